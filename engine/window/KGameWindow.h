@@ -1,0 +1,47 @@
+// KGameWindow: the engine's one game window and its renderer context.
+// Abstract; KGameWindowGL (OpenGL) and KGameWindowDX (the software
+// Direct3D-7-style device) implement it. Obtain one from newGameWindow().
+#pragma once
+
+#include "KWindowEvent.h"
+
+enum {
+  K_SHOT_BMP = 0,
+  K_SHOT_JPEG = 1,
+  K_SHOT_TGA = 2,
+  K_SHOT_PNG = 3,
+};
+
+class KGameWindow {
+public:
+  // The order of these operations is part of the interface.
+  virtual void resetView() = 0;
+  virtual void setView(float offsetX, float offsetY, float angleDegrees, float zoom, bool clear) = 0;
+  virtual void setClearColor(float r, float g, float b, float a) = 0;
+  virtual ~KGameWindow() {}
+  virtual bool openWindow(short width, short height, short depth, bool windowed, const char *title) = 0;
+  virtual void requestQuit() = 0;
+  virtual bool setFullScreen(bool fullScreen) = 0;
+  virtual bool isForeground() = 0;
+  virtual void setWindowTitle(const char *title) = 0;
+  // Presents the back buffer, lets one message through, applies the frame cap,
+  // and waits while the window is in the background when asked to.
+  virtual void presentFrame(bool waitWhileInactive, bool resetViewAfter) = 0;
+  virtual void dispatchOneMessage() = 0;
+  virtual bool isQuitRequested() = 0;
+  virtual KWindowHandle getWindowHandle() = 0;
+  virtual void setFrameRateCap(int framesPerSecond) = 0;
+  virtual bool hasTextureRectangles() = 0;
+  virtual bool isAccelerated() = 0;
+  virtual void setTextureRectangles(bool available) = 0;
+  virtual void setBrightness(float brightness) = 0;
+  virtual int getWidth() = 0;
+  virtual int getHeight() = 0;
+  virtual void restoreWindow() = 0;
+  virtual void minimizeWindow() = 0;
+  virtual void setSoftwareCursor(bool enabled) = 0;
+  // Writes the back buffer (shrunk to width x height when both are > 0).
+  virtual bool saveScreenshot(const char *path, int format, int width, int height) = 0;
+  virtual void setMessageHook(KMessageHook hook) = 0;
+  virtual void setEventCallback(KEventCallback callback) = 0;
+};

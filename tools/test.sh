@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test twice: in a normal
+# build (warnings are errors) and in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Exits non-zero when anything fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/install-deps.sh" || exit 1
+
+build="${KENGINE_BUILD_DIR:-$root/build}"
+asan="${KENGINE_ASAN_DIR:-$root/build-asan}"
+
+bash "$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKENGINE_WARNINGS_AS_ERRORS=ON || exit 1
+bash "$root/tools/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKENGINE_SANITIZE=ON \
+  -DKENGINE_WARNINGS_AS_ERRORS=ON -DKENGINE_BUILD_BENCH=OFF -DKENGINE_BUILD_EXAMPLES=OFF || exit 1
+
+# One virtual X server for both runs, unless a display is already there.
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 1 50); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+      done
+      break
+    fi
+  done
+fi
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; }
+trap cleanup EXIT
+
+export LIBGL_ALWAYS_SOFTWARE=1
+status=0
+echo "== tests =="
+ctest --test-dir "$build" --output-on-failure -j 2 || status=1
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$asan" --output-on-failure -j 2 || status=1
+
+if [ $status -ne 0 ]; then echo "FAILED"; else echo "ALL TESTS PASSED"; fi
+exit $status
