@@ -104,3 +104,5 @@ void updateCamera() {
   cameraX = (float)std::min(x, (double)mapWidth - 755.0);
   cameraY = (float)std::min(y, (double)mapHeight - 525.0);
 }
+
+bool isObjectShown(const pStatic &object) { return !(object.drop == DROP_SHIP && plantsLeft != 0); }

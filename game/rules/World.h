@@ -116,5 +116,8 @@ uint32_t computeFrameStep(uint32_t previous, uint32_t now);
 // A drawing position truncated toward zero and kept within the 16-bit range.
 short toScreenShort(double value);
 
+// False for the ship while plants are left: it is not drawn then.
+bool isObjectShown(const pStatic &object);
+
 // Centres the camera on the player within the map's caps.
 void updateCamera();
