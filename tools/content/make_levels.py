@@ -34,8 +34,8 @@ class Level:
         self.n = number
         self.rng = random.Random(1000 + number)
         t = (number - 1) / 9.0
-        self.w = int(1000 + 2000 * t) // 10 * 10
-        self.h = int(800 + 1500 * t) // 10 * 10
+        self.w = int(1400 + 1600 * t) // 10 * 10
+        self.h = int(1000 + 1300 * t) // 10 * 10
         self.start = (140 + self.rng.randrange(60), self.h // 2 + self.rng.randrange(-100, 100))
         self.boxes = []       # (x1, y1, x2, y2) of everything placed, to keep things apart
         self.items = []       # (pic, walk, drop, [(x, y), ...])
@@ -51,7 +51,7 @@ class Level:
                 return False
         return True
 
-    def place(self, pic, walk, drop, count, gap=20, away_from_start=0, region=None, tries=4000):
+    def place(self, pic, walk, drop, count, gap=20, away_from_start=0, region=None, tries=8000, avoid=(), min_avoid=0):
         w, h = png_size(pic)
         spots = []
         for _ in range(tries):
@@ -68,6 +68,8 @@ class Level:
                 continue
             if not self.free(x, y, w, h, gap):
                 continue
+            if any(((x - ax) ** 2 + (y - ay) ** 2) ** 0.5 < min_avoid for ax, ay in avoid):
+                continue
             spots.append((x, y))
             self.boxes.append((x - w / 2, y - h / 2, x + w / 2, y + h / 2))
         if len(spots) < count:
@@ -75,7 +77,7 @@ class Level:
         self.items.append((pic, walk, drop, spots))
         return spots
 
-    def add_worms(self, count, area=200, min_start=420, tries=4000):
+    def add_worms(self, count, area=200, min_start=420, avoid=(), min_avoid=0, tries=20000):
         sx, sy = self.start
         for _ in range(tries):
             x = self.rng.randrange(area // 2 + 20, self.w - area // 2 - 20)
@@ -84,6 +86,9 @@ class Level:
             nx = min(max(sx, x - area // 2), x + area // 2)
             ny = min(max(sy, y - area // 2), y + area // 2)
             if ((nx - sx) ** 2 + (ny - sy) ** 2) ** 0.5 < min_start:
+                continue
+            # Keep the groups off the plants and the ship, so the player can reach them.
+            if any(((x - ax) ** 2 + (y - ay) ** 2) ** 0.5 < min_avoid for ax, ay in avoid):
                 continue
             # Keep groups apart, so each one mills around its own place.
             if any(abs(x - p[0]) < 420 and abs(y - p[1]) < 420 for _, p, _ in self.worms):
@@ -118,10 +123,16 @@ def build(n):
     # The ship on the far side of the map.
     ship = L.place("ship.png", 0, 1, 1, gap=40,
                    region=(L.w - 260, 140, L.w - 120, L.h - 140))
+    # Worm groups: more and bigger groups as the levels go on, away from the start and the ship.
+    groups = [(2,), (2, 2), (3, 2), (3, 3), (3, 3, 2), (4, 3, 3), (4, 4, 3), (4, 4, 4, 2), (5, 4, 4, 3), (5, 5, 4, 4)][n - 1]
+    clear = 430 - 16 * (n - 1)
+    for count in groups:
+        L.add_worms(count, area=160 + 20 * count, avoid=ship, min_avoid=clear)
+    nests = [p for _, p, _ in L.worms]
     plants_pic = "plant.png" if n % 3 != 0 else "plant2.png"
-    plants = L.place(plants_pic, 0, 5, 4 + n // 2, gap=60, away_from_start=160)
-    crates = L.place("crate.png", 0, 10, max(0, (n - 3) // 2 + (1 if n >= 5 else 0)), gap=60, away_from_start=200) \
-        if n >= 4 else []
+    plants = L.place(plants_pic, 0, 5, 4 + n // 2, gap=60, away_from_start=160, avoid=nests, min_avoid=clear)
+    crates = L.place("crate.png", 0, 10, max(0, (n - 3) // 2 + (1 if n >= 5 else 0)), gap=60, away_from_start=200,
+                     avoid=nests, min_avoid=clear * 0.75) if n >= 4 else []
     # Hard plates near some plants: places to stand still and throw from.
     plate_count = max(2, 11 - n)
     short_plates, long_plates = [], []
@@ -139,12 +150,8 @@ def build(n):
     rocks2 = L.place("rock2.png", 1, 0, 1 + n // 2, gap=40, away_from_start=160)
     rocks3 = L.place("rock3.png", 1, 0, n // 3, gap=40, away_from_start=160) if n >= 3 else []
     spires = L.place("spire.png", 1, -1, n // 2, gap=30, away_from_start=160) if n >= 2 else []
-    L.grenades = [0, 1, 1, 2, 1, 2, 2, 3, 3, 3][n - 1]
+    L.grenades = [1, 1, 1, 2, 2, 2, 3, 3, 3, 4][n - 1]
 
-    # Worm groups: more and bigger groups as the levels go on.
-    groups = [(2,), (2, 2), (3, 2), (3, 3), (3, 3, 2), (4, 3, 3), (4, 4, 3), (4, 4, 4, 2), (5, 4, 4, 3), (5, 5, 4, 4)][n - 1]
-    for count in groups:
-        L.add_worms(count, area=160 + 20 * count)
 
     # Order: the first listed is drawn on top.
     L.items = []
