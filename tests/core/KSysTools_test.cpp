@@ -351,6 +351,8 @@ TEST_F(EnumerateFiles, ListsMatchesWithTheirFolderFlag) {
       {base + "/*.none", {}},
       {base + "/missing/*", {}},
       {base + "/", {}},
+      {base + "/" + std::string(300, 'x') + "*", {}},
+      {base + "/" + std::string(300, 'x') + "/*", {}},
   };
   for (const Case &c : cases) EXPECT_EQ(enumerate(c.pattern.c_str()), c.expected) << c.pattern;
 }

@@ -1,5 +1,5 @@
 // Small helpers for the core tests: a temporary folder removed afterwards,
-// whole-file reads and writes, and running a program (GNU tar) without a shell.
+// whole-file reads and writes (KDataFile too), and running a program (GNU tar) without a shell.
 #pragma once
 
 #include <ftw.h>
@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "KDataFile.h"
 
 extern char **environ;
 
@@ -75,6 +77,17 @@ inline int run(const std::vector<std::string> &arguments) {
   int status = 0;
   if (waitpid(child, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reads a whole open file the way the engine's loaders do: seek to the end,
+// tell, seek to the start, read.
+inline std::string readAll(KDataFile &file) {
+  int size = -1;
+  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size < 0) return "<no size>";
+  file.seek(0, 0);
+  std::string data((size_t)size, '\0');
+  if (size > 0 && file.read(&data[0], size) != K_FILE_OK) return "<read failed>";
+  return data;
 }
 
 // Sets or (with null) removes an environment variable until the end of the scope.
