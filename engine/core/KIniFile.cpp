@@ -22,7 +22,7 @@ bool KIniFile::load(const char *fileName) {
   KDataFile file;
   if (file.open(fileName, K_FILE_READMODE) != K_FILE_OK) return false;
   int size = 0;
-  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0 || size == INT_MAX) return false;
+  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0) return false;
   file.seek(0, 0);
   // Zeroed, so that a read that stops short leaves a shorter text, never
   // bytes nobody wrote.
@@ -37,7 +37,7 @@ bool KIniFile::load(const char *fileName) {
 
 bool KIniFile::loadFromMemory(const char *text, int length) {
   release();
-  if (length < 0 || (!text && length > 0) || length == INT_MAX) return false;
+  if (length < 0 || (!text && length > 0)) return false;
   char *copy = new (std::nothrow) char[(size_t)length + 1];
   if (!copy) return false;
   if (length > 0) memcpy(copy, text, (size_t)length);

@@ -61,14 +61,15 @@ const char *KSysTools::getAppFolder() {
 
 const char *KSysTools::resolveAppPath(const char *name) {
   Buffers &b = buffers();
+  // A copy first: the name may be the text this function returned last time.
+  std::string rest = name ? name : "";
   b.resolvedPath.clear();
   if (b.appFolder.empty()) startUp();
-  if (!name) name = "";
-  if (name[0] == '\\' || name[0] == ':' || name[0] == '/') name++;
-  if (name[0] && name[1] == ':')
-    b.resolvedPath = name;
+  if (!rest.empty() && (rest[0] == '\\' || rest[0] == ':' || rest[0] == '/')) rest.erase(0, 1);
+  if (rest.size() >= 2 && rest[1] == ':')
+    b.resolvedPath = rest;
   else
-    b.resolvedPath = b.appFolder + "/" + name;
+    b.resolvedPath = b.appFolder + "/" + rest;
   for (char &c : b.resolvedPath)
     if (c == '\\') c = '/';
   return b.resolvedPath.c_str();

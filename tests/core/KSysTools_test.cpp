@@ -46,11 +46,11 @@ TEST(ResolveAppPath, JoinsNamesToTheExecutablesFolderWithSlashes) {
   }
 }
 
-TEST(ResolveAppPath, ReturnsTheSameBufferUntilTheNextCall) {
-  const char *first = KSysTools::resolveAppPath("a");
-  std::string kept = first;
-  EXPECT_EQ(std::string(first), kept);
-  EXPECT_EQ(kept, appFolder() + "/a");
+TEST(ResolveAppPath, AcceptsItsOwnResultAsName) {
+  const char *first = KSysTools::resolveAppPath("c:\\a");
+  EXPECT_EQ(std::string(KSysTools::resolveAppPath(first)), "c:/a");
+  first = KSysTools::resolveAppPath("a");
+  EXPECT_EQ(std::string(KSysTools::resolveAppPath(first)), appFolder() + "/" + appFolder().substr(1) + "/a");
 }
 
 TEST(AppFolder, StartUpTwiceKeepsTheSameFolder) {
