@@ -1,14 +1,14 @@
 #include "KDataFile.h"
 
-#include "KSysTools.h"
-#include "KTarArchive.h"
-
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "KSysTools.h"
+#include "KTarArchive.h"
 
 namespace {
 

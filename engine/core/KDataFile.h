@@ -48,9 +48,9 @@ public:
   static int getArchiveCount();
 
 protected:
-  FILE *m_handle;       // null when closed
-  uint8_t m_borrowed;   // 1: the handle belongs to an archive
-  int32_t m_state;      // 0 closed, K_FILE_READMODE open
-  int32_t m_base;       // offset of this file's first byte in the handle
-  int32_t m_length;     // length of an archive entry, 0 for a plain file
+  FILE *m_handle;      // null when closed
+  uint8_t m_borrowed;  // 1: the handle belongs to an archive
+  int32_t m_state;     // 0 closed, K_FILE_READMODE open
+  int32_t m_base;      // offset of this file's first byte in the handle
+  int32_t m_length;    // length of an archive entry, 0 for a plain file
 };

@@ -1,11 +1,11 @@
 #include "KIniFile.h"
 
-#include "KDataFile.h"
-
 #include <climits>
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "KDataFile.h"
 
 KIniFile::KIniFile() : m_text(nullptr), m_length(0) {}
 

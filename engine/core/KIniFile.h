@@ -23,6 +23,6 @@ public:
   void release();
 
 private:
-  char *m_text;    // NUL-terminated, null when nothing is loaded
-  int m_length;    // bytes of text, 0 when nothing is loaded
+  char *m_text;  // NUL-terminated, null when nothing is loaded
+  int m_length;  // bytes of text, 0 when nothing is loaded
 };

@@ -1,16 +1,16 @@
 #include "KSysTools.h"
 
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
 #include "KLogger.h"
 #include "platform/system/DirectoryList.h"
 #include "platform/system/Launcher.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/ProcessInfo.h"
 #include "platform/system/UserFolders.h"
-
-#include <unistd.h>
-
-#include <cstring>
-#include <string>
 
 namespace {
 
