@@ -1,7 +1,8 @@
 #include "graphics/PictureDecoder.h"
 
+#include "KDataFile.h"
+
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,18 +32,21 @@ std::unique_ptr<imagekit::Image> decodeByName(const std::string &name, const uns
   return image;
 }
 
-// The whole file, or false when it cannot be opened or read or is empty.
+// The whole file through the engine's file access layer (registered archives
+// first, then the disk); false when it cannot be opened, sized, or is empty.
 bool readWholeFile(const char *fileName, std::vector<unsigned char> &bytes) {
-  std::FILE *file = std::fopen(fileName, "rb");
-  if (!file) return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(file) : -1;
-  ok = ok && size > 0 && std::fseek(file, 0, SEEK_SET) == 0;
+  KDataFile file;
+  if (file.open(fileName, K_FILE_READMODE) != K_FILE_OK) return false;
+  int size = 0;
+  file.seek(0, 2);
+  bool ok = file.tell(&size) == K_FILE_OK && size > 0;
   if (ok) {
-    bytes.resize((size_t)size);
-    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    file.seek(0, 0);
+    // A short read leaves zeros, which the decoders treat as any bad data.
+    bytes.assign((size_t)size, 0);
+    file.read(bytes.data(), size);
   }
-  std::fclose(file);
+  file.close();
   return ok;
 }
 

@@ -63,13 +63,10 @@ const GLenum kBlendFactors[4][2] = {
 
 }  // namespace
 
-// TEMPORARY until the system tools' message box is merged: reached weakly.
-extern "C" void _ZN8KSysTools14showMessageBoxEPKcS1_(const char *, const char *) __attribute__((weak));
-
 KGraphicGL::KGraphicGL() {
-  if (screenWidth == 0 && _ZN8KSysTools14showMessageBoxEPKcS1_)
-    _ZN8KSysTools14showMessageBoxEPKcS1_("Screen Dimensions not specified, you will not see anything",
-                                         "KGraphicGL::SetScreenSize Not Called!");
+  if (screenWidth == 0)
+    KSysTools::showMessageBox("Screen Dimensions not specified, you will not see anything",
+                              "KGraphicGL::SetScreenSize Not Called!");
 }
 
 KGraphicGL::~KGraphicGL() { releaseImage(); }

@@ -1,6 +1,8 @@
 // The OpenGL picture on real Mesa OpenGL: every frame is read back and
 // compared pixel for pixel.
+#include "KDataFile.h"
 #include "KGraphicGL.h"
+#include "KSysTools.h"
 #include "graphics/GLTestWindow.h"
 
 #include <GL/gl.h>
@@ -8,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -573,6 +576,50 @@ TEST_F(GLPicture, HugeDimensionsFailTheLoad) {
   EXPECT_FALSE(picture.loadImage(path.c_str(), true, true));
   std::remove(path.c_str());
   EXPECT_EQ(picture.getWidth(), 0);
+}
+
+TEST_F(GLPicture, PicturesLoadFromRegisteredArchives) {
+  char dir[] = "/tmp/kengine_gltar_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string folder = dir;
+  std::string command = "cp '" + data("pic.gif") + "' '" + folder + "/packed.gif' && tar -cf '" + folder +
+                        "/pack.tar' -C '" + folder + "' packed.gif && rm '" + folder + "/packed.gif'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(KDataFile::registerArchive((folder + "/pack.tar").c_str()), K_FILE_OK);
+  KGraphicGL picture;
+  EXPECT_TRUE(picture.loadImage("packed.gif", true, false));
+  KDataFile::unregisterArchives();
+  EXPECT_EQ(picture.getWidth(), 20);
+  picture.blitRegion(0, 0, 20, 12, 0, 0, false, false);
+  EXPECT_EQ(mismatches(0, 0, 20, 12, fixtureColor), 0);
+  command = "rm -rf '" + folder + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+std::string s_caption, s_text;
+void recordMessageBox(const char *caption, const char *text) {
+  s_caption = caption;
+  s_text = text;
+}
+
+TEST_F(GLPicture, PictureMadeBeforeTheScreenSizeWarnsAndStillWorks) {
+  KSysTools::setMessageBoxHook(recordMessageBox);
+  short savedWidth = KGraphicGL::screenWidth;
+  KGraphicGL::screenWidth = 0;
+  auto picture = std::make_unique<KGraphicGL>();
+  KGraphicGL::screenWidth = savedWidth;
+  KSysTools::setMessageBoxHook(nullptr);
+  EXPECT_EQ(s_caption, "Screen Dimensions not specified, you will not see anything");
+  EXPECT_EQ(s_text, "KGraphicGL::SetScreenSize Not Called!");
+  ASSERT_TRUE(picture->loadImage(data("pic.png").c_str(), true, true));
+  picture->blitRegion(0, 0, 20, 12, 0, 0, false, false);
+  EXPECT_EQ(gltest::pixel(5, 5), fixtureColor(5, 5));
+  // With the size known, nothing is shown.
+  s_caption.clear();
+  KSysTools::setMessageBoxHook(recordMessageBox);
+  KGraphicGL quiet;
+  KSysTools::setMessageBoxHook(nullptr);
+  EXPECT_TRUE(s_caption.empty());
 }
 
 // ---------------------------------------------------------------------------
