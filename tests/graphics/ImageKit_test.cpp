@@ -129,6 +129,29 @@ TEST(ImageKitDecode, GreyAndLossyFilesDecodeCloseToTheirSource) {
   }
 }
 
+TEST(ImageKitDecode, LowColourBitmapsMatchTheirReference) {
+  struct Case {
+    const char *file, *reference;
+    int bits;
+  } cases[] = {{"pic_4.bmp", "pic_4_ref.png", 4}, {"pic_1.bmp", "pic_1_ref.png", 1}, {"pic_rle4.bmp", "pic_4_ref.png", 4}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<unsigned char> bytes = readFile(c.file), ref = readFile(c.reference);
+    imagekit::Image image(bytes.data(), bytes.size(), imagekit::FORMAT_BMP);
+    imagekit::Image reference(ref.data(), ref.size(), imagekit::FORMAT_PNG);
+    ASSERT_EQ(image.getWidth(), W);
+    ASSERT_EQ(image.getHeight(), H);
+    EXPECT_EQ(image.getBitsPerPixel(), c.bits);
+    int misses = 0;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        imagekit::Pixel p = image.getPixel(x, y, false), q = reference.getPixel(x, y, false);
+        if (p.r != q.r || p.g != q.g || p.b != q.b) misses++;
+      }
+    EXPECT_EQ(misses, 0);
+  }
+}
+
 TEST(ImageKitDecode, PixelsOutsideTheImageReadAsZero) {
   std::vector<unsigned char> bytes = readFile("pic.png");
   imagekit::Image image(bytes.data(), bytes.size(), imagekit::FORMAT_PNG);
@@ -143,7 +166,7 @@ TEST(ImageKitDecode, PixelsOutsideTheImageReadAsZero) {
 // fixture's size, never a crash or a read outside the buffer (ASan run).
 TEST(ImageKitDecode, BrokenFilesNeverCrash) {
   const char *files[] = {"pic.png",     "pic_rgba.png", "pic_pal_trns.png", "pic_16.png",  "pic_interlaced.png",
-                         "pic.bmp",     "pic_8.bmp",    "pic_v5a.bmp",      "pic_rle8.bmp", "pic_565.bmp",
+                         "pic.bmp",     "pic_8.bmp",    "pic_v5a.bmp",      "pic_rle8.bmp", "pic_565.bmp", "pic_1.bmp", "pic_rle4.bmp",
                          "pic.tga",     "pic_rle.tga",  "pic_8.tga",        "pic.jpg",      "pic_grey.jpg",
                          "pic_cmyk.jpg", "pic.gif",     "pic_interlaced.gif", "pic_trans.gif"};
   std::mt19937 random(1234);
@@ -168,7 +191,7 @@ TEST(ImageKitDecode, BrokenFilesNeverCrash) {
       for (unsigned char &c : garbage) c = (unsigned char)random();
       check(garbage);
       // The format's own signature in front of the garbage.
-      std::copy(good.begin(), good.begin() + std::min<size_t>(good.size(), 18), garbage.begin());
+      std::copy(good.begin(), good.begin() + std::min<size_t>({good.size(), garbage.size(), 18}), garbage.begin());
       check(garbage);
     }
     for (int i = 0; i < 300; i++) {

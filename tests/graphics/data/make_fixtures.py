@@ -69,3 +69,51 @@ small_mask.save("mask_small.png")
 
 shutil.copy("pic.png", "Back.PNG")
 shutil.copy("pic.png", "sprite.png.bak")
+
+# Fewer colours: 4-bit, 1-bit and RLE4 bitmaps, each with a PNG of the same
+# pixels written by the same tool as its reference.
+for name, options in (("pic_4", ["-colors", "16", "-type", "Palette"]), ("pic_1", ["-monochrome"])):
+    subprocess.run(["convert", "pic.png"] + options + ["BMP3:" + name + ".bmp"], check=True)
+    subprocess.run(["convert", name + ".bmp", "PNG24:" + name + "_ref.png"], check=True)
+
+
+# RLE4 (ImageMagick writes none): the 4-bit picture's indices run-length
+# encoded here (runs, absolute runs of odd and even length, end-of-line and
+# end-of-file codes); its reference is pic_4_ref.png. (Pillow 9.4 misreads
+# the last pixel of odd absolute runs, so it cannot serve as the check.)
+def rle4_bitmap(source, target):
+    data = open(source, "rb").read()
+    offset = int.from_bytes(data[10:14], "little")
+    width = int.from_bytes(data[18:22], "little")
+    height = int.from_bytes(data[22:26], "little")
+    stride = ((width * 4 + 31) // 32) * 4
+    out = bytearray()
+    for row in range(height):
+        line = data[offset + row * stride: offset + (row + 1) * stride]
+        idx = [(line[x // 2] >> (0 if x % 2 else 4)) & 15 for x in range(width)]
+        x = 0
+        while x < width:
+            run = 1
+            while x + run < width and idx[x + run] == idx[x] and run < 255:
+                run += 1
+            if run >= 3 or width - x < 3:
+                out += bytes([run, idx[x] << 4 | idx[x]])
+                x += run
+            else:
+                n = min(6, width - x)
+                chunk = idx[x:x + n]
+                packed = bytes((chunk[i] << 4) | (chunk[i + 1] if i + 1 < n else 0) for i in range(0, n, 2))
+                if len(packed) % 2:
+                    packed += b"\0"
+                out += bytes([0, n]) + packed
+                x += n
+        out += b"\0\0"
+    out += b"\0\1"
+    header = bytearray(data[:offset])
+    header[30:34] = (2).to_bytes(4, "little")
+    header[34:38] = len(out).to_bytes(4, "little")
+    header[2:6] = (offset + len(out)).to_bytes(4, "little")
+    open(target, "wb").write(bytes(header) + bytes(out))
+
+
+rle4_bitmap("pic_4.bmp", "pic_rle4.bmp")
