@@ -19,6 +19,13 @@ long KGraphicGL::boundTexture = -1;
 // The factory's constructor for OpenGL pictures.
 KGraphic *kengineNewGraphicGL() { return new KGraphicGL(); }
 
+// The OpenGL window's link to this module: the screen size once the context
+// is current, and forgetting the bound texture after it drew untextured.
+void kengineGLSetScreenSize(short width, short height, short bitsPerPixel) {
+  KGraphicGL::SetScreenSize(width, height, bitsPerPixel);
+}
+void kengineGLForgetBoundTexture() { KGraphicGL::boundTexture = -1; }
+
 namespace {
 
 // Truncation towards zero into 16 or 32 bits; values beyond the range clamp.
