@@ -1,8 +1,10 @@
 // ImageKit: the engine's image decoding kit. Turns the bytes of BMP, GIF,
 // JPEG, PNG and TGA files into pixels for the pictures of every renderer, and
-// writes the screenshot formats (BMP, JPEG, TGA, PNG). Renderer-neutral;
-// PNG through libpng, JPEG through libjpeg-turbo, GIF through giflib, BMP and
-// TGA through the readers of bmp.cpp and tga.cpp.
+// writes the screenshot formats (BMP, JPEG, TGA, PNG). Renderer-neutral.
+// PNG through libpng, JPEG through libjpeg-turbo, GIF through giflib: the
+// maintained reference libraries of their formats, packaged by Debian. BMP and
+// TGA are simple enough for small readers of our own (bmp.cpp, tga.cpp) that
+// check every size and offset against the buffer before using it.
 #pragma once
 
 #include <cstddef>

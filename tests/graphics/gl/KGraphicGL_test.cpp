@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,68 @@ TEST_F(GLPicture, TextureSideIsThePowerOfTwoAtLeastFour) {
     EXPECT_EQ(picture->getWidth(), c.w);
     EXPECT_EQ(picture->getHeight(), c.h);
   }
+}
+
+TEST_F(GLPicture, TexelsBeyondThePictureAreTransparentBlack) {
+  std::vector<uint32_t> pixels(200 * 100, word(255, 255, 255));
+  auto picture = fromPixels(pixels, 200, 100);
+  ASSERT_EQ(picture->getTextureSide(), 256);
+  gltest::clear(90, 90, 90);
+  picture->blitRegionAlpha(200, 0, 256, 256, 0, 0, false, false);
+  picture->blitRegionAlpha(0, 100, 200, 256, 100, 0, false, false);
+  EXPECT_EQ(mismatches(0, 0, 300, 156, [](int, int) { return RGB{90, 90, 90}; }), 0);
+  picture->blitRegion(190, 90, 210, 110, 400, 400, false, false);
+  EXPECT_EQ(gltest::pixel(405, 405), (RGB{255, 255, 255}));
+  EXPECT_EQ(gltest::pixel(415, 405), (RGB{0, 0, 0}));
+  EXPECT_EQ(gltest::pixel(405, 415), (RGB{0, 0, 0}));
+}
+
+TEST_F(GLPicture, TextureParameters) {
+  std::vector<uint32_t> pixels = positionPattern(4, 4);
+  auto picture = fromPixels(pixels, 4, 4);
+  auto parameter = [&](GLenum name) {
+    GLint value = 0;
+    glBindTexture(GL_TEXTURE_2D, picture->getTextureName());
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+    KGraphicGL::boundTexture = (long)picture->getTextureName();
+    return value;
+  };
+  EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+  EXPECT_EQ(parameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
+  picture->setSmoothFiltering(true);
+  EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+  EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+  picture->setSmoothFiltering(false);
+  EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+
+  // Clamped: the edge column repeats; repeated: the picture starts again.
+  picture->blitRegion(0, 0, 8, 4, 0, 0, false, false);
+  EXPECT_EQ(mismatches(0, 0, 8, 4, [](int x, int y) { return positionColor(std::min(x, 3), y); }), 0);
+  picture->setTextureWrap(true);
+  EXPECT_EQ(parameter(GL_TEXTURE_WRAP_T), GL_REPEAT);
+  picture->blitRegion(0, 0, 8, 4, 0, 0, false, false);
+  EXPECT_EQ(mismatches(0, 0, 8, 4, [](int x, int y) { return positionColor(x % 4, y); }), 0);
+
+  // A load keeps the wrap flag but falls back to nearest filtering.
+  KGraphicGL loaded;
+  loaded.setTextureWrap(true);
+  loaded.setSmoothFiltering(true);
+  ASSERT_TRUE(loaded.loadImage(data("pic.png").c_str(), true, true));
+  GLint value = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+  EXPECT_EQ(value, GL_REPEAT);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+  EXPECT_EQ(value, GL_NEAREST);
+
+  // For meshes: texturing on, the picture bound, repeat addressing.
+  picture->setTextureWrap(false);
+  glDisable(GL_TEXTURE_2D);
+  picture->bindForMesh();
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+  EXPECT_EQ((unsigned)value, picture->getTextureName());
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+  EXPECT_EQ(value, GL_REPEAT);
 }
 
 TEST_F(GLPicture, NewAndReleasedPicturesAreEmptyAndDrawNothing) {
