@@ -1,11 +1,11 @@
 #include "graphics/PictureDecoder.h"
 
-#include "KDataFile.h"
-
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "KDataFile.h"
 
 namespace picturedecoder {
 

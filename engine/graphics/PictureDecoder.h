@@ -3,9 +3,9 @@
 // image kit for pixels. Used by the OpenGL and the software-device pictures.
 #pragma once
 
-#include "graphics/imagekit/ImageKit.h"
-
 #include <memory>
+
+#include "graphics/imagekit/ImageKit.h"
 
 namespace picturedecoder {
 

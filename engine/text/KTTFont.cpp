@@ -1,10 +1,10 @@
 #include "KTTFont.h"
 
+#include <ft2build.h>
+
 #include "KEngineFactory.h"
 #include "KGraphic.h"
 #include "graphics/imagekit/ImageKit.h"
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
 
@@ -41,8 +41,8 @@ void coverageOf(const FT_Bitmap &bitmap, std::vector<unsigned char> &out) {
   int pitch = src->pitch;
   for (unsigned r = 0; r < rows; r++) {
     // A negative pitch means the rows are stored bottom first.
-    const unsigned char *row = pitch >= 0 ? src->buffer + (size_t)r * (size_t)pitch
-                                          : src->buffer + (size_t)(rows - 1 - r) * (size_t)(-pitch);
+    const unsigned char *row =
+        pitch >= 0 ? src->buffer + (size_t)r * (size_t)pitch : src->buffer + (size_t)(rows - 1 - r) * (size_t)(-pitch);
     for (unsigned c = 0; c < width; c++) {
       unsigned v = row[c];
       out[(size_t)r * width + c] = (unsigned char)(maxValue == 255 ? v : std::min(255u, v * 255u / maxValue));
@@ -184,9 +184,8 @@ void KTTFont::setColor(float r, float g, float b, float a) {
 }
 
 void KTTFont::blitGlyph(const GlyphInfo &g, int x, int y) {
-  m_atlas->blitRegionAlphaRotoZoom(g.atlasX, g.atlasY, g.atlasX + g.width, g.atlasY + g.height,
-                                   (short)(x + g.bearingX), (short)(y + g.topOffset), 0, 1.0f, m_drawOpacity, false,
-                                   false, 0, 0);
+  m_atlas->blitRegionAlphaRotoZoom(g.atlasX, g.atlasY, g.atlasX + g.width, g.atlasY + g.height, (short)(x + g.bearingX),
+                                   (short)(y + g.topOffset), 0, 1.0f, m_drawOpacity, false, false, 0, 0);
 }
 
 void KTTFont::drawText(const char *text, int x, int y, int spacing) {

@@ -8,7 +8,7 @@ struct FT_FaceRec_;
 class KGraphic;
 
 class KTTFont {
-public:
+ public:
   // Where a glyph lies in the atlas and how it is placed; all zero when its
   // glyph failed to load.
   struct GlyphInfo {
@@ -44,7 +44,7 @@ public:
   KGraphic *getAtlas() const { return m_atlas; }
   const GlyphInfo &getGlyph(unsigned char code) const { return m_glyphs[code < 32 ? 0 : code - 32]; }
 
-private:
+ private:
   void blitGlyph(const GlyphInfo &glyph, int x, int y);
 
   KGraphic *m_atlas = nullptr;

@@ -8,15 +8,15 @@
 // The data folder defaults to the example's own; frames (default 240) is how
 // long it runs; the screenshot "pictures_screenshot.png" is written to the
 // current folder after frame 30.
-#include "KEngineFactory.h"
-#include "KGameWindow.h"
-#include "KGraphic.h"
-#include "KTTFont.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
+#include "KGraphic.h"
+#include "KTTFont.h"
 
 namespace {
 

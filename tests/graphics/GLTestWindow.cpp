@@ -1,9 +1,9 @@
 #include "GLTestWindow.h"
 
-#include "KGraphicGL.h"
-
 #include <GL/gl.h>
 #include <SDL.h>
+
+#include "KGraphicGL.h"
 
 namespace gltest {
 

@@ -3,17 +3,16 @@
 #include "graphics/imagekit/ImageKit.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -51,15 +50,15 @@ struct LosslessCase {
 };
 
 const LosslessCase kLossless[] = {
-    {"pic.png", false, false, false, 0},          {"pic_rgba.png", true, true, false, 0},
-    {"pic_pal.png", false, false, false, 0},      {"pic_pal_trns.png", true, false, true, 0},
-    {"pic_16.png", false, false, false, 0},       {"pic_interlaced.png", true, true, false, 0},
-    {"pic.bmp", false, false, false, 0},          {"pic_8.bmp", false, false, false, 0},
-    {"pic_v5a.bmp", true, true, false, 0},        {"pic_rle8.bmp", false, false, false, 0},
-    {"pic_565.bmp", false, false, false, 8},      {"pic.tga", false, false, false, 0},
-    {"pic_rgba.tga", true, true, false, 0},       {"pic_rle.tga", true, true, false, 0},
-    {"pic_8.tga", false, false, false, 0},        {"pic_topleft.tga", false, false, false, 0},
-    {"pic.gif", false, false, false, 0},          {"pic_interlaced.gif", false, false, false, 0},
+    {"pic.png", false, false, false, 0},     {"pic_rgba.png", true, true, false, 0},
+    {"pic_pal.png", false, false, false, 0}, {"pic_pal_trns.png", true, false, true, 0},
+    {"pic_16.png", false, false, false, 0},  {"pic_interlaced.png", true, true, false, 0},
+    {"pic.bmp", false, false, false, 0},     {"pic_8.bmp", false, false, false, 0},
+    {"pic_v5a.bmp", true, true, false, 0},   {"pic_rle8.bmp", false, false, false, 0},
+    {"pic_565.bmp", false, false, false, 8}, {"pic.tga", false, false, false, 0},
+    {"pic_rgba.tga", true, true, false, 0},  {"pic_rle.tga", true, true, false, 0},
+    {"pic_8.tga", false, false, false, 0},   {"pic_topleft.tga", false, false, false, 0},
+    {"pic.gif", false, false, false, 0},     {"pic_interlaced.gif", false, false, false, 0},
     {"pic_trans.gif", true, false, true, 0},
 };
 
@@ -101,7 +100,9 @@ TEST(ImageKitDecode, GreyAndLossyFilesDecodeCloseToTheirSource) {
     const char *file;
     bool grey;
     double meanError;
-  } cases[] = {{"pic_grey.tga", true, 0.0}, {"pic_grey.jpg", true, 6.0}, {"pic.jpg", false, 12.0},
+  } cases[] = {{"pic_grey.tga", true, 0.0},
+               {"pic_grey.jpg", true, 6.0},
+               {"pic.jpg", false, 12.0},
                {"pic_cmyk.jpg", false, 16.0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -133,7 +134,8 @@ TEST(ImageKitDecode, LowColourBitmapsMatchTheirReference) {
   struct Case {
     const char *file, *reference;
     int bits;
-  } cases[] = {{"pic_4.bmp", "pic_4_ref.png", 4}, {"pic_1.bmp", "pic_1_ref.png", 1}, {"pic_rle4.bmp", "pic_4_ref.png", 4}};
+  } cases[] = {
+      {"pic_4.bmp", "pic_4_ref.png", 4}, {"pic_1.bmp", "pic_1_ref.png", 1}, {"pic_rle4.bmp", "pic_4_ref.png", 4}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     std::vector<unsigned char> bytes = readFile(c.file), ref = readFile(c.reference);
@@ -165,10 +167,11 @@ TEST(ImageKitDecode, PixelsOutsideTheImageReadAsZero) {
 // signature and random byte flips: each gives an empty image or one of the
 // fixture's size, never a crash or a read outside the buffer (ASan run).
 TEST(ImageKitDecode, BrokenFilesNeverCrash) {
-  const char *files[] = {"pic.png",     "pic_rgba.png", "pic_pal_trns.png", "pic_16.png",  "pic_interlaced.png",
-                         "pic.bmp",     "pic_8.bmp",    "pic_v5a.bmp",      "pic_rle8.bmp", "pic_565.bmp", "pic_1.bmp", "pic_rle4.bmp",
-                         "pic.tga",     "pic_rle.tga",  "pic_8.tga",        "pic.jpg",      "pic_grey.jpg",
-                         "pic_cmyk.jpg", "pic.gif",     "pic_interlaced.gif", "pic_trans.gif"};
+  const char *files[] = {"pic.png",      "pic_rgba.png", "pic_pal_trns.png", "pic_16.png",   "pic_interlaced.png",
+                         "pic.bmp",      "pic_8.bmp",    "pic_v5a.bmp",      "pic_rle8.bmp", "pic_565.bmp",
+                         "pic_1.bmp",    "pic_rle4.bmp", "pic.tga",          "pic_rle.tga",  "pic_8.tga",
+                         "pic.jpg",      "pic_grey.jpg", "pic_cmyk.jpg",     "pic.gif",      "pic_interlaced.gif",
+                         "pic_trans.gif"};
   std::mt19937 random(1234);
   for (const char *file : files) {
     SCOPED_TRACE(file);
@@ -230,10 +233,11 @@ TEST(ImageKitDecode, HugeDimensionsAreRefused) {
   struct Case {
     const char *file;
     uint32_t width, height;
-  } cases[] = {{"pic.png", 20000, 12},       {"pic.png", 0x7FFFFFFF, 0x7FFFFFFF}, {"pic.bmp", 100000, 12},
-               {"pic.bmp", 0x7FFFFFFF, 0x7FFFFFFF}, {"pic.tga", 65535, 65535},   {"pic.tga", 16385, 1},
-               {"pic.jpg", 65000, 65000},    {"pic.jpg", 16385, 12},             {"pic.gif", 65535, 65535},
-               {"pic.gif", 20000, 1}};
+  } cases[] = {{"pic.png", 20000, 12},    {"pic.png", 0x7FFFFFFF, 0x7FFFFFFF},
+               {"pic.bmp", 100000, 12},   {"pic.bmp", 0x7FFFFFFF, 0x7FFFFFFF},
+               {"pic.tga", 65535, 65535}, {"pic.tga", 16385, 1},
+               {"pic.jpg", 65000, 65000}, {"pic.jpg", 16385, 12},
+               {"pic.gif", 65535, 65535}, {"pic.gif", 20000, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
     std::vector<unsigned char> bytes = readFile(c.file);
@@ -305,7 +309,7 @@ TEST(ImageKitDecode, NullEmptyAndUnknownFormat) {
 // ---------------------------------------------------------------------------
 
 class ImageKitWrite : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char dir[] = "/tmp/kengine_kit_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);

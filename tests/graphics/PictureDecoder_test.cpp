@@ -3,13 +3,12 @@
 #include "graphics/PictureDecoder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -21,14 +20,11 @@ TEST(PictureDecoder, ExtensionRules) {
     bool lowerCase, withGif;
     bool decoded;
   } cases[] = {
-      {"pic.png", false, false, true},
-      {"Back.PNG", true, true, true},         // OpenGL: the name is lower-cased first
-      {"Back.PNG", false, false, false},      // software device: case as given
-      {"sprite.png.bak", true, true, true},   // the extension may stand anywhere
-      {"pic.gif", true, true, true},
-      {"pic.gif", false, false, false},       // GIF only for OpenGL file loads
-      {"make_fixtures.py", true, true, false},
-      {"missing.png", true, true, false},
+      {"pic.png", false, false, true},         {"Back.PNG", true, true, true},  // OpenGL: the name is lower-cased first
+      {"Back.PNG", false, false, false},                                        // software device: case as given
+      {"sprite.png.bak", true, true, true},                                     // the extension may stand anywhere
+      {"pic.gif", true, true, true},           {"pic.gif", false, false, false},  // GIF only for OpenGL file loads
+      {"make_fixtures.py", true, true, false}, {"missing.png", true, true, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);

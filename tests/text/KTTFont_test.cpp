@@ -1,13 +1,10 @@
 // TrueType text with a real font (DejaVu Sans from fonts-dejavu-core) drawn
 // through OpenGL pictures on Mesa; frames are read back.
-#include "KEngineFactory.h"
-#include "KGameWindow.h"
-#include "KGraphic.h"
 #include "KTTFont.h"
-#include "graphics/GLTestWindow.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
+#include "KGraphic.h"
+#include "graphics/GLTestWindow.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char *kBitmapFont = "/usr/share/fonts/X11/misc/10x20-ISO8859-1.pcf.gz";
 
 class TextTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     // The factory makes pictures for the renderer its window was asked for.
     delete newGameWindow(K_OPENGL, false);
@@ -97,7 +97,10 @@ TEST_F(TextTest, MeasuringCountsSpacingAfterEveryCharacter) {
 TEST_F(TextTest, ControlCharactersDrawNothingAndMoveNoPen) {
   KTTFont font(kFont);
   font.setPixelHeight(24);
-  font.drawText("A\x01\x02" "B", 50, 50, 2);
+  font.drawText(
+      "A\x01\x02"
+      "B",
+      50, 50, 2);
   std::vector<uint8_t> withControls = gltest::frame();
   gltest::clear(0, 0, 0);
   font.drawText("AB", 50, 50, 2);
@@ -248,8 +251,10 @@ TEST_F(TextTest, MonochromeBitmapGlyphsBecomeFullCoverage) {
   for (int y = 25; y < 60; y++)
     for (int x = 25; x < 60; x++) {
       RGB p = gltest::pixel(x, y);
-      if (p.r == 255) lit++;
-      else if (p.r != 0) partial++;
+      if (p.r == 255)
+        lit++;
+      else if (p.r != 0)
+        partial++;
     }
   EXPECT_GT(lit, 20);
   EXPECT_EQ(partial, 0);

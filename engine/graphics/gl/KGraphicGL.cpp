@@ -1,15 +1,15 @@
 #include "KGraphicGL.h"
 
-#include "KSysTools.h"
-#include "graphics/PictureDecoder.h"
-#include "graphics/imagekit/ImageKit.h"
-
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "KSysTools.h"
+#include "graphics/PictureDecoder.h"
+#include "graphics/imagekit/ImageKit.h"
 
 short KGraphicGL::screenWidth = 0;
 short KGraphicGL::screenHeight = 0;
@@ -141,8 +141,10 @@ bool KGraphicGL::buildFromImage(const imagekit::Image &image, const imagekit::Im
       if (withMask) {
         imagekit::Pixel p = image.getPixel(x, h - 1 - y, true);
         keyed = m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB;
-        if (mask) alpha = mask->getPixel(x, h - 1 - y, false).b;
-        else alpha = image.hasAlpha() ? p.a : 255;
+        if (mask)
+          alpha = mask->getPixel(x, h - 1 - y, false).b;
+        else
+          alpha = image.hasAlpha() ? p.a : 255;
         if (keyed) alpha = 0;
         t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = alpha;
       } else {
@@ -156,9 +158,12 @@ bool KGraphicGL::buildFromImage(const imagekit::Image &image, const imagekit::Im
   }
 
   GLint format;
-  if (withMask) format = trueColor ? GL_RGBA8 : GL_RGBA;
-  else if (hasAlpha) format = trueColor ? GL_RGBA8 : GL_RGBA;
-  else format = trueColor ? GL_RGB8 : GL_RGB;
+  if (withMask)
+    format = trueColor ? GL_RGBA8 : GL_RGBA;
+  else if (hasAlpha)
+    format = trueColor ? GL_RGBA8 : GL_RGBA;
+  else
+    format = trueColor ? GL_RGB8 : GL_RGB;
   uploadTexture(m_stagingPixels, format);
   setSmoothFiltering(false);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m_wrap ? GL_REPEAT : GL_CLAMP);
@@ -222,8 +227,7 @@ void KGraphicGL::updateFromPixels() {
   glEnable(GL_TEXTURE_2D);
   bind();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)m_width, (GLsizei)m_height, GL_RGBA, GL_UNSIGNED_BYTE,
-                  m_keptArray);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)m_width, (GLsizei)m_height, GL_RGBA, GL_UNSIGNED_BYTE, m_keptArray);
 }
 
 void KGraphicGL::releaseImage() {
@@ -356,8 +360,7 @@ void KGraphicGL::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx
   glPopMatrix();
 }
 
-void KGraphicGL::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
-                             bool flipY) {
+void KGraphicGL::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
   if (!m_texture) return;
   bind();
   glDisable(GL_BLEND);
@@ -372,8 +375,10 @@ void KGraphicGL::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, sho
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
-  if (m_colorOn) glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
-  else glColor4f(1, 1, 1, 1);
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
+  else
+    glColor4f(1, 1, 1, 1);
   glPushMatrix();
   emitQuad(sx1, sy1, sx2, sy2, dx, (short)(screenHeight - dy), flipX, flipY);
   glPopMatrix();
@@ -385,15 +390,17 @@ void KGraphicGL::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, fl
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
-  if (m_colorOn) glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
-  else glColor4f(1, 1, 1, 1);
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
+  else
+    glColor4f(1, 1, 1, 1);
   glPushMatrix();
   emitQuadF(sx1, sy1, sx2, sy2, dx, (float)screenHeight - dy, flipX, flipY);
   glPopMatrix();
 }
 
-void KGraphicGL::rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                float zoom, bool flipX, bool flipY, bool integer) {
+void KGraphicGL::rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
+                                bool flipX, bool flipY, bool integer) {
   if (zoom == 0.0f || !m_texture) return;
   float hw = (sx2 - sx1) * 0.5f, hh = (sy2 - sy1) * 0.5f;
   float y0 = integer ? (float)(short)(screenHeight - (short)dy) : (float)screenHeight - dy;
@@ -405,8 +412,10 @@ void KGraphicGL::rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, floa
   bind();
   glDisable(GL_BLEND);
   glPushMatrix();
-  if (integer) emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
-  else emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY);
+  if (integer)
+    emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
+  else
+    emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
@@ -422,9 +431,8 @@ void KGraphicGL::blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2,
   rotoZoomOpaque(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, flipX, flipY, false);
 }
 
-void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                               float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
-                               bool integer) {
+void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
+                               float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool integer) {
   if (zoom == 0.0f || !(alpha > 0.0f) || !m_texture) return;
   float hw = (sx2 - sx1) * 0.5f + pivotX, hh = (sy2 - sy1) * 0.5f + pivotY;
   float y0 = integer ? (float)(short)(screenHeight - (short)dy) : (float)screenHeight - dy;
@@ -435,33 +443,37 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
     if (angle != 0.0f) glRotatef(angle, 0, 0, 1);
     if (zoom != 1.0f) glScalef(zoom, zoom, 0);
   }
-  if (m_colorOn) glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
-  else glColor4f(1, 1, 1, alpha);
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
+  else
+    glColor4f(1, 1, 1, alpha);
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
   glPushMatrix();
   if (integer) {
-    if (transformed) emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
-    else emitQuad(sx1, sy1, sx2, sy2, (short)dx, (short)y0, flipX, flipY);
+    if (transformed)
+      emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
+    else
+      emitQuad(sx1, sy1, sx2, sy2, (short)dx, (short)y0, flipX, flipY);
   } else {
-    if (transformed) emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY);
-    else emitQuadF(sx1, sy1, sx2, sy2, dx, y0, flipX, flipY);
+    if (transformed)
+      emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY);
+    else
+      emitQuadF(sx1, sy1, sx2, sy2, dx, y0, flipX, flipY);
   }
   glPopMatrix();
   glColor4f(1, 1, 1, 1);
   glPopMatrix();
 }
 
-void KGraphicGL::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy,
-                                         float angle, float zoom, float alpha, bool flipX, bool flipY, float pivotX,
-                                         float pivotY) {
+void KGraphicGL::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
+                                         float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
   rotoZoomAlpha(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, true);
 }
 
-void KGraphicGL::blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
-                                          float angle, float zoom, float alpha, bool flipX, bool flipY,
-                                          float pivotX, float pivotY) {
+void KGraphicGL::blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
+                                          float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
   rotoZoomAlpha(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, false);
 }
 
@@ -475,8 +487,10 @@ void KGraphicGL::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, 
   float dw = dx2 - dx1;
   float hw = dw * 0.5f + pivotX, hh = (dy2 - dy1) * 0.5f + pivotY;
   float yA = (float)screenHeight - dy1, yB = (float)screenHeight - dy2;
-  if (m_colorOn) glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
-  else glColor4f(1, 1, 1, alpha < 0.0f ? 1.0f : alpha);
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
+  else
+    glColor4f(1, 1, 1, alpha < 0.0f ? 1.0f : alpha);
   glPushMatrix();
   if (angle != 0.0f) {
     glTranslatef(dx1 + hw, yA - hh, 0);
@@ -495,8 +509,10 @@ void KGraphicGL::blitFourCorners(float u1, float v1, float u2, float v2, float u
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
-  if (m_colorOn) glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
-  else glColor4f(1, 1, 1, 1);
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
+  else
+    glColor4f(1, 1, 1, 1);
   float side = m_textureSide, h = (float)screenHeight;
   glPushMatrix();
   glBegin(GL_QUADS);
@@ -630,8 +646,10 @@ bool KGraphicGL::grab(bool backBuffer, KGrabFilter filter) {
     for (int y = 0; y < sh; y++) {
       unsigned char *t = texels + (size_t)y * (size_t)side * 4;
       for (int x = 0; x < sw; x++, t += 4) {
-        if (t[0] == m_keyR && t[1] == m_keyG && t[2] == m_keyB) std::memset(t, 0, 4);
-        else t[3] = 255;
+        if (t[0] == m_keyR && t[1] == m_keyG && t[2] == m_keyB)
+          std::memset(t, 0, 4);
+        else
+          t[3] = 255;
       }
     }
   }

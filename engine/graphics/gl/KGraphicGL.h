@@ -11,7 +11,7 @@ class Image;
 }
 
 class KGraphicGL : public KGraphic {
-public:
+ public:
   KGraphicGL();
   ~KGraphicGL() override;
 
@@ -27,18 +27,16 @@ public:
   void blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) override;
   void blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle, float zoom,
                           bool flipX, bool flipY) override;
-  void blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
-                       bool flipY) override;
-  void blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
-                               float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
+  void blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) override;
+  void blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle, float zoom,
+                               float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
   void blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) override;
   void blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
                            bool flipX, bool flipY) override;
   void blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
                         bool flipY) override;
-  void blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                float zoom, float alpha, bool flipX, bool flipY, float pivotX,
-                                float pivotY) override;
+  void blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
+                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
   void blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle) override;
   void blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4, float x1,
                        float y1, float x2, float y2, float x3, float y3, float x4, float y4) override;
@@ -64,7 +62,7 @@ public:
   // The OpenGL texture name, 0 for none.
   unsigned int getTextureName() const { return m_texture; }
 
-private:
+ private:
   // The texture build shared by the loaders; mask is used when withMask is set.
   bool buildFromImage(const imagekit::Image &image, const imagekit::Image *mask, bool withMask, bool trueColor,
                       bool hasAlpha, bool keyAlwaysTransparent);

@@ -1,22 +1,31 @@
 #include "graphics/gl/ScreenshotGL.h"
 
-#include "KGameWindow.h"
-#include "KGraphicGL.h"
-#include "graphics/imagekit/ImageKit.h"
-
 #include <GL/gl.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "KGameWindow.h"
+#include "KGraphicGL.h"
+#include "graphics/imagekit/ImageKit.h"
+
 bool saveScreenshotGL(const char *path, int format, int width, int height) {
   int kitFormat;
   switch (format) {
-    case K_SHOT_BMP: kitFormat = imagekit::FORMAT_BMP; break;
-    case K_SHOT_JPEG: kitFormat = imagekit::FORMAT_JPG; break;
-    case K_SHOT_TGA: kitFormat = imagekit::FORMAT_TGA; break;
-    case K_SHOT_PNG: kitFormat = imagekit::FORMAT_PNG; break;
-    default: return false;  // nothing is written for another format
+    case K_SHOT_BMP:
+      kitFormat = imagekit::FORMAT_BMP;
+      break;
+    case K_SHOT_JPEG:
+      kitFormat = imagekit::FORMAT_JPG;
+      break;
+    case K_SHOT_TGA:
+      kitFormat = imagekit::FORMAT_TGA;
+      break;
+    case K_SHOT_PNG:
+      kitFormat = imagekit::FORMAT_PNG;
+      break;
+    default:
+      return false;  // nothing is written for another format
   }
   if (!path) return false;
   int screenW = KGraphicGL::screenWidth, screenH = KGraphicGL::screenHeight;

@@ -8,12 +8,23 @@ Image::Image(const unsigned char *data, size_t size, int format) {
   if (!data || size == 0) return;
   bool ok = false;
   switch (format) {
-    case FORMAT_BMP: ok = detail::decodeBmp(data, size, *this); break;
-    case FORMAT_GIF: ok = detail::decodeGif(data, size, *this); break;
-    case FORMAT_JPG: ok = detail::decodeJpeg(data, size, *this); break;
-    case FORMAT_PNG: ok = detail::decodePng(data, size, *this); break;
-    case FORMAT_TGA: ok = detail::decodeTga(data, size, *this); break;
-    default: break;
+    case FORMAT_BMP:
+      ok = detail::decodeBmp(data, size, *this);
+      break;
+    case FORMAT_GIF:
+      ok = detail::decodeGif(data, size, *this);
+      break;
+    case FORMAT_JPG:
+      ok = detail::decodeJpeg(data, size, *this);
+      break;
+    case FORMAT_PNG:
+      ok = detail::decodePng(data, size, *this);
+      break;
+    case FORMAT_TGA:
+      ok = detail::decodeTga(data, size, *this);
+      break;
+    default:
+      break;
   }
   if (!ok) clear();
 }
@@ -55,10 +66,18 @@ bool saveImage(const char *path, int format, const uint8_t *bgra, int width, int
   if (!file) return false;
   bool ok = false;
   switch (format) {
-    case FORMAT_BMP: ok = detail::encodeBmp(file, bgra, width, height); break;
-    case FORMAT_JPG: ok = detail::encodeJpeg(file, bgra, width, height); break;
-    case FORMAT_TGA: ok = detail::encodeTga(file, bgra, width, height); break;
-    case FORMAT_PNG: ok = detail::encodePng(file, bgra, width, height); break;
+    case FORMAT_BMP:
+      ok = detail::encodeBmp(file, bgra, width, height);
+      break;
+    case FORMAT_JPG:
+      ok = detail::encodeJpeg(file, bgra, width, height);
+      break;
+    case FORMAT_TGA:
+      ok = detail::encodeTga(file, bgra, width, height);
+      break;
+    case FORMAT_PNG:
+      ok = detail::encodePng(file, bgra, width, height);
+      break;
   }
   if (std::fclose(file) != 0) ok = false;
   return ok;

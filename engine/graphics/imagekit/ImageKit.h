@@ -33,7 +33,7 @@ struct Pixel {
 // A decoded image: BGRA pixels, top row first inside, addressed with y counted
 // from the bottom row as the picture loaders expect.
 class Image {
-public:
+ public:
   Image() = default;
   // Decodes; an unreadable buffer gives an image of width and height 0.
   Image(const unsigned char *data, size_t size, int format);
@@ -59,7 +59,7 @@ public:
   // Back to an empty image (a decoder failed half way).
   void clear();
 
-private:
+ private:
   int m_width = 0, m_height = 0;
   int m_bitsPerPixel = 0;
   bool m_alpha = false;

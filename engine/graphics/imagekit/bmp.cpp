@@ -2,9 +2,9 @@
 // palettes, 16/24/32-bit colour with or without bit masks, RLE8 and RLE4;
 // and the screenshot writer (24-bit, bottom row first). Every read is checked
 // against the buffer.
-#include "graphics/imagekit/ImageKit.h"
-
 #include <cstring>
+
+#include "graphics/imagekit/ImageKit.h"
 
 namespace imagekit {
 namespace detail {
@@ -47,7 +47,8 @@ void decodeRle(const unsigned char *p, size_t n, int bits, int width, int height
     unsigned count = p[pos], value = p[pos + 1];
     pos += 2;
     if (count > 0) {
-      for (unsigned i = 0; i < count; i++) put(bits == 8 ? (uint8_t)value : (uint8_t)((i & 1) ? value & 15 : value >> 4));
+      for (unsigned i = 0; i < count; i++)
+        put(bits == 8 ? (uint8_t)value : (uint8_t)((i & 1) ? value & 15 : value >> 4));
     } else if (value == 0) {
       x = 0;
       y++;
@@ -178,9 +179,12 @@ bool decodeBmp(const unsigned char *data, size_t size, Image &image) {
     for (long x = 0; x < width; x++, dst += 4) {
       if (bits <= 8) {
         unsigned index;
-        if (bits == 8) index = src[x];
-        else if (bits == 4) index = (src[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
-        else index = (src[x / 8] >> (7 - (x & 7))) & 1;
+        if (bits == 8)
+          index = src[x];
+        else if (bits == 4)
+          index = (src[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
+        else
+          index = (src[x / 8] >> (7 - (x & 7))) & 1;
         std::memcpy(dst, &palette[index * 4], 4);
       } else if (bits == 24) {
         dst[0] = src[x * 3];

@@ -2,11 +2,11 @@
 // logical screen (transparent where it does not cover it), interlacing undone,
 // the transparent colour of its graphic control block as alpha 0. Records are
 // read one by one so that no image larger than the kit's limit is ever allocated.
-#include "graphics/imagekit/ImageKit.h"
-
 #include <gif_lib.h>
 
 #include <cstring>
+
+#include "graphics/imagekit/ImageKit.h"
 
 namespace imagekit {
 namespace detail {

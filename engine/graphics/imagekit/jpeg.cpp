@@ -1,12 +1,12 @@
 // JPEG through libjpeg-turbo: grey, YCbCr/RGB and CMYK/YCCK files decode to
 // opaque BGRA. A file cut short decodes as far as it goes (libjpeg fills the
 // rest). The writer stores baseline JPEG at quality 90.
-#include "graphics/imagekit/ImageKit.h"
-
 #include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstring>
+
+#include "graphics/imagekit/ImageKit.h"
 
 namespace imagekit {
 namespace detail {
@@ -23,8 +23,8 @@ void quietMessage(j_common_ptr) {}
 
 // The libjpeg part of decoding, free of objects with destructors (libjpeg
 // reports errors with longjmp). row is a scratch line of width x 4 bytes.
-bool readJpeg(jpeg_decompress_struct *cinfo, ErrorManager *err, const unsigned char *data, size_t size,
-              Image &image, std::vector<uint8_t> &row) {
+bool readJpeg(jpeg_decompress_struct *cinfo, ErrorManager *err, const unsigned char *data, size_t size, Image &image,
+              std::vector<uint8_t> &row) {
   if (setjmp(err->jump)) return false;
   jpeg_create_decompress(cinfo);
   jpeg_mem_src(cinfo, data, (unsigned long)size);

@@ -1,11 +1,11 @@
 // PNG through libpng: every colour type and depth is expanded to 8-bit BGRA;
 // a tRNS chunk counts as alpha. The writer stores 8-bit RGB.
-#include "graphics/imagekit/ImageKit.h"
-
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+
+#include "graphics/imagekit/ImageKit.h"
 
 namespace imagekit {
 namespace detail {

@@ -1,9 +1,9 @@
 // Truevision TGA: colour-mapped, true-colour and grey images, plain or
 // run-length encoded, 8/15/16/24/32 bits; and the screenshot writer
 // (18-byte header, 32-bit pixels, bottom row first, no footer).
-#include "graphics/imagekit/ImageKit.h"
-
 #include <cstring>
+
+#include "graphics/imagekit/ImageKit.h"
 
 namespace imagekit {
 namespace detail {
@@ -12,7 +12,7 @@ namespace {
 
 // Reads pixels one after the other from a plain or run-length encoded stream.
 class TgaPixelReader {
-public:
+ public:
   TgaPixelReader(const unsigned char *data, size_t size, size_t pos, int bytesPerPixel, bool rle)
       : m_data(data), m_size(size), m_pos(pos), m_bpp(bytesPerPixel), m_rle(rle) {}
 
@@ -34,7 +34,7 @@ public:
     return take(out);
   }
 
-private:
+ private:
   bool take(unsigned char *out) {
     if (m_size - m_pos < (size_t)m_bpp || m_pos > m_size) return false;
     std::memcpy(out, m_data + m_pos, (size_t)m_bpp);
@@ -135,8 +135,10 @@ bool decodeTga(const unsigned char *data, size_t size, Image &image) {
       uint8_t *out = dst + (size_t)(rightToLeft ? width - 1 - col : col) * 4;
       if (kind == 1) {
         size_t index = src[0];
-        if (index * 4 + 3 < map.size()) std::memcpy(out, &map[index * 4], 4);
-        else out[3] = 255;
+        if (index * 4 + 3 < map.size())
+          std::memcpy(out, &map[index * 4], 4);
+        else
+          out[3] = 255;
       } else {
         toBgra(src, bytesPerPixel, alpha, out);
       }

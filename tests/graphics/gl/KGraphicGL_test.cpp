@@ -1,12 +1,10 @@
 // The OpenGL picture on real Mesa OpenGL: every frame is read back and
 // compared pixel for pixel.
-#include "KDataFile.h"
 #include "KGraphicGL.h"
-#include "KSysTools.h"
-#include "graphics/GLTestWindow.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +18,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "KDataFile.h"
+#include "KSysTools.h"
+#include "graphics/GLTestWindow.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ RGB fixtureColor(int x, int y) {
 }
 
 class GLPicture : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { s_available = gltest::open(); }
 
   void SetUp() override {
@@ -67,8 +67,8 @@ protected:
         RGB want = expected(x, y);
         if (p[0] != want.r || p[1] != want.g || p[2] != want.b) {
           if (misses < 5)
-            ADD_FAILURE() << "pixel (" << x0 + x << ", " << y0 + y << ") is " << (int)p[0] << "," << (int)p[1]
-                          << "," << (int)p[2] << " not " << want.r << "," << want.g << "," << want.b;
+            ADD_FAILURE() << "pixel (" << x0 + x << ", " << y0 + y << ") is " << (int)p[0] << "," << (int)p[1] << ","
+                          << (int)p[2] << " not " << want.r << "," << want.g << "," << want.b;
           misses++;
         }
       }
@@ -277,8 +277,10 @@ TEST_F(GLPicture, QuarterTurnAboutTheDestinationCentre) {
     SCOPED_TRACE(c.name);
     gltest::clear(0, 0, 0);
     bool opaque = std::string(c.name) == "opaque";
-    if (opaque) picture->blitRegionRotoZoom(0, 0, 8, 4, 200, 200, 90, 1, false, false);
-    else picture->blitRegionAlphaRotoZoom(0, 0, 8, 4, 200, 200, 90, 1, 1, false, false, c.pivotX, c.pivotY);
+    if (opaque)
+      picture->blitRegionRotoZoom(0, 0, 8, 4, 200, 200, 90, 1, false, false);
+    else
+      picture->blitRegionAlphaRotoZoom(0, 0, 8, 4, 200, 200, 90, 1, 1, false, false, c.pivotX, c.pivotY);
     float cx = 204 + c.pivotX, cy = 202 + c.pivotY;
     int checked = 0, misses = 0;
     for (int py = 190; py < 215; py++)
@@ -485,8 +487,8 @@ TEST_F(GLPicture, UpdateFromPixelsUploadsTheArrayAgain) {
 // ---------------------------------------------------------------------------
 
 TEST_F(GLPicture, EveryFormatLoadsTexelForPixel) {
-  const char *files[] = {"pic.png",      "pic_pal.png", "pic_16.png", "pic.bmp",  "pic_8.bmp",
-                         "pic_rle8.bmp", "pic.tga",     "pic_8.tga",  "pic.gif",  "pic_interlaced.gif",
+  const char *files[] = {"pic.png",      "pic_pal.png",    "pic_16.png",     "pic.bmp", "pic_8.bmp",
+                         "pic_rle8.bmp", "pic.tga",        "pic_8.tga",      "pic.gif", "pic_interlaced.gif",
                          "Back.PNG",     "sprite.png.bak", "pic_topleft.tga"};
   for (const char *file : files) {
     SCOPED_TRACE(file);
@@ -726,9 +728,7 @@ TEST_F(GLPicture, GrabFilterCountsYFromTheBottom) {
   EXPECT_EQ(s_filterCalls, 800 * 600);
   gltest::clear(0, 0, 0);
   grab.blitRegion(0, 0, 800, 600, 0, 0, false, false);
-  EXPECT_EQ(mismatches(0, 0, 800, 600,
-                       [](int x, int y) { return RGB{y >= 590 ? 0 : (x & 255), y & 255, 77}; }),
-            0);
+  EXPECT_EQ(mismatches(0, 0, 800, 600, [](int x, int y) { return RGB{y >= 590 ? 0 : (x & 255), y & 255, 77}; }), 0);
 }
 
 TEST_F(GLPicture, GrabWithBlackKeyMakesBlackTransparent) {

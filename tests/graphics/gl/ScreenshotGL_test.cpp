@@ -1,13 +1,10 @@
 // The OpenGL window's screenshot routine on a real Mesa back buffer: the
 // written files are read back byte for byte or through the image kit.
-#include "KGameWindow.h"
-#include "KGraphicGL.h"
-#include "graphics/GLTestWindow.h"
 #include "graphics/gl/ScreenshotGL.h"
-#include "graphics/imagekit/ImageKit.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,12 +13,15 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "KGameWindow.h"
+#include "KGraphicGL.h"
+#include "graphics/GLTestWindow.h"
+#include "graphics/imagekit/ImageKit.h"
 
 namespace {
 
 class Screenshot : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { s_available = gltest::open(); }
 
   void SetUp() override {
