@@ -1,10 +1,12 @@
 // JPEG through libjpeg-turbo: grey, YCbCr/RGB and CMYK/YCCK files decode to
 // opaque BGRA. A file cut short decodes as far as it goes (libjpeg fills the
 // rest). The writer stores baseline JPEG at quality 90.
-#include <jpeglib.h>
-
+// clang-format off: jpeglib.h needs size_t and FILE declared before it.
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <jpeglib.h>
+// clang-format on
 
 #include "graphics/imagekit/ImageKit.h"
 
