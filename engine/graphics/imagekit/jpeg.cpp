@@ -1,7 +1,8 @@
 // JPEG through libjpeg-turbo: grey, YCbCr/RGB and CMYK/YCCK files decode to
 // opaque BGRA. A file cut short decodes as far as it goes (libjpeg fills the
 // rest). The writer stores baseline JPEG at quality 90.
-// clang-format off: jpeglib.h needs size_t and FILE declared before it.
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
