@@ -203,6 +203,8 @@ bool KGraphicGL::createFromPixels(const uint32_t *pixels, int width, int height,
   unsigned char *buffer = (unsigned char *)std::calloc(bytes, 1);
   if (!buffer) return false;
   m_keptArray = pixels;
+  m_keptWidth = width;
+  m_keptHeight = height;
   glLoadIdentity();
   glFlush();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -226,8 +228,14 @@ void KGraphicGL::updateFromPixels() {
   glLoadIdentity();
   glEnable(GL_TEXTURE_2D);
   bind();
+  // The array keeps its own size: a later load may have changed the picture's,
+  // and nothing beyond the array or the texture is read or written.
+  int side = (int)m_textureSide;
+  int w = std::min(m_keptWidth, side), h = std::min(m_keptHeight, side);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)m_width, (GLsizei)m_height, GL_RGBA, GL_UNSIGNED_BYTE, m_keptArray);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, m_keptWidth);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, m_keptArray);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void KGraphicGL::releaseImage() {

@@ -83,4 +83,5 @@ class KGraphicGL : public KGraphic {
   unsigned int m_texture = 0;
   unsigned char *m_stagingPixels = nullptr;  // P x P RGBA while a build runs
   const uint32_t *m_keptArray = nullptr;     // the caller's array of createFromPixels
+  int m_keptWidth = 0, m_keptHeight = 0;     // its size
 };

@@ -474,6 +474,13 @@ TEST_F(GLPicture, UpdateFromPixelsUploadsTheArrayAgain) {
   picture->blitRegion(0, 0, 4, 4, 0, 0, false, false);
   EXPECT_EQ(gltest::pixel(1, 1), (RGB{200, 100, 50}));
   EXPECT_EQ(gltest::pixel(0, 0), (RGB{10, 20, 30}));
+  // After a load of a larger picture the array's own size still bounds the upload.
+  ASSERT_TRUE(picture->loadImage(data("pic.png").c_str(), true, true));
+  picture->updateFromPixels();
+  gltest::clear(0, 0, 0);
+  picture->blitRegion(0, 0, 20, 12, 0, 0, false, false);
+  EXPECT_EQ(gltest::pixel(1, 1), (RGB{200, 100, 50}));
+  EXPECT_EQ(gltest::pixel(5, 5), fixtureColor(5, 5));
   // A picture never made from an array: nothing happens.
   KGraphicGL loaded;
   ASSERT_TRUE(loaded.loadImage(data("pic.png").c_str(), true, true));
