@@ -4,9 +4,9 @@
 // Needs a window opened by a KGameWindow (it calls initialize).
 #pragma once
 
-#include "KWindowEvent.h"
-
 #include <cstdint>
+
+#include "KWindowEvent.h"
 
 class KGraphic;
 
@@ -15,7 +15,7 @@ enum {
 };
 
 class KInputState {
-public:
+ public:
   // Binds the mouse functions to the window (called when a window is made).
   static void initialize(KWindowHandle window);
 

@@ -5,10 +5,10 @@
 // SDL2 in platform/sdl/; nothing above this layer includes SDL.
 #pragma once
 
+#include <cstdint>
+
 #include "KWindowEvent.h"
 #include "platform/WinMessages.h"
-
-#include <cstdint>
 
 namespace platform {
 
@@ -38,8 +38,8 @@ struct WindowDesc {
   const char *title = "";
   int width = 0, height = 0;  // client area
   WindowStyle style = STYLE_WINDOWED;
-  bool openGL = false;        // the window gets an OpenGL-capable surface
-  int colorBits = 32;         // OpenGL pixel format wishes (closest is taken)
+  bool openGL = false;  // the window gets an OpenGL-capable surface
+  int colorBits = 32;   // OpenGL pixel format wishes (closest is taken)
   int depthBits = 0;
   WindowProc procedure = nullptr;
 };
@@ -142,8 +142,8 @@ struct DisplayMode {
   uint32_t fields = 0;  // DM_* flags naming the fields that count
   int bitsPerPixel = 0;
   int width = 0, height = 0;
-  int refreshRate = 0;  // Hz, 0 when unknown
-  bool desktop = false; // read while the desktop's own mode was in force
+  int refreshRate = 0;   // Hz, 0 when unknown
+  bool desktop = false;  // read while the desktop's own mode was in force
 };
 
 // The mode now in force (the set one, or the desktop's).
@@ -170,8 +170,8 @@ bool setSwapInterval(int interval);
 // ---------------------------------------------------------------------------
 struct JoystickState {
   uint32_t x = 32767, y = 32767, z = 32767, r = 32767;  // 0..65535
-  uint32_t pov = 65535;  // hundredths of a degree clockwise from forward; 65535 centred
-  uint32_t buttons = 0;  // bit n = button n + 1
+  uint32_t pov = 65535;                                 // hundredths of a degree clockwise from forward; 65535 centred
+  uint32_t buttons = 0;                                 // bit n = button n + 1
 };
 
 // Opens the device so that it can be read (and posts MM_JOY messages to the

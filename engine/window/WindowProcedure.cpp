@@ -1,11 +1,11 @@
 #include "WindowProcedure.h"
 
+#include <cstdio>
+#include <string>
+
 #include "KInputState.h"
 #include "KSysTools.h"
 #include "platform/Platform.h"
-
-#include <cstdio>
-#include <string>
 
 using namespace platform;
 
@@ -14,21 +14,44 @@ namespace detail {
 static int eventType(uint32_t message, int *button) {
   *button = 0;
   switch (message) {
-    case WM_MOUSEMOVE: return K_EVENT_MOUSEMOVE;
-    case WM_LBUTTONUP: *button = 1; return K_EVENT_MOUSEUP;
-    case WM_RBUTTONUP: *button = 2; return K_EVENT_MOUSEUP;
-    case WM_MBUTTONUP: *button = 3; return K_EVENT_MOUSEUP;
-    case WM_LBUTTONDOWN: *button = 1; return K_EVENT_MOUSEDOWN;
-    case WM_RBUTTONDOWN: *button = 2; return K_EVENT_MOUSEDOWN;
-    case WM_MBUTTONDOWN: *button = 3; return K_EVENT_MOUSEDOWN;
-    case WM_CHAR: return K_EVENT_CHAR;
-    case WM_KEYDOWN: return K_EVENT_KEYDOWN;
-    case WM_KEYUP: return K_EVENT_KEYUP;
-    case WM_LBUTTONDBLCLK: *button = 1; return K_EVENT_DOUBLECLICK;
-    case WM_RBUTTONDBLCLK: *button = 2; return K_EVENT_DOUBLECLICK;
-    case WM_MOUSEWHEEL: return K_EVENT_WHEEL;
-    case WM_CONTEXTMENU: return K_EVENT_CONTEXTMENU;
-    default: return K_EVENT_NONE;
+    case WM_MOUSEMOVE:
+      return K_EVENT_MOUSEMOVE;
+    case WM_LBUTTONUP:
+      *button = 1;
+      return K_EVENT_MOUSEUP;
+    case WM_RBUTTONUP:
+      *button = 2;
+      return K_EVENT_MOUSEUP;
+    case WM_MBUTTONUP:
+      *button = 3;
+      return K_EVENT_MOUSEUP;
+    case WM_LBUTTONDOWN:
+      *button = 1;
+      return K_EVENT_MOUSEDOWN;
+    case WM_RBUTTONDOWN:
+      *button = 2;
+      return K_EVENT_MOUSEDOWN;
+    case WM_MBUTTONDOWN:
+      *button = 3;
+      return K_EVENT_MOUSEDOWN;
+    case WM_CHAR:
+      return K_EVENT_CHAR;
+    case WM_KEYDOWN:
+      return K_EVENT_KEYDOWN;
+    case WM_KEYUP:
+      return K_EVENT_KEYUP;
+    case WM_LBUTTONDBLCLK:
+      *button = 1;
+      return K_EVENT_DOUBLECLICK;
+    case WM_RBUTTONDBLCLK:
+      *button = 2;
+      return K_EVENT_DOUBLECLICK;
+    case WM_MOUSEWHEEL:
+      return K_EVENT_WHEEL;
+    case WM_CONTEXTMENU:
+      return K_EVENT_CONTEXTMENU;
+    default:
+      return K_EVENT_NONE;
   }
 }
 
@@ -38,9 +61,12 @@ void buildWindowEvent(KWindowEvent *event, uint32_t message, uintptr_t wParam, i
   event->mouseX = KInputState::getMouseX();
   event->mouseY = KInputState::getMouseY();
   event->wheelDelta = message == WM_MOUSEWHEEL ? (int16_t)hiWord(wParam) : 0;
-  if (message == WM_CHAR) event->character = (uint8_t)(wParam & 0xFF);
-  else if (message == WM_KEYDOWN) event->character = (uint8_t)((lParam >> 16) & 0xFF);
-  else if (message == WM_KEYUP) event->character = (uint8_t)(wParam & 0xFF);
+  if (message == WM_CHAR)
+    event->character = (uint8_t)(wParam & 0xFF);
+  else if (message == WM_KEYDOWN)
+    event->character = (uint8_t)((lParam >> 16) & 0xFF);
+  else if (message == WM_KEYUP)
+    event->character = (uint8_t)(wParam & 0xFF);
   bool keyEvent = message == WM_KEYDOWN || message == WM_KEYUP;
   event->virtualKey = keyEvent ? (int32_t)wParam : 0;
   event->message = (int32_t)message;
@@ -48,8 +74,8 @@ void buildWindowEvent(KWindowEvent *event, uint32_t message, uintptr_t wParam, i
   event->lParam = (int32_t)lParam;
 }
 
-bool offerMessage(KMessageHook hook, KEventCallback callback, KWindowHandle window, uint32_t message,
-                  uintptr_t wParam, intptr_t lParam) {
+bool offerMessage(KMessageHook hook, KEventCallback callback, KWindowHandle window, uint32_t message, uintptr_t wParam,
+                  intptr_t lParam) {
   if (hook && !hook(window, message, wParam, lParam)) return true;
   if (callback) {
     KWindowEvent event;

@@ -4,10 +4,10 @@
 // cap and the screenshot hot key. KGameWindowGL and KGameWindowDX call these.
 #pragma once
 
+#include <cstdint>
+
 #include "KGameWindow.h"
 #include "KWindowEvent.h"
-
-#include <cstdint>
 
 namespace detail {
 
@@ -18,8 +18,8 @@ void buildWindowEvent(KWindowEvent *event, uint32_t message, uintptr_t wParam, i
 // (with a callback) builds the event, sets the wheel delta for WM_MOUSEWHEEL
 // and calls the callback. True when the hook or the callback consumed the
 // message: the procedure then returns 0 at once.
-bool offerMessage(KMessageHook hook, KEventCallback callback, KWindowHandle window, uint32_t message,
-                  uintptr_t wParam, intptr_t lParam);
+bool offerMessage(KMessageHook hook, KEventCallback callback, KWindowHandle window, uint32_t message, uintptr_t wParam,
+                  intptr_t lParam);
 
 // Removes, translates and dispatches at most one message.
 void pumpOneMessage();

@@ -1,11 +1,11 @@
 // window_events: opens the 800 x 600 game window on OpenGL, clears it every
 // frame and prints every engine event it receives. Ends when the window is
 // closed or Escape is released.
+#include <cstdio>
+
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "KInputState.h"
-
-#include <cstdio>
 
 static bool s_escapeReleased = false;
 static int s_lastMessage = -1;
@@ -13,17 +13,28 @@ static long s_repeats = 0;
 
 static const char *eventName(int type) {
   switch (type) {
-    case K_EVENT_NONE: return "none";
-    case K_EVENT_MOUSEMOVE: return "mouse move";
-    case K_EVENT_MOUSEUP: return "mouse up";
-    case K_EVENT_MOUSEDOWN: return "mouse down";
-    case K_EVENT_CHAR: return "char";
-    case K_EVENT_KEYDOWN: return "key down";
-    case K_EVENT_KEYUP: return "key up";
-    case K_EVENT_DOUBLECLICK: return "double click";
-    case K_EVENT_WHEEL: return "wheel";
-    case K_EVENT_CONTEXTMENU: return "context menu";
-    default: return "?";
+    case K_EVENT_NONE:
+      return "none";
+    case K_EVENT_MOUSEMOVE:
+      return "mouse move";
+    case K_EVENT_MOUSEUP:
+      return "mouse up";
+    case K_EVENT_MOUSEDOWN:
+      return "mouse down";
+    case K_EVENT_CHAR:
+      return "char";
+    case K_EVENT_KEYDOWN:
+      return "key down";
+    case K_EVENT_KEYUP:
+      return "key up";
+    case K_EVENT_DOUBLECLICK:
+      return "double click";
+    case K_EVENT_WHEEL:
+      return "wheel";
+    case K_EVENT_CONTEXTMENU:
+      return "context menu";
+    default:
+      return "?";
   }
 }
 
@@ -37,10 +48,11 @@ static bool onEvent(KWindowEvent *e) {
   if (s_repeats > 0) printf("  (repeated %ld more times)\n", s_repeats);
   s_repeats = 0;
   s_lastMessage = e->message;
-  printf("%-12s message 0x%04x mouse (%d, %d) button %d key %d virtual key 0x%02x character %d wheel %d "
-         "lParam 0x%08x\n",
-         eventName(e->type), (unsigned)e->message, e->mouseX, e->mouseY, e->button, e->key,
-         (unsigned)e->virtualKey, e->character, e->wheelDelta, (unsigned)e->lParam);
+  printf(
+      "%-12s message 0x%04x mouse (%d, %d) button %d key %d virtual key 0x%02x character %d wheel %d "
+      "lParam 0x%08x\n",
+      eventName(e->type), (unsigned)e->message, e->mouseX, e->mouseY, e->button, e->key, (unsigned)e->virtualKey,
+      e->character, e->wheelDelta, (unsigned)e->lParam);
   fflush(stdout);
   if (e->type == K_EVENT_KEYUP && e->key == 24) s_escapeReleased = true;
   return true;

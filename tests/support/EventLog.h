@@ -3,12 +3,12 @@
 // condition holds or a time limit passes.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "KGameWindow.h"
 #include "KSysTools.h"
 #include "KWindowEvent.h"
-
-#include <functional>
-#include <vector>
 
 namespace testx {
 

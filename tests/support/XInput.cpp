@@ -2,11 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 #include <vector>
 
 extern char **environ;

@@ -1,16 +1,16 @@
 // Display modes and full-screen switching of the OpenGL window on Xvfb,
 // whose screen offers one mode (its own size, refresh rate unknown) at the
 // depth of 24 bits.
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "DisplayModeChange.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "gl/KGameWindowGL.h"
 #include "platform/Platform.h"
 #include "support/EventLog.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 using platform::DisplayMode;
 
@@ -35,8 +35,8 @@ TEST(DisplayModes, RequestsAndTheirResults) {
       {"the desktop's own depth (24)", -1, -1, 24, true},
       {"another depth", -1, -1, 16, false},
       {"depth 0 asks for 16 bits", -1, -1, 0, false},
-      {"the screen's own size: the second attempt, without refresh rate", (short)screen.width,
-       (short)screen.height, 32, true},
+      {"the screen's own size: the second attempt, without refresh rate", (short)screen.width, (short)screen.height, 32,
+       true},
       {"a size the screen does not offer", 640, 480, 32, false},
       {"the screen's size at another depth", (short)screen.width, (short)screen.height, 16, false},
   };
@@ -64,7 +64,7 @@ TEST(DisplayModes, RestoringWithoutACapturedModeChangesNothing) {
 }
 
 class FullScreen : public ::testing::Test {
-protected:
+ protected:
   void open(short width, short height, bool windowed) {
     window.reset(new KGameWindowGL(false));
     window->setEventCallback(testx::recordEvent);
@@ -147,7 +147,8 @@ TEST_F(FullScreen, LosingTheForegroundRestoresTheDesktopAndMinimises) {
   KWindowHandle handle = window->getWindowHandle();
   platform::sendMessage(handle, platform::WM_ACTIVATEAPP, 0, 0);
   EXPECT_TRUE(desktop().desktop);
-  EXPECT_TRUE(testx::pumpUntil(window.get(), [&] { return platform::isMinimized(handle); }, 2000));
+  EXPECT_TRUE(testx::pumpUntil(
+      window.get(), [&] { return platform::isMinimized(handle); }, 2000));
   platform::sendMessage(handle, platform::WM_ACTIVATEAPP, 1, 0);
   EXPECT_FALSE(desktop().desktop);
   window->restoreWindow();

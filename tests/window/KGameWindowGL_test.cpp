@@ -1,18 +1,19 @@
 // The OpenGL game window on a real X server (Xvfb) with Mesa: opening, the
 // 2D view read back from the frame buffer, the brightness veil, the frame
 // cap, quitting and destruction.
-#include "KEngineFactory.h"
-#include "KGameWindow.h"
-#include "KInputState.h"
 #include "gl/KGameWindowGL.h"
-#include "platform/Platform.h"
-#include "support/EventLog.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
+#include "KInputState.h"
+#include "platform/Platform.h"
+#include "support/EventLog.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void drawRedQuad(float x1, float y1, float x2, float y2) {
 }
 
 class GLWindow : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     testx::events().clear();
     window.reset(newGameWindow(K_OPENGL, false));
@@ -112,17 +113,17 @@ TEST_F(GLWindow, ViewMovesTurnsAndZoomsAboutTheCentre) {
   };
   const Case cases[] = {
       {0, 0, 0, 1, 90, 90, 110, 110, {90, 90, 109, 109, false}},
-      {30, 0, 0, 1, 90, 90, 110, 110, {120, 90, 139, 109, false}},      // offset x moves right
-      {0, 20, 0, 1, 90, 90, 110, 110, {90, 110, 109, 129, false}},      // offset y moves up
-      {0, 0, 90, 1, 120, 95, 140, 105, {95, 120, 104, 139, false}},     // counter-clockwise
-      {30, 0, 90, 1, 90, 90, 110, 110, {90, 120, 109, 139, false}},     // the offset turns too
-      {0, 0, 0, 2, 90, 90, 110, 110, {80, 80, 119, 119, false}},        // zoom about the centre
-      {10, 0, 0, 2, 90, 90, 110, 110, {90, 80, 129, 119, false}},       // offset not zoomed
-      {0, 0, 0, 0, 20, 20, 180, 180, {0, 0, 0, 0, true}},               // zoom 0 collapses
+      {30, 0, 0, 1, 90, 90, 110, 110, {120, 90, 139, 109, false}},   // offset x moves right
+      {0, 20, 0, 1, 90, 90, 110, 110, {90, 110, 109, 129, false}},   // offset y moves up
+      {0, 0, 90, 1, 120, 95, 140, 105, {95, 120, 104, 139, false}},  // counter-clockwise
+      {30, 0, 90, 1, 90, 90, 110, 110, {90, 120, 109, 139, false}},  // the offset turns too
+      {0, 0, 0, 2, 90, 90, 110, 110, {80, 80, 119, 119, false}},     // zoom about the centre
+      {10, 0, 0, 2, 90, 90, 110, 110, {90, 80, 129, 119, false}},    // offset not zoomed
+      {0, 0, 0, 0, 20, 20, 180, 180, {0, 0, 0, 0, true}},            // zoom 0 collapses
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "offset " << c.offsetX << "," << c.offsetY << " angle " << c.angle
-                                    << " zoom " << c.zoom);
+    SCOPED_TRACE(testing::Message() << "offset " << c.offsetX << "," << c.offsetY << " angle " << c.angle << " zoom "
+                                    << c.zoom);
     window->setClearColor(0, 0, 0, 1);
     window->setView(0, 0, 0, 1, true);
     window->setView(c.offsetX, c.offsetY, c.angle, c.zoom, false);
@@ -196,9 +197,11 @@ TEST_F(GLWindow, DestructionDestroysTheWindowWithoutCallingTheCallback) {
 
 TEST_F(GLWindow, MinimiseAndRestore) {
   window->minimizeWindow();
-  EXPECT_TRUE(testx::pumpUntil(window.get(), [&] { return platform::isMinimized(window->getWindowHandle()); }, 2000));
+  EXPECT_TRUE(testx::pumpUntil(
+      window.get(), [&] { return platform::isMinimized(window->getWindowHandle()); }, 2000));
   window->restoreWindow();
-  EXPECT_TRUE(testx::pumpUntil(window.get(), [&] { return !platform::isMinimized(window->getWindowHandle()); }, 2000));
+  EXPECT_TRUE(testx::pumpUntil(
+      window.get(), [&] { return !platform::isMinimized(window->getWindowHandle()); }, 2000));
 }
 
 TEST(GLWindowFactory, OpenGLKindAndAnyOtherNonZeroKindGiveTheOpenGLWindow) {

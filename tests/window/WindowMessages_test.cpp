@@ -1,15 +1,15 @@
 // Window messages as engine events, with real X input (XTest through
 // xdotool) sent to an OpenGL game window under Xvfb.
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "KInputState.h"
 #include "platform/Platform.h"
 #include "support/EventLog.h"
 #include "support/XInput.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 using testx::events;
 using testx::eventsOfType;
@@ -19,7 +19,7 @@ namespace {
 const char *kTitle = "window messages test";
 
 class Messages : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     events().clear();
     s_hookCalls = 0;
@@ -68,12 +68,18 @@ TEST_F(Messages, KeysMapToTheirEngineCodes) {
     int virtualKey, key, scan;
     bool extended;
   } cases[] = {
-      {"Left", 0x25, 0, 0x4B, true},    {"Down", 0x28, 2, 0x50, true},
-      {"space", 0x20, 4, 0x39, false},  {"Return", 0x0D, 7, 0x1C, false},
-      {"F1", 0x70, 10, 0x3B, false},    {"Escape", 0x1B, 24, 0x01, false},
-      {"a", 'A', 25, 0x1E, false},      {"0", '0', 51, 0x0B, false},
-      {"KP_Add", 0x6B, 72, 0x4E, false}, {"Home", 0x24, 94, 0x47, true},
-      {"Next", 0x22, 99, 0x51, true},   {"Shift_L", 0x10, K_KEY_NONE, 0x2A, false},
+      {"Left", 0x25, 0, 0x4B, true},
+      {"Down", 0x28, 2, 0x50, true},
+      {"space", 0x20, 4, 0x39, false},
+      {"Return", 0x0D, 7, 0x1C, false},
+      {"F1", 0x70, 10, 0x3B, false},
+      {"Escape", 0x1B, 24, 0x01, false},
+      {"a", 'A', 25, 0x1E, false},
+      {"0", '0', 51, 0x0B, false},
+      {"KP_Add", 0x6B, 72, 0x4E, false},
+      {"Home", 0x24, 94, 0x47, true},
+      {"Next", 0x22, 99, 0x51, true},
+      {"Shift_L", 0x10, K_KEY_NONE, 0x2A, false},
       {"Control_L", 0x11, K_KEY_NONE, 0x1D, false},
   };
   for (const auto &c : cases) {

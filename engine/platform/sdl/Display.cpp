@@ -27,8 +27,10 @@ static bool depthAvailable(int bits) {
 bool getCurrentDisplayMode(DisplayMode *mode) {
   if (!mode || !detail::initVideo()) return false;
   SDL_DisplayMode current;
-  if (s_modeSet) current = s_mode;
-  else if (SDL_GetDesktopDisplayMode(0, &current) != 0) return false;
+  if (s_modeSet)
+    current = s_mode;
+  else if (SDL_GetDesktopDisplayMode(0, &current) != 0)
+    return false;
   mode->fields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
   mode->bitsPerPixel = desktopDepth();
   mode->width = current.w;

@@ -23,9 +23,9 @@
 //   focus gained / lost  WM_ACTIVATEAPP with wParam 1 / 0
 //   joystick             MM_JOYnMOVE, MM_JOYnBUTTONDOWN / UP to the window
 //                        that captured it
-#include "platform/sdl/SdlPlatform.h"
-
 #include <deque>
+
+#include "platform/sdl/SdlPlatform.h"
 
 namespace platform {
 
@@ -133,14 +133,23 @@ static void takeButton(const SDL_MouseButtonEvent &e) {
   if (!window || e.which == SDL_TOUCH_MOUSEID) return;
   uint32_t base;
   switch (e.button) {
-    case SDL_BUTTON_LEFT: base = WM_LBUTTONDOWN; break;
-    case SDL_BUTTON_RIGHT: base = WM_RBUTTONDOWN; break;
-    case SDL_BUTTON_MIDDLE: base = WM_MBUTTONDOWN; break;
-    default: return;
+    case SDL_BUTTON_LEFT:
+      base = WM_LBUTTONDOWN;
+      break;
+    case SDL_BUTTON_RIGHT:
+      base = WM_RBUTTONDOWN;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      base = WM_MBUTTONDOWN;
+      break;
+    default:
+      return;
   }
   uint32_t message;
-  if (e.type == SDL_MOUSEBUTTONUP) message = base + 1;
-  else message = (e.clicks >= 2 && e.clicks % 2 == 0) ? base + 2 : base;
+  if (e.type == SDL_MOUSEBUTTONUP)
+    message = base + 1;
+  else
+    message = (e.clicks >= 2 && e.clicks % 2 == 0) ? base + 2 : base;
   post(window, message, mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)), makeLParam(e.x, e.y));
 }
 
@@ -158,11 +167,20 @@ static void takeWindowEvent(const SDL_WindowEvent &e) {
   KPlatformWindow *window = detail::windowFromId(e.windowID);
   if (!window) return;
   switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE: post(window, WM_CLOSE, 0, 0); break;
-    case SDL_WINDOWEVENT_EXPOSED: window->needsPaint = true; break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: post(window, WM_ACTIVATEAPP, 1, 0); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: post(window, WM_ACTIVATEAPP, 0, 0); break;
-    default: break;
+    case SDL_WINDOWEVENT_CLOSE:
+      post(window, WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      window->needsPaint = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      post(window, WM_ACTIVATEAPP, 1, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      post(window, WM_ACTIVATEAPP, 0, 0);
+      break;
+    default:
+      break;
   }
 }
 
@@ -190,27 +208,44 @@ namespace detail {
 void takeEvent(const SDL_Event &e) {
   switch (e.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: takeKey(e.key); break;
-    case SDL_TEXTINPUT: takeText(e.text); break;
-    case SDL_MOUSEMOTION: takeMotion(e.motion); break;
+    case SDL_KEYUP:
+      takeKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      takeText(e.text);
+      break;
+    case SDL_MOUSEMOTION:
+      takeMotion(e.motion);
+      break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: takeButton(e.button); break;
-    case SDL_MOUSEWHEEL: takeWheel(e.wheel); break;
-    case SDL_WINDOWEVENT: takeWindowEvent(e.window); break;
+    case SDL_MOUSEBUTTONUP:
+      takeButton(e.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      takeWheel(e.wheel);
+      break;
+    case SDL_WINDOWEVENT:
+      takeWindowEvent(e.window);
+      break;
     case SDL_QUIT:
       for (KPlatformWindow *w : allWindows()) post(w, WM_CLOSE, 0, 0);
       break;
     case SDL_JOYAXISMOTION:
     case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP: takeJoystick(e); break;
-    default: break;
+    case SDL_JOYBUTTONUP:
+      takeJoystick(e);
+      break;
+    default:
+      break;
   }
 }
 
 void forgetMessages(KPlatformWindow *window) {
   for (auto it = s_queue.begin(); it != s_queue.end();) {
-    if (it->window == window) it = s_queue.erase(it);
-    else ++it;
+    if (it->window == window)
+      it = s_queue.erase(it);
+    else
+      ++it;
   }
 }
 
@@ -287,8 +322,12 @@ void postQuitMessage(int exitCode) { post(nullptr, WM_QUIT, (uintptr_t)(intptr_t
 
 intptr_t defWindowProc(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
-    case WM_CLOSE: destroyWindow(window); return 0;
-    case WM_PAINT: validateWindow(window); return 0;
+    case WM_CLOSE:
+      destroyWindow(window);
+      return 0;
+    case WM_PAINT:
+      validateWindow(window);
+      return 0;
     case WM_RBUTTONUP: {
       int x = 0, y = 0;
       getCursorPos(&x, &y);
@@ -301,7 +340,8 @@ intptr_t defWindowProc(KPlatformWindow *window, uint32_t message, uintptr_t wPar
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) return sendMessage(window, WM_CLOSE, 0, 0);
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-static int s_cursorCount = 0;                   // visible while >= 0
+static int s_cursorCount = 0;  // visible while >= 0
 static KPlatformWindow *s_clipWindow = nullptr;
 
 void getCursorPos(int *x, int *y) {
@@ -44,10 +44,14 @@ bool isMouseButtonDown(int button) {
   SDL_PumpEvents();
   Uint32 buttons = SDL_GetGlobalMouseState(nullptr, nullptr);
   switch (button) {
-    case 1: return (buttons & SDL_BUTTON_LMASK) != 0;
-    case 2: return (buttons & SDL_BUTTON_RMASK) != 0;
-    case 3: return (buttons & SDL_BUTTON_MMASK) != 0;
-    default: return false;
+    case 1:
+      return (buttons & SDL_BUTTON_LMASK) != 0;
+    case 2:
+      return (buttons & SDL_BUTTON_RMASK) != 0;
+    case 3:
+      return (buttons & SDL_BUTTON_MMASK) != 0;
+    default:
+      return false;
   }
 }
 

@@ -3,22 +3,22 @@
 // Private to engine/platform/sdl/.
 #pragma once
 
-#include "platform/Platform.h"
-
 #include <SDL.h>
 
 #include <vector>
 
+#include "platform/Platform.h"
+
 struct KPlatformWindow {
   SDL_Window *sdl = nullptr;
-  uint32_t id = 0;               // SDL window id
+  uint32_t id = 0;  // SDL window id
   SDL_GLContext gl = nullptr;
-  bool openGL = false;           // made with an OpenGL-capable surface
+  bool openGL = false;  // made with an OpenGL-capable surface
   platform::WindowProc procedure = nullptr;
   void *userData = nullptr;
   platform::WindowStyle style = platform::STYLE_WINDOWED;
-  int width = 0, height = 0;     // client size asked for
-  bool needsPaint = false;       // exposed, not yet validated
+  int width = 0, height = 0;  // client size asked for
+  bool needsPaint = false;    // exposed, not yet validated
 };
 
 namespace platform {

@@ -1,10 +1,10 @@
 // Windows of the platform layer over SDL windows: creation with or without
 // an OpenGL surface, the registry that tells live handles from stale ones,
 // styles, focus, minimise and restore.
-#include "platform/sdl/SdlPlatform.h"
-
 #include <algorithm>
 #include <vector>
+
+#include "platform/sdl/SdlPlatform.h"
 
 namespace platform {
 
@@ -41,8 +41,10 @@ static void setGLAttributes(int colorBits, int depthBits) {
   // The closest format to the colour bits asked for; no alpha, stencil or
   // accumulation buffers.
   int red = 3, green = 3, blue = 2;
-  if (colorBits >= 24) red = green = blue = 8;
-  else if (colorBits >= 15) red = 5, green = 5, blue = 5;
+  if (colorBits >= 24)
+    red = green = blue = 8;
+  else if (colorBits >= 15)
+    red = 5, green = 5, blue = 5;
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, red);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, green);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, blue);

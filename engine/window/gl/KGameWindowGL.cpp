@@ -1,12 +1,5 @@
 #include "KGameWindowGL.h"
 
-#include "DisplayModeChange.h"
-#include "GLPictureLink.h"
-#include "KInputState.h"
-#include "KSysTools.h"
-#include "WindowProcedure.h"
-#include "platform/Platform.h"
-
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -14,6 +7,13 @@
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "DisplayModeChange.h"
+#include "GLPictureLink.h"
+#include "KInputState.h"
+#include "KSysTools.h"
+#include "WindowProcedure.h"
+#include "platform/Platform.h"
 
 #ifndef GL_TEXTURE_RECTANGLE
 #define GL_TEXTURE_RECTANGLE 0x84F5
@@ -269,8 +269,7 @@ void KGameWindowGL::onActivateApp(bool active) {
   }
 }
 
-intptr_t KGameWindowGL::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam,
-                                        intptr_t lParam) {
+intptr_t KGameWindowGL::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowGL *self = static_cast<KGameWindowGL *>(getWindowUserData(window));
   if (self && detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
     return 0;

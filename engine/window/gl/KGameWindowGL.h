@@ -4,17 +4,17 @@
 // events, full-screen switching. Made by newGameWindow(K_OPENGL, ...).
 #pragma once
 
-#include "KGameWindow.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "KGameWindow.h"
 
 namespace platform {
 struct DisplayMode;
 }
 
 class KGameWindowGL : public KGameWindow {
-public:
+ public:
   KGameWindowGL();
   explicit KGameWindowGL(bool wantDepthBuffer);
   ~KGameWindowGL() override;
@@ -51,7 +51,7 @@ public:
   bool hasSwapControl() const { return m_hasSwapControl; }
   bool isFullScreen() const { return m_fullScreen; }
 
-private:
+ private:
   static intptr_t windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   bool setDisplayMode(short width, short height, short depth);
   void restoreDisplayMode();
