@@ -6,7 +6,7 @@
 #include "KGraphic.h"
 #include "platform/Platform.h"
 
-using namespace platform;
+using namespace kengine::platform;
 
 namespace {
 
@@ -175,7 +175,7 @@ bool KInputState::isKeyDown(int code) {
   // Through the scan code and back: the left and right keys of a pair become
   // the pair's generic key, so codes 5 and 6 (8 and 9) test either key.
   int scan = virtualKeyToScanCode(s_keyTable[code].virtualKey);
-  return platform::isKeyDown(scanCodeToVirtualKey(scan));
+  return kengine::platform::isKeyDown(scanCodeToVirtualKey(scan));
 }
 
 void KInputState::waitKeyReleased(int code) {
@@ -252,13 +252,13 @@ void KInputState::freeSoftwareCursor() {
 bool KInputState::captureJoystick(unsigned char id) {
   if (id > 1) return false;
   releaseJoystick(id);
-  if (platform::captureJoystick(id, s_inputWindow)) s_joystickCaptured[id] = true;
+  if (kengine::platform::captureJoystick(id, s_inputWindow)) s_joystickCaptured[id] = true;
   return s_joystickCaptured[id];
 }
 
 void KInputState::releaseJoystick(unsigned char id) {
   if (id > 1) return;
-  if (s_joystickCaptured[id]) platform::releaseJoystick(id);
+  if (s_joystickCaptured[id]) kengine::platform::releaseJoystick(id);
   s_joystickCaptured[id] = false;
 }
 

@@ -10,7 +10,7 @@
 #include "KWindowEvent.h"
 #include "platform/WinMessages.h"
 
-namespace platform {
+namespace kengine::platform {
 
 // A window's procedure: receives every message dispatched or sent to it.
 typedef intptr_t (*WindowProc)(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -180,4 +180,4 @@ bool captureJoystick(int index, KPlatformWindow *window);
 void releaseJoystick(int index);
 bool readJoystick(int index, JoystickState *state);
 
-}  // namespace platform
+}  // namespace kengine::platform

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace kengine::platform {
 
 // Messages.
 enum : uint32_t {
@@ -127,4 +127,4 @@ inline uintptr_t makeWParam(int lo, int hi) {
   return (uintptr_t)(((uint32_t)(uint16_t)lo) | ((uint32_t)(uint16_t)hi << 16));
 }
 
-}  // namespace platform
+}  // namespace kengine::platform

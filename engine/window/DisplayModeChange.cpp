@@ -1,6 +1,6 @@
 #include "DisplayModeChange.h"
 
-using namespace platform;
+using namespace kengine::platform;
 
 namespace detail {
 

@@ -8,8 +8,8 @@
 
 namespace detail {
 
-bool setDisplayMode(platform::DisplayMode *saved, short width, short height, short depth);
+bool setDisplayMode(kengine::platform::DisplayMode *saved, short width, short height, short depth);
 // Returns to `saved`; nothing happens when no mode was ever captured.
-void restoreDisplayMode(const platform::DisplayMode &saved);
+void restoreDisplayMode(const kengine::platform::DisplayMode &saved);
 
 }  // namespace detail

@@ -1,13 +1,12 @@
 #include "WindowProcedure.h"
 
 #include <cstdio>
-#include <string>
 
 #include "KInputState.h"
 #include "KSysTools.h"
 #include "platform/Platform.h"
 
-using namespace platform;
+using namespace kengine::platform;
 
 namespace detail {
 
@@ -117,8 +116,7 @@ void screenshotHotKey(KGameWindow *window, uint32_t *counter) {
   *counter += 1;
   char name[32];
   snprintf(name, sizeof(name), "screenshot%u.tga", (unsigned)*counter);
-  std::string path = std::string(KSysTools::getAppFolder()) + "/" + name;
-  window->saveScreenshot(path.c_str(), K_SHOT_TGA, 0, 0);
+  window->saveScreenshot(KSysTools::resolveAppPath(name), K_SHOT_TGA, 0, 0);
   KInputState::waitKeyReleased(97);
   KInputState::waitKeyReleased(5);
 }

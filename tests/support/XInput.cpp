@@ -13,18 +13,25 @@ extern char **environ;
 
 namespace testx {
 
-bool xdotool(std::initializer_list<std::string> args) {
+int xdotoolAsync(std::initializer_list<std::string> args) {
   std::vector<std::string> all = {"xdotool"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &a : all) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  return (int)pid;
+}
+
+bool finish(int pid) {
+  if (pid <= 0) return false;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
+  if (waitpid((pid_t)pid, &status, 0) != (pid_t)pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+bool xdotool(std::initializer_list<std::string> args) { return finish(xdotoolAsync(args)); }
 
 static Window findByTitle(Display *display, Window root, const char *title) {
   char *name = nullptr;
@@ -74,6 +81,34 @@ bool focusWindow(const char *title) {
   }
   XCloseDisplay(display);
   return window != 0;
+}
+
+static Display *s_foreignDisplay = nullptr;
+static Window s_foreignWindow = 0;
+
+bool openForeignWindow(const char *title) {
+  closeForeignWindow();
+  s_foreignDisplay = XOpenDisplay(nullptr);
+  if (!s_foreignDisplay) return false;
+  Window root = DefaultRootWindow(s_foreignDisplay);
+  s_foreignWindow = XCreateSimpleWindow(s_foreignDisplay, root, 10, 10, 60, 60, 0, 0, 0);
+  XStoreName(s_foreignDisplay, s_foreignWindow, title);
+  XSelectInput(s_foreignDisplay, s_foreignWindow, StructureNotifyMask);
+  XMapRaised(s_foreignDisplay, s_foreignWindow);
+  XEvent e;
+  do XNextEvent(s_foreignDisplay, &e);
+  while (e.type != MapNotify);
+  XSetInputFocus(s_foreignDisplay, s_foreignWindow, RevertToParent, CurrentTime);
+  XSync(s_foreignDisplay, False);
+  return true;
+}
+
+void closeForeignWindow() {
+  if (!s_foreignDisplay) return;
+  XDestroyWindow(s_foreignDisplay, s_foreignWindow);
+  XCloseDisplay(s_foreignDisplay);
+  s_foreignDisplay = nullptr;
+  s_foreignWindow = 0;
 }
 
 void settle(int milliseconds) { usleep((useconds_t)milliseconds * 1000); }

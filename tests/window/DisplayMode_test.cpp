@@ -12,13 +12,13 @@
 #include "platform/Platform.h"
 #include "support/EventLog.h"
 
-using platform::DisplayMode;
+using kengine::platform::DisplayMode;
 
 namespace {
 
 DisplayMode desktop() {
   DisplayMode m;
-  platform::getCurrentDisplayMode(&m);
+  kengine::platform::getCurrentDisplayMode(&m);
   return m;
 }
 
@@ -77,8 +77,8 @@ class FullScreen : public ::testing::Test {
   }
   void clientRect(int *x, int *y, int *w, int *h) {
     *x = *y = 0;
-    platform::clientToScreen(window->getWindowHandle(), x, y);
-    platform::getClientSize(window->getWindowHandle(), w, h);
+    kengine::platform::clientToScreen(window->getWindowHandle(), x, y);
+    kengine::platform::getClientSize(window->getWindowHandle(), w, h);
   }
   std::unique_ptr<KGameWindowGL> window;
 };
@@ -145,11 +145,11 @@ TEST_F(FullScreen, LosingTheForegroundRestoresTheDesktopAndMinimises) {
   open((short)screen.width, (short)screen.height, false);
   ASSERT_FALSE(desktop().desktop);
   KWindowHandle handle = window->getWindowHandle();
-  platform::sendMessage(handle, platform::WM_ACTIVATEAPP, 0, 0);
+  kengine::platform::sendMessage(handle, kengine::platform::WM_ACTIVATEAPP, 0, 0);
   EXPECT_TRUE(desktop().desktop);
   EXPECT_TRUE(testx::pumpUntil(
-      window.get(), [&] { return platform::isMinimized(handle); }, 2000));
-  platform::sendMessage(handle, platform::WM_ACTIVATEAPP, 1, 0);
+      window.get(), [&] { return kengine::platform::isMinimized(handle); }, 2000));
+  kengine::platform::sendMessage(handle, kengine::platform::WM_ACTIVATEAPP, 1, 0);
   EXPECT_FALSE(desktop().desktop);
   window->restoreWindow();
 }
@@ -157,9 +157,9 @@ TEST_F(FullScreen, LosingTheForegroundRestoresTheDesktopAndMinimises) {
 TEST_F(FullScreen, ActivationChangesNothingWhenWindowed) {
   open(300, 200, true);
   KWindowHandle handle = window->getWindowHandle();
-  platform::sendMessage(handle, platform::WM_ACTIVATEAPP, 0, 0);
+  kengine::platform::sendMessage(handle, kengine::platform::WM_ACTIVATEAPP, 0, 0);
   testx::pumpFor(window.get(), 100);
-  EXPECT_FALSE(platform::isMinimized(handle));
+  EXPECT_FALSE(kengine::platform::isMinimized(handle));
   EXPECT_TRUE(desktop().desktop);
 }
 

@@ -14,6 +14,7 @@
 #include "KInputState.h"
 #include "platform/Platform.h"
 #include "support/EventLog.h"
+#include "support/XInput.h"
 
 namespace {
 
@@ -73,14 +74,14 @@ TEST_F(GLWindow, OpensACentredClientAreaOfTheRequestedSizeInTheForeground) {
   KWindowHandle handle = window->getWindowHandle();
   ASSERT_NE(handle, nullptr);
   int w = 0, h = 0;
-  platform::getClientSize(handle, &w, &h);
+  kengine::platform::getClientSize(handle, &w, &h);
   EXPECT_EQ(w, 200);
   EXPECT_EQ(h, 200);
   EXPECT_EQ(window->getWidth(), 200);
   EXPECT_EQ(window->getHeight(), 200);
   int sw = 0, sh = 0, x = 0, y = 0;
-  platform::getScreenSize(&sw, &sh);
-  platform::clientToScreen(handle, &x, &y);
+  kengine::platform::getScreenSize(&sw, &sh);
+  kengine::platform::clientToScreen(handle, &x, &y);
   EXPECT_EQ(x, (sw - 200) / 2);
   EXPECT_EQ(y, (sh - 200) / 2);
   EXPECT_TRUE(window->isForeground());
@@ -184,24 +185,44 @@ TEST_F(GLWindow, RequestQuitSetsTheFlagForGood) {
   EXPECT_TRUE(window->isQuitRequested());
   testx::pumpFor(window.get(), 50);
   EXPECT_TRUE(window->isQuitRequested());
-  EXPECT_TRUE(platform::isWindow(window->getWindowHandle()));
+  EXPECT_TRUE(kengine::platform::isWindow(window->getWindowHandle()));
 }
 
 TEST_F(GLWindow, DestructionDestroysTheWindowWithoutCallingTheCallback) {
   KWindowHandle handle = window->getWindowHandle();
   testx::events().clear();
   window.reset();
-  EXPECT_FALSE(platform::isWindow(handle));
-  for (const KWindowEvent &e : testx::events()) EXPECT_NE(e.message, (int)platform::WM_DESTROY);
+  EXPECT_FALSE(kengine::platform::isWindow(handle));
+  for (const KWindowEvent &e : testx::events()) EXPECT_NE(e.message, (int)kengine::platform::WM_DESTROY);
 }
 
 TEST_F(GLWindow, MinimiseAndRestore) {
   window->minimizeWindow();
   EXPECT_TRUE(testx::pumpUntil(
-      window.get(), [&] { return platform::isMinimized(window->getWindowHandle()); }, 2000));
+      window.get(), [&] { return kengine::platform::isMinimized(window->getWindowHandle()); }, 2000));
   window->restoreWindow();
   EXPECT_TRUE(testx::pumpUntil(
-      window.get(), [&] { return !platform::isMinimized(window->getWindowHandle()); }, 2000));
+      window.get(), [&] { return !kengine::platform::isMinimized(window->getWindowHandle()); }, 2000));
+}
+
+TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
+  ASSERT_TRUE(testx::openForeignWindow("another program"));
+  ASSERT_TRUE(testx::pumpUntil(window.get(), [&] { return !window->isForeground(); }));
+  // Without waiting the loop keeps running.
+  window->presentFrame(false, true);
+  EXPECT_FALSE(window->isForeground());
+  // With waiting the flip returns once the window is in front again.
+  int pid = testx::xdotoolAsync({"sleep", "0.3", "search", "--name", "^KGameWindowGL test$", "windowfocus"});
+  uint32_t start = KSysTools::getTimeMs();
+  window->presentFrame(true, true);
+  EXPECT_GE(KSysTools::getTimeMs() - start, 200u);
+  EXPECT_TRUE(window->isForeground());
+  EXPECT_TRUE(testx::finish(pid));
+  testx::closeForeignWindow();
+  // The focus went and came back: two WM_ACTIVATEAPP messages.
+  int activations = 0;
+  for (const KWindowEvent &e : testx::events()) activations += e.message == 0x001C;
+  EXPECT_GE(activations, 2);
 }
 
 TEST(GLWindowFactory, OpenGLKindAndAnyOtherNonZeroKindGiveTheOpenGLWindow) {

@@ -155,7 +155,7 @@ TEST_F(Messages, WheelNotchesAre120AndTheLastOneIsKept) {
 TEST_F(Messages, CloseBoxRequestsQuitAndLeavesTheWindowOpen) {
   ASSERT_TRUE(testx::sendCloseRequest(kTitle));
   ASSERT_TRUE(testx::pumpUntil(window.get(), [&] { return window->isQuitRequested(); }));
-  EXPECT_TRUE(platform::isWindow(window->getWindowHandle()));
+  EXPECT_TRUE(kengine::platform::isWindow(window->getWindowHandle()));
   bool sawClose = false;
   for (const KWindowEvent &e : events()) sawClose |= e.message == 0x0010 && e.type == K_EVENT_NONE;
   EXPECT_TRUE(sawClose);
@@ -193,7 +193,7 @@ TEST_F(Messages, CallbackReturningFalseConsumesTheMessage) {
 TEST_F(Messages, AltF4ClosesLikeTheCloseBox) {
   ASSERT_TRUE(testx::xdotool({"key", "alt+F4"}));
   ASSERT_TRUE(testx::pumpUntil(window.get(), [&] { return window->isQuitRequested(); }));
-  EXPECT_TRUE(platform::isWindow(window->getWindowHandle()));
+  EXPECT_TRUE(kengine::platform::isWindow(window->getWindowHandle()));
   // The key goes as a system key message, which has no event kind.
   EXPECT_TRUE(eventsOfType({K_EVENT_KEYDOWN}).empty());
 }

@@ -6,7 +6,7 @@
 // other depth fails.
 #include "platform/sdl/SdlPlatform.h"
 
-namespace platform {
+namespace kengine::platform {
 
 static bool s_modeSet = false;
 static SDL_DisplayMode s_mode;  // the set mode, valid while s_modeSet
@@ -99,4 +99,4 @@ void applyDisplayMode(KPlatformWindow *window) {
 }
 
 }  // namespace detail
-}  // namespace platform
+}  // namespace kengine::platform

@@ -27,7 +27,7 @@
 
 #include "platform/sdl/SdlPlatform.h"
 
-namespace platform {
+namespace kengine::platform {
 
 static std::deque<Message> s_queue;
 static const size_t kQueueLimit = 10000;  // a full queue drops new messages
@@ -345,4 +345,4 @@ intptr_t defWindowProc(KPlatformWindow *window, uint32_t message, uintptr_t wPar
   }
 }
 
-}  // namespace platform
+}  // namespace kengine::platform

@@ -2,7 +2,7 @@
 // OpenGL surface, made current, swapped, with the swap interval.
 #include "platform/sdl/SdlPlatform.h"
 
-namespace platform {
+namespace kengine::platform {
 
 bool createGLContext(KPlatformWindow *window) {
   if (!isWindow(window) || !window->openGL) return false;
@@ -36,4 +36,4 @@ bool setSwapInterval(int interval) {
   return SDL_GL_SetSwapInterval(interval) == 0;
 }
 
-}  // namespace platform
+}  // namespace kengine::platform

@@ -4,7 +4,7 @@
 // from forward, 65535 when centred; bit n of the buttons is button n + 1.
 #include "platform/sdl/SdlPlatform.h"
 
-namespace platform {
+namespace kengine::platform {
 
 struct JoystickSlot {
   SDL_Joystick *joystick = nullptr;
@@ -99,4 +99,4 @@ bool readJoystick(int index, JoystickState *state) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace kengine::platform

@@ -5,7 +5,7 @@
 // keys are still told apart by the key-state queries.
 #include "platform/sdl/SdlPlatform.h"
 
-namespace platform {
+namespace kengine::platform {
 
 struct KeyEntry {
   SDL_Scancode scancode;
@@ -171,4 +171,4 @@ int scanCodeToVirtualKey(int scanCode) {
   return 0;
 }
 
-}  // namespace platform
+}  // namespace kengine::platform

@@ -14,14 +14,14 @@ struct KPlatformWindow {
   uint32_t id = 0;  // SDL window id
   SDL_GLContext gl = nullptr;
   bool openGL = false;  // made with an OpenGL-capable surface
-  platform::WindowProc procedure = nullptr;
+  kengine::platform::WindowProc procedure = nullptr;
   void *userData = nullptr;
-  platform::WindowStyle style = platform::STYLE_WINDOWED;
+  kengine::platform::WindowStyle style = kengine::platform::STYLE_WINDOWED;
   int width = 0, height = 0;  // client size asked for
   bool needsPaint = false;    // exposed, not yet validated
 };
 
-namespace platform {
+namespace kengine::platform {
 namespace detail {
 
 // Starts SDL's video part once for the process; false when there is no display.
@@ -51,4 +51,4 @@ int joystickSlot(SDL_JoystickID instance, KPlatformWindow **window);
 void forgetJoystickWindow(KPlatformWindow *window);
 
 }  // namespace detail
-}  // namespace platform
+}  // namespace kengine::platform

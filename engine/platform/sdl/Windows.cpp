@@ -6,7 +6,7 @@
 
 #include "platform/sdl/SdlPlatform.h"
 
-namespace platform {
+namespace kengine::platform {
 
 static std::vector<KPlatformWindow *> s_windows;
 
@@ -211,4 +211,4 @@ void getClientSize(KPlatformWindow *window, int *width, int *height) {
   if (height) *height = h;
 }
 
-}  // namespace platform
+}  // namespace kengine::platform

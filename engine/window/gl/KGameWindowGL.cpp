@@ -19,7 +19,7 @@
 #define GL_TEXTURE_RECTANGLE 0x84F5
 #endif
 
-using namespace platform;
+using namespace kengine::platform;
 
 uint32_t KGameWindowGL::s_lastFrameTime = 0;
 uint32_t KGameWindowGL::s_screenshotCounter = 0;
@@ -105,6 +105,8 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_windowHandle = createWindow(desc);
   if (!m_windowHandle) return false;
   setWindowUserData(m_windowHandle, this);
+  // KSysTools::wait lets window messages through one at a time from now on.
+  KSysTools::setMessagePump(detail::pumpOneMessage);
 
   setWindowTitle(desc.title);
   showWindow(m_windowHandle);
@@ -193,7 +195,7 @@ bool KGameWindowGL::setFullScreen(bool fullScreen) {
 
 bool KGameWindowGL::isForeground() { return m_windowHandle && getForegroundWindow() == m_windowHandle; }
 
-void KGameWindowGL::setWindowTitle(const char *title) { platform::setWindowTitle(m_windowHandle, title); }
+void KGameWindowGL::setWindowTitle(const char *title) { kengine::platform::setWindowTitle(m_windowHandle, title); }
 
 void KGameWindowGL::drawVeil() {
   resetView();
@@ -253,8 +255,8 @@ void KGameWindowGL::setTextureRectangles(bool available) { m_textureRectangles =
 void KGameWindowGL::setBrightness(float brightness) { m_brightness = brightness; }
 int KGameWindowGL::getWidth() { return m_width; }
 int KGameWindowGL::getHeight() { return m_height; }
-void KGameWindowGL::restoreWindow() { platform::restoreWindow(m_windowHandle); }
-void KGameWindowGL::minimizeWindow() { platform::minimizeWindow(m_windowHandle); }
+void KGameWindowGL::restoreWindow() { kengine::platform::restoreWindow(m_windowHandle); }
+void KGameWindowGL::minimizeWindow() { kengine::platform::minimizeWindow(m_windowHandle); }
 void KGameWindowGL::setSoftwareCursor(bool enabled) { m_softwareCursor = enabled; }
 void KGameWindowGL::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
 void KGameWindowGL::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
@@ -263,7 +265,7 @@ void KGameWindowGL::onActivateApp(bool active) {
   if (!m_fullScreen || !isWindow(m_windowHandle)) return;
   if (!active) {
     restoreDisplayMode();
-    platform::minimizeWindow(m_windowHandle);
+    kengine::platform::minimizeWindow(m_windowHandle);
   } else {
     setDisplayMode(m_width, m_height, m_depth);
   }

@@ -9,7 +9,7 @@
 
 #include "KGameWindow.h"
 
-namespace platform {
+namespace kengine::platform {
 struct DisplayMode;
 }
 
@@ -59,7 +59,7 @@ class KGameWindowGL : public KGameWindow {
   void drawVeil();
 
   float m_clearColor[4] = {0, 0, 0, 0};
-  std::unique_ptr<platform::DisplayMode> m_savedDisplayMode;
+  std::unique_ptr<kengine::platform::DisplayMode> m_savedDisplayMode;
   bool m_hasContext = false;
   KWindowHandle m_windowHandle = nullptr;
   KMessageHook m_messageHook = nullptr;
