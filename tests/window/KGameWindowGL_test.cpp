@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KEngineFactory.h"
@@ -223,6 +224,45 @@ TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
   int activations = 0;
   for (const KWindowEvent &e : testx::events()) activations += e.message == 0x001C;
   EXPECT_GE(activations, 2);
+}
+
+// A window whose screenshots are only recorded.
+class ShotWindow : public KGameWindowGL {
+public:
+  bool saveScreenshot(const char *path, int format, int width, int height) override {
+    shots.push_back(path);
+    EXPECT_EQ(format, K_SHOT_TGA);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    return true;
+  }
+  std::vector<std::string> shots;
+};
+
+TEST(ScreenshotHotKey, ShiftPrintScreenWritesOneNumberedFilePerPress) {
+  ShotWindow window;
+  ASSERT_TRUE(window.openWindow(160, 120, 32, true, "hot key test"));
+  std::string folder = KSysTools::getAppFolder();
+  for (const char *shift : {"Shift_L", "Shift_R"}) {
+    SCOPED_TRACE(shift);
+    size_t before = window.shots.size();
+    ASSERT_TRUE(testx::xdotool({"keydown", shift, "keydown", "Print"}));
+    testx::settle(80);
+    int pid = testx::xdotoolAsync({"sleep", "0.3", "keyup", "Print", "keyup", shift});
+    uint32_t start = KSysTools::getTimeMs();
+    window.dispatchOneMessage();
+    // The frame stood still until both keys were up.
+    EXPECT_GE(KSysTools::getTimeMs() - start, 200u);
+    EXPECT_TRUE(testx::finish(pid));
+    ASSERT_EQ(window.shots.size(), before + 1);
+    window.dispatchOneMessage();
+    EXPECT_EQ(window.shots.size(), before + 1);
+  }
+  // Numbered from 1 in the executable's folder, one number per press.
+  ASSERT_EQ(window.shots.size(), 2u);
+  EXPECT_EQ(window.shots[0].substr(0, folder.size() + 1), folder + "/");
+  EXPECT_EQ(window.shots[0].substr(window.shots[0].size() - 15), "screenshot1.tga");
+  EXPECT_EQ(window.shots[1].substr(window.shots[1].size() - 15), "screenshot2.tga");
 }
 
 TEST(GLWindowFactory, OpenGLKindAndAnyOtherNonZeroKindGiveTheOpenGLWindow) {
