@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,7 @@ TEST(KeyTable, WheelDeltaIsTakenOnce) {
 }
 
 const char *kTitle = "input test";
+std::vector<KWindowEvent> s_joystickMessages;
 
 class Input : public ::testing::Test {
 protected:
@@ -197,6 +199,41 @@ TEST_F(Input, ClippingConfinesTheCursorToTheWindow) {
   kengine::platform::screenToClient(window->getWindowHandle(), &sx, &sy);
   EXPECT_EQ(KInputState::getMouseX(), sx);
   EXPECT_EQ(KInputState::getMouseY(), sy);
+}
+
+bool recordJoystickMessage(KWindowEvent *event) {
+  if (event->message >= 0x3A0 && event->message <= 0x3B8) s_joystickMessages.push_back(*event);
+  return true;
+}
+
+TEST_F(Input, CapturedJoystickPostsMessagesToTheWindow) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+  ASSERT_EQ(index, 0);
+  SDL_Joystick *device = SDL_JoystickOpen(index);
+  ASSERT_TRUE(KInputState::captureJoystick(0));
+  s_joystickMessages.clear();
+  window->setEventCallback(recordJoystickMessage);
+  SDL_JoystickSetVirtualAxis(device, 0, -32768);
+  SDL_JoystickSetVirtualButton(device, 1, 1);
+  for (int i = 0; i < 20; i++) {
+    SDL_JoystickUpdate();
+    window->dispatchOneMessage();
+  }
+  window->setEventCallback(nullptr);
+  KInputState::releaseJoystick(0);
+  SDL_JoystickClose(device);
+  SDL_JoystickDetachVirtual(index);
+  ASSERT_GE(s_joystickMessages.size(), 2u);
+  bool moved = false, pressed = false;
+  for (const KWindowEvent &e : s_joystickMessages) {
+    EXPECT_EQ(e.type, K_EVENT_NONE);
+    moved |= e.message == 0x3A0 && (e.lParam & 0xFFFF) == 0;  // x at 0
+    pressed |= e.message == 0x3B5;
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(pressed);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 // Reads a pixel of the back buffer (top-left origin).

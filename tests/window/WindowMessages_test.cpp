@@ -210,6 +210,15 @@ TEST_F(Messages, OneMessagePerDispatch) {
   }
 }
 
+TEST_F(Messages, SystemToolsWaitLetsMessagesThrough) {
+  ASSERT_TRUE(testx::xdotool({"key", "q"}));
+  testx::settle(100);
+  KSysTools::wait(150, true);
+  auto keys = eventsOfType({K_EVENT_KEYDOWN, K_EVENT_KEYUP});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].key, 41);
+}
+
 TEST_F(Messages, CallbackAndHookCanBeReplacedFromInsideTheCallback) {
   static KGameWindow *s_window;
   static int s_first, s_second;

@@ -16,6 +16,9 @@ bool initVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   // Closing the last window is a WM_CLOSE like any other, not a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // A full-screen window that loses the focus is minimised by its owner
+  // (which also gives the desktop its mode back), not by SDL.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
