@@ -27,6 +27,10 @@ int main(int, char **) {
   if (!findGameData()) fprintf(stderr, "mirzan-worms: game data not found beside the program\n");
   gameNewPicture = newGraphic;
   gameWindow->openWindow(800, 600, 32, true, "Mirzan: Worms");
+  // The game's per-frame amounts assume about 60 frames a second. The software
+  // device paces its presents to 60 Hz itself; an OpenGL window is paced only
+  // where the driver waits for the vertical blank, so cap it to the same rate.
+  if (kGameRenderer == K_OPENGL) gameWindow->setFrameRateCap(60);
   gameWindow->setClearColor(0, 0, 1, 0);
   gameFont = new KTTFont(gameDataPath("Chiller.ttf").c_str());
 
