@@ -228,7 +228,7 @@ TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
 
 // A window whose screenshots are only recorded.
 class ShotWindow : public KGameWindowGL {
-public:
+ public:
   bool saveScreenshot(const char *path, int format, int width, int height) override {
     shots.push_back(path);
     EXPECT_EQ(format, K_SHOT_TGA);

@@ -146,11 +146,16 @@ static void takeButton(const SDL_MouseButtonEvent &e) {
       return;
   }
   uint32_t message;
-  if (e.type == SDL_MOUSEBUTTONUP)
+  // The flags tell the buttons held just after this press or release.
+  Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+  if (e.type == SDL_MOUSEBUTTONUP) {
     message = base + 1;
-  else
+    buttons &= ~SDL_BUTTON(e.button);
+  } else {
     message = (e.clicks >= 2 && e.clicks % 2 == 0) ? base + 2 : base;
-  post(window, message, mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)), makeLParam(e.x, e.y));
+    buttons |= SDL_BUTTON(e.button);
+  }
+  post(window, message, mouseKeyFlags(buttons), makeLParam(e.x, e.y));
 }
 
 static void takeWheel(const SDL_MouseWheelEvent &e) {
