@@ -59,6 +59,7 @@ class Input : public ::testing::Test {
     ASSERT_TRUE(window->isForeground());
   }
   void TearDown() override {
+    testx::releaseAll();
     KInputState::clipMouseCursor(false);
     window.reset();
   }

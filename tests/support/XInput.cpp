@@ -136,6 +136,11 @@ void closeForeignWindow() {
   s_foreignWindow = 0;
 }
 
+void releaseAll() {
+  xdotool({"keyup", "Shift_L", "Shift_R", "Control_L", "Alt_L", "Print", "w", "space", "mouseup", "1", "mouseup",
+           "2", "mouseup", "3"});
+}
+
 void settle(int milliseconds) { usleep((useconds_t)milliseconds * 1000); }
 
 }  // namespace testx

@@ -24,6 +24,9 @@ bool readWindowIcon(const char *title, long *width, long *height, unsigned long 
 // Maps a window of another X client with this title and gives it the focus.
 bool openForeignWindow(const char *title);
 void closeForeignWindow();
+// Releases every key and button the tests press, so that a failed test
+// leaves nothing held for the next one.
+void releaseAll();
 // Sleeps for a few milliseconds so that the X server's events reach us.
 void settle(int milliseconds = 100);
 

@@ -66,7 +66,7 @@ static void takeKey(const SDL_KeyboardEvent &e) {
   bool system = vk == VK_MENU || alt || vk == VK_F1 + 9;
   uint32_t lParam = 1u | (uint32_t)(scan & 0xFF) << 16;
   if (scan & 0xE000) lParam |= 1u << 24;
-  if (alt && (vk != VK_MENU || down)) lParam |= 1u << 29;
+  if ((alt && vk != VK_MENU) || (vk == VK_MENU && down)) lParam |= 1u << 29;  // Alt held
   if (!down || e.repeat) lParam |= 1u << 30;
   if (!down) lParam |= 1u << 31;
   uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
