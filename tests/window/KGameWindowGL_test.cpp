@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,11 +259,15 @@ TEST(ScreenshotHotKey, ShiftPrintScreenWritesOneNumberedFilePerPress) {
     window.dispatchOneMessage();
     EXPECT_EQ(window.shots.size(), before + 1);
   }
-  // Numbered from 1 in the executable's folder, one number per press.
+  // Numbered in the executable's folder, one number per press (from 1 in a
+  // fresh process).
   ASSERT_EQ(window.shots.size(), 2u);
   EXPECT_EQ(window.shots[0].substr(0, folder.size() + 1), folder + "/");
-  EXPECT_EQ(window.shots[0].substr(window.shots[0].size() - 15), "screenshot1.tga");
-  EXPECT_EQ(window.shots[1].substr(window.shots[1].size() - 15), "screenshot2.tga");
+  unsigned first = 0, second = 0;
+  EXPECT_EQ(sscanf(window.shots[0].c_str() + folder.size() + 1, "screenshot%u.tga", &first), 1);
+  EXPECT_EQ(sscanf(window.shots[1].c_str() + folder.size() + 1, "screenshot%u.tga", &second), 1);
+  EXPECT_GE(first, 1u);
+  EXPECT_EQ(second, first + 1);
 }
 
 TEST(GLWindowFactory, OpenGLKindAndAnyOtherNonZeroKindGiveTheOpenGLWindow) {
