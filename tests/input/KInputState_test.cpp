@@ -116,17 +116,19 @@ TEST_F(Input, WaitKeyReleasedReturnsWhenTheKeyGoesUp) {
 }
 
 TEST_F(Input, KeysReadAsUpWithoutTheFocus) {
-  // Another program's window takes the focus.
+  // Another program's window takes the focus. No message is dispatched while
+  // the window is in the background: a paint request would hold the program
+  // in the flip until the window is in front again.
   ASSERT_TRUE(testx::openForeignWindow("another program"));
-  settle();
+  testx::settle(80);
   EXPECT_FALSE(window->isForeground());
   ASSERT_TRUE(testx::xdotool({"keydown", "w"}));
-  settle();
+  testx::settle(80);
   EXPECT_FALSE(KInputState::isKeyDown(47));
   ASSERT_TRUE(testx::xdotool({"keyup", "w"}));
   testx::closeForeignWindow();
   ASSERT_TRUE(testx::focusWindow(kTitle));
-  settle();
+  testx::settle(80);
   EXPECT_TRUE(window->isForeground());
 }
 

@@ -208,10 +208,14 @@ TEST_F(GLWindow, MinimiseAndRestore) {
 }
 
 TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
+  // The paint request left from the window's exposure is answered: in the
+  // background it would run a waiting flip of its own.
+  kengine::platform::validateWindow(window->getWindowHandle());
   ASSERT_TRUE(testx::openForeignWindow("another program"));
-  ASSERT_TRUE(testx::pumpUntil(window.get(), [&] { return !window->isForeground(); }));
+  testx::settle(80);
+  ASSERT_FALSE(window->isForeground());
   // Without waiting the loop keeps running.
-  window->presentFrame(false, true);
+  for (int i = 0; i < 5; i++) window->presentFrame(false, true);
   EXPECT_FALSE(window->isForeground());
   // With waiting the flip returns once the window is in front again.
   int pid = testx::xdotoolAsync({"sleep", "0.3", "search", "--name", "^KGameWindowGL test$", "windowfocus"});
