@@ -28,7 +28,6 @@ class TextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The factory makes pictures for the renderer its window was asked for.
-    delete newGameWindow(K_OPENGL, false);
     s_available = gltest::open();
   }
 
