@@ -590,6 +590,12 @@ TEST_F(GLPicture, FailedLoads) {
   EXPECT_EQ(picture.getWidth(), 0);
   EXPECT_FALSE(picture.loadImage(data("make_fixtures.py").c_str(), true, true));
   EXPECT_FALSE(picture.loadImageFromMemory("a.png", nullptr, 10, true, true));
+  EXPECT_FALSE(picture.loadImage(nullptr, true, true));
+  EXPECT_FALSE(picture.loadImageWithMask(nullptr, nullptr, true));
+  EXPECT_TRUE(picture.loadImageWithMask(data("pic.png").c_str(), nullptr, true));
+  unsigned char some[4] = {1, 2, 3, 4};
+  EXPECT_FALSE(picture.loadImageFromMemory(nullptr, some, 4, true, true));
+  EXPECT_FALSE(picture.loadImageFromMemory("a.png", some, -4, true, true));
   std::ifstream in(data("pic.gif"), std::ios::binary);
   std::vector<unsigned char> gif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(picture.loadImageFromMemory("a.gif", gif.data(), (int)gif.size(), true, true));
