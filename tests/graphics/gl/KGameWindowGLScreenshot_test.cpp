@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -14,8 +15,10 @@
 
 #include "KGameWindow.h"
 #include "KGraphicGL.h"
+#include "KSysTools.h"
 #include "graphics/GLTestWindow.h"
 #include "graphics/imagekit/ImageKit.h"
+#include "support/XInput.h"
 
 namespace {
 
@@ -144,6 +147,28 @@ TEST_F(Screenshot, NothingWrittenIsReportedAsFalse) {
   EXPECT_FALSE(gltest::window()->saveScreenshot(path.c_str(), -1, 0, 0));
   EXPECT_NE(access(path.c_str(), F_OK), 0);
   EXPECT_FALSE(gltest::window()->saveScreenshot(nullptr, K_SHOT_TGA, 0, 0));
+}
+
+TEST_F(Screenshot, ShiftPrintScreenWritesANumberedTgaBesideTheProgram) {
+  ASSERT_TRUE(testx::focusWindow("graphics tests"));
+  testx::settle(100);
+  ASSERT_TRUE(testx::xdotool({"keydown", "Shift_L", "keydown", "Print"}));
+  testx::settle(80);
+  int pid = testx::xdotoolAsync({"sleep", "0.2", "keyup", "Print", "keyup", "Shift_L"});
+  gltest::window()->dispatchOneMessage();
+  EXPECT_TRUE(testx::finish(pid));
+  // The first hot-key screenshot of the run is number 1.
+  std::string path = std::string(KSysTools::getAppFolder()) + "/screenshot1.tga";
+  std::vector<unsigned char> file = slurp(path);
+  std::remove(path.c_str());
+  ASSERT_EQ(file.size(), 1920018u);
+  EXPECT_EQ(file[2], 2);
+  EXPECT_EQ(file[16], 32);
+  EXPECT_EQ(file[17], 0);
+  // The top-left pixel of the frame is in the last row of the file.
+  const unsigned char *p = &file[18 + (size_t)599 * 800 * 4];
+  RGB want = frameColor(0, 0);
+  EXPECT_EQ((RGB{p[2], p[1], p[0]}), want);
 }
 
 }  // namespace
