@@ -9,8 +9,8 @@ packages=(
   libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   xvfb xauth xdotool x11-utils
   libgtest-dev googletest
-  fonts-dejavu-core
-  python3
+  fonts-dejavu-core xfonts-base
+  python3 xdg-utils
 )
 
 missing=()
