@@ -205,6 +205,9 @@ void KTTFont::drawText(const char *text, int x, int y, int spacing) {
 void KTTFont::drawTextRightAligned(const char *text, int xRight, int y, int spacing) {
   if (!m_face || !text) return;
   if (!m_atlas) buildAtlas();
+  // Lost content is rebuilt here too, or right-aligned text would stay
+  // invisible after a device change.
+  if (m_atlas && m_atlas->originMarker == 2) buildAtlas();
   if (!m_atlas) return;
   const unsigned char *bytes = (const unsigned char *)text;
   size_t length = std::strlen(text);

@@ -3,10 +3,10 @@
 // blend modes and colour modulation, draws text in a TrueType font, and saves
 // a screenshot. OpenGL renderer.
 //
-//   pictures [data folder] [frames]
+//   pictures [frames] [data folder]
 //
-// The data folder defaults to the example's own; frames (default 240) is how
-// long it runs; the screenshot "pictures_screenshot.png" is written to the
+// frames (default 240) is how long it runs; the data folder defaults to the
+// example's own; the screenshot "pictures_screenshot.png" is written to the
 // current folder after frame 30.
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +35,8 @@ std::unique_ptr<KGraphic> load(const char *name, bool hasAlpha) {
 int main(int argc, char **argv) {
   // Init
   std::string source = __FILE__;
-  g_data = argc > 1 ? argv[1] : source.substr(0, source.rfind('/')) + "/data";
-  int frames = argc > 2 ? std::atoi(argv[2]) : 240;
+  int frames = argc > 1 ? std::atoi(argv[1]) : 240;
+  g_data = argc > 2 ? argv[2] : source.substr(0, source.rfind('/')) + "/data";
 
   std::unique_ptr<KGameWindow> window(newGameWindow(K_OPENGL, false));
   if (!window || !window->openWindow(800, 600, 32, true, "KEngine pictures")) {

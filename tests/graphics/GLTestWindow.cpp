@@ -1,53 +1,38 @@
 #include "GLTestWindow.h"
 
 #include <GL/gl.h>
-#include <SDL.h>
 
-#include "KGraphicGL.h"
+#include <memory>
+
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
 
 namespace gltest {
 
 namespace {
-SDL_Window *s_window = nullptr;
-SDL_GLContext s_context = nullptr;
+std::unique_ptr<KGameWindow> s_window;
+bool s_failed = false;
 const int kWidth = 800, kHeight = 600;
 }  // namespace
 
 bool open() {
   if (s_window) return true;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  s_window = SDL_CreateWindow("graphics tests", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-                              SDL_WINDOW_OPENGL);
-  if (!s_window) return false;
-  s_context = SDL_GL_CreateContext(s_window);
-  if (!s_context) return false;
-  SDL_GL_MakeCurrent(s_window, s_context);
-  SDL_GL_SetSwapInterval(0);
-  glViewport(0, 0, kWidth, kHeight);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, kWidth, 0, kHeight, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  KGraphicGL::SetScreenSize(kWidth, kHeight, 32);
+  if (s_failed) return false;
+  // The engine's own OpenGL window: it sets the 2D view and hands the screen
+  // size to the picture module.
+  s_window.reset(newGameWindow(K_OPENGL, false));
+  if (!s_window || !s_window->openWindow(kWidth, kHeight, 32, true, "graphics tests")) {
+    s_window.reset();
+    s_failed = true;
+    return false;
+  }
+  s_window->resetView();
   return true;
 }
 
-void close() {
-  if (s_context) SDL_GL_DeleteContext(s_context);
-  if (s_window) SDL_DestroyWindow(s_window);
-  s_context = nullptr;
-  s_window = nullptr;
-  SDL_Quit();
-}
+void close() { s_window.reset(); }
+
+KGameWindow *window() { return s_window.get(); }
 
 int width() { return kWidth; }
 int height() { return kHeight; }
@@ -77,7 +62,5 @@ std::vector<uint8_t> frame() {
         rgb[((size_t)y * kWidth + x) * 3 + c] = rgba[((size_t)(kHeight - 1 - y) * kWidth + x) * 4 + c];
   return rgb;
 }
-
-void swap() { SDL_GL_SwapWindow(s_window); }
 
 }  // namespace gltest

@@ -1,5 +1,5 @@
-// GLTestWindow: an 800 x 600 OpenGL window for the picture tests, with the
-// engine's 2D view (orthographic, origin bottom-left) and frame read-back.
+// GLTestWindow: the engine's 800 x 600 OpenGL window for the picture and text
+// tests, with its 2D view (orthographic, origin bottom-left), and frame read-back.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,15 @@ inline std::ostream &operator<<(std::ostream &out, const RGB &c) {
   return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
+class KGameWindow;
+
 namespace gltest {
 
-// Opens the window once per process and makes its context current; false
-// when no OpenGL window can be had (no display).
+// Opens the window once per process through the engine factory; false when
+// no OpenGL window can be had (no display).
 bool open();
 void close();
+KGameWindow *window();
 int width();
 int height();
 // Clears the back buffer to a colour (0..255).
@@ -30,6 +33,5 @@ void clear(int r, int g, int b);
 RGB pixel(int x, int y);
 // The whole back buffer as RGB bytes, top row first.
 std::vector<uint8_t> frame();
-void swap();
 
 }  // namespace gltest

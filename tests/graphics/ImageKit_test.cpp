@@ -50,15 +50,25 @@ struct LosslessCase {
 };
 
 const LosslessCase kLossless[] = {
-    {"pic.png", false, false, false, 0},     {"pic_rgba.png", true, true, false, 0},
-    {"pic_pal.png", false, false, false, 0}, {"pic_pal_trns.png", true, false, true, 0},
-    {"pic_16.png", false, false, false, 0},  {"pic_interlaced.png", true, true, false, 0},
-    {"pic.bmp", false, false, false, 0},     {"pic_8.bmp", false, false, false, 0},
-    {"pic_v5a.bmp", true, true, false, 0},   {"pic_rle8.bmp", false, false, false, 0},
-    {"pic_565.bmp", false, false, false, 8}, {"pic.tga", false, false, false, 0},
-    {"pic_rgba.tga", true, true, false, 0},  {"pic_rle.tga", true, true, false, 0},
-    {"pic_8.tga", false, false, false, 0},   {"pic_topleft.tga", false, false, false, 0},
-    {"pic.gif", false, false, false, 0},     {"pic_interlaced.gif", false, false, false, 0},
+    {"pic.png", false, false, false, 0},
+    {"pic_rgba.png", true, true, false, 0},
+    {"pic_pal.png", false, false, false, 0},
+    {"pic_pal_trns.png", true, false, true, 0},
+    {"pic_16.png", false, false, false, 0},
+    {"pic_interlaced.png", true, true, false, 0},
+    {"pic.bmp", false, false, false, 0},
+    {"pic_8.bmp", false, false, false, 0},
+    {"pic_v5a.bmp", true, true, false, 0},
+    {"pic_rle8.bmp", false, false, false, 0},
+    {"pic_565.bmp", false, false, false, 8},
+    {"pic.tga", false, false, false, 0},
+    {"pic_rgba.tga", true, true, false, 0},
+    {"pic_rle.tga", true, true, false, 0},
+    {"pic_8.tga", false, false, false, 0},
+    {"pic_8_rle.tga", false, false, false, 0},
+    {"pic_topleft.tga", false, false, false, 0},
+    {"pic.gif", false, false, false, 0},
+    {"pic_interlaced.gif", false, false, false, 0},
     {"pic_trans.gif", true, false, true, 0},
 };
 
@@ -101,6 +111,7 @@ TEST(ImageKitDecode, GreyAndLossyFilesDecodeCloseToTheirSource) {
     bool grey;
     double meanError;
   } cases[] = {{"pic_grey.tga", true, 0.0},
+               {"pic_grey_rle.tga", true, 0.0},
                {"pic_grey.jpg", true, 6.0},
                {"pic.jpg", false, 12.0},
                {"pic_cmyk.jpg", false, 16.0}};
@@ -167,11 +178,11 @@ TEST(ImageKitDecode, PixelsOutsideTheImageReadAsZero) {
 // signature and random byte flips: each gives an empty image or one of the
 // fixture's size, never a crash or a read outside the buffer (ASan run).
 TEST(ImageKitDecode, BrokenFilesNeverCrash) {
-  const char *files[] = {"pic.png",      "pic_rgba.png", "pic_pal_trns.png", "pic_16.png",   "pic_interlaced.png",
-                         "pic.bmp",      "pic_8.bmp",    "pic_v5a.bmp",      "pic_rle8.bmp", "pic_565.bmp",
-                         "pic_1.bmp",    "pic_rle4.bmp", "pic.tga",          "pic_rle.tga",  "pic_8.tga",
-                         "pic.jpg",      "pic_grey.jpg", "pic_cmyk.jpg",     "pic.gif",      "pic_interlaced.gif",
-                         "pic_trans.gif"};
+  const char *files[] = {
+      "pic.png",      "pic_rgba.png", "pic_pal_trns.png", "pic_16.png",         "pic_interlaced.png", "pic.bmp",
+      "pic_8.bmp",    "pic_v5a.bmp",  "pic_rle8.bmp",     "pic_565.bmp",        "pic_1.bmp",          "pic_rle4.bmp",
+      "pic.tga",      "pic_rle.tga",  "pic_8.tga",        "pic_8_rle.tga",      "pic_grey_rle.tga",   "pic.jpg",
+      "pic_grey.jpg", "pic_cmyk.jpg", "pic.gif",          "pic_interlaced.gif", "pic_trans.gif"};
   std::mt19937 random(1234);
   for (const char *file : files) {
     SCOPED_TRACE(file);

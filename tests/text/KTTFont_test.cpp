@@ -28,7 +28,6 @@ class TextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The factory makes pictures for the renderer its window was asked for.
-    delete newGameWindow(K_OPENGL, false);
     s_available = gltest::open();
   }
 
@@ -229,6 +228,15 @@ TEST_F(TextTest, LostAtlasContentIsRebuiltOnDraw) {
   font.drawText("Hi", 10, 10, 0);
   EXPECT_EQ(font.getAtlas()->originMarker, 1);
   EXPECT_TRUE(first == gltest::frame());
+  // Right-aligned text rebuilds lost content as well.
+  gltest::clear(0, 0, 0);
+  font.drawTextRightAligned("Hi", 300, 10, 0);
+  std::vector<uint8_t> right = gltest::frame();
+  font.getAtlas()->originMarker = 2;
+  gltest::clear(0, 0, 0);
+  font.drawTextRightAligned("Hi", 300, 10, 0);
+  EXPECT_EQ(font.getAtlas()->originMarker, 1);
+  EXPECT_TRUE(right == gltest::frame());
 }
 
 TEST_F(TextTest, PointHeightAndDefaultSize) {

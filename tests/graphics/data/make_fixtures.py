@@ -48,6 +48,8 @@ rgb.save("pic.tga")
 rgba.save("pic_rgba.tga")
 rgba.save("pic_rle.tga", compression="tga_rle")
 pal.save("pic_8.tga")
+pal.save("pic_8_rle.tga", compression="tga_rle")
+rgb.convert("L").save("pic_grey_rle.tga", compression="tga_rle")
 rgb.convert("L").save("pic_grey.tga")
 subprocess.run(["convert", "pic.png", "-orient", "TopLeft", "pic_topleft.tga"], check=True)
 

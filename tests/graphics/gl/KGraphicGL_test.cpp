@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -316,6 +317,40 @@ TEST_F(GLPicture, BlendedRotoZoomWithoutTurnIgnoresThePivot) {
   EXPECT_EQ(mismatches(20, 30, 30, 30, [](int, int) { return RGB{0, 0, 100}; }), 0);
 }
 
+// At whole-pixel positions the float variants land exactly like the integer ones.
+TEST_F(GLPicture, FloatVariantsMatchTheIntegerOnesAtWholePixels) {
+  std::vector<uint32_t> pixels = positionPattern(8, 4);
+  for (uint32_t &p : pixels) p = (p & 0x00FFFFFFu) | (160u << 24);  // some alpha
+  auto picture = fromPixels(pixels, 8, 4);
+  picture->setColor(1, 0.5f, 1, 0.75f);
+  struct Case {
+    const char *name;
+    std::function<void()> integer, floating;
+  } cases[] = {
+      {"blitRegion", [&] { picture->blitRegion(0, 0, 8, 4, 30, 40, true, false); },
+       [&] { picture->blitRegionF(0, 0, 8, 4, 30, 40, true, false); }},
+      {"blitRegionAlpha", [&] { picture->blitRegionAlpha(0, 0, 8, 4, 30, 40, false, true); },
+       [&] { picture->blitRegionAlphaF(0, 0, 8, 4, 30, 40, false, true); }},
+      {"blitRegionRotoZoom", [&] { picture->blitRegionRotoZoom(0, 0, 8, 4, 30, 40, 180, 2, false, false); },
+       [&] { picture->blitRegionRotoZoomF(0, 0, 8, 4, 30, 40, 180, 2, false, false); }},
+      {"blitRegionAlphaRotoZoom",
+       [&] { picture->blitRegionAlphaRotoZoom(0, 0, 8, 4, 30, 40, 90, 3, 0.5f, true, true, 2, 4); },
+       [&] { picture->blitRegionAlphaRotoZoomF(0, 0, 8, 4, 30, 40, 90, 3, 0.5f, true, true, 2, 4); }},
+  };
+  gltest::clear(20, 40, 60);
+  std::vector<uint8_t> blank = gltest::frame();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    gltest::clear(20, 40, 60);
+    c.integer();
+    std::vector<uint8_t> a = gltest::frame();
+    EXPECT_FALSE(a == blank);
+    gltest::clear(20, 40, 60);
+    c.floating();
+    EXPECT_TRUE(a == gltest::frame());
+  }
+}
+
 TEST_F(GLPicture, ZoomTwoDoublesAboutTheCentre) {
   std::vector<uint32_t> pixels = positionPattern(8, 4);
   auto picture = fromPixels(pixels, 8, 4);
@@ -590,6 +625,12 @@ TEST_F(GLPicture, FailedLoads) {
   EXPECT_EQ(picture.getWidth(), 0);
   EXPECT_FALSE(picture.loadImage(data("make_fixtures.py").c_str(), true, true));
   EXPECT_FALSE(picture.loadImageFromMemory("a.png", nullptr, 10, true, true));
+  EXPECT_FALSE(picture.loadImage(nullptr, true, true));
+  EXPECT_FALSE(picture.loadImageWithMask(nullptr, nullptr, true));
+  EXPECT_TRUE(picture.loadImageWithMask(data("pic.png").c_str(), nullptr, true));
+  unsigned char some[4] = {1, 2, 3, 4};
+  EXPECT_FALSE(picture.loadImageFromMemory(nullptr, some, 4, true, true));
+  EXPECT_FALSE(picture.loadImageFromMemory("a.png", some, -4, true, true));
   std::ifstream in(data("pic.gif"), std::ios::binary);
   std::vector<unsigned char> gif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(picture.loadImageFromMemory("a.gif", gif.data(), (int)gif.size(), true, true));

@@ -1,12 +1,12 @@
-// The OpenGL window's screenshot routine on a real Mesa back buffer: the
+// The OpenGL window's saveScreenshot on a real Mesa back buffer: the
 // written files are read back byte for byte or through the image kit.
-#include "graphics/gl/ScreenshotGL.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,8 +15,10 @@
 
 #include "KGameWindow.h"
 #include "KGraphicGL.h"
+#include "KSysTools.h"
 #include "graphics/GLTestWindow.h"
 #include "graphics/imagekit/ImageKit.h"
+#include "support/XInput.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ bool Screenshot::s_available = false;
 
 TEST_F(Screenshot, FullSizeTgaHasTheFixedLayout) {
   std::string path = m_dir + "/shot.tga";
-  ASSERT_TRUE(saveScreenshotGL(path.c_str(), K_SHOT_TGA, 0, 0));
+  ASSERT_TRUE(gltest::window()->saveScreenshot(path.c_str(), K_SHOT_TGA, 0, 0));
   std::vector<unsigned char> file = slurp(path);
   ASSERT_EQ(file.size(), 1920018u);
   const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x03, 0x58, 0x02, 32, 0};
@@ -94,7 +96,7 @@ TEST_F(Screenshot, FullSizeTgaHasTheFixedLayout) {
 
 TEST_F(Screenshot, ThumbnailIsTheWholeScreenShrunk) {
   std::string path = m_dir + "/thumb.png";
-  ASSERT_TRUE(saveScreenshotGL(path.c_str(), K_SHOT_PNG, 160, 120));
+  ASSERT_TRUE(gltest::window()->saveScreenshot(path.c_str(), K_SHOT_PNG, 160, 120));
   std::vector<unsigned char> file = slurp(path);
   imagekit::Image image(file.data(), file.size(), imagekit::FORMAT_PNG);
   ASSERT_EQ(image.getWidth(), 160);
@@ -125,7 +127,7 @@ TEST_F(Screenshot, EveryFormatAndTheFullSizeFallback) {
     SCOPED_TRACE(c.name);
     drawFrame();
     std::string path = m_dir + "/" + c.name;
-    ASSERT_TRUE(saveScreenshotGL(path.c_str(), c.format, c.width, c.height));
+    ASSERT_TRUE(gltest::window()->saveScreenshot(path.c_str(), c.format, c.width, c.height));
     std::vector<unsigned char> file = slurp(path);
     imagekit::Image image(file.data(), file.size(), c.kitFormat);
     bool full = !(c.width > 0 && c.height > 0);
@@ -139,12 +141,34 @@ TEST_F(Screenshot, EveryFormatAndTheFullSizeFallback) {
 
 TEST_F(Screenshot, NothingWrittenIsReportedAsFalse) {
   std::string missing = m_dir + "/no/such/folder/shot.tga";
-  EXPECT_FALSE(saveScreenshotGL(missing.c_str(), K_SHOT_TGA, 0, 0));
+  EXPECT_FALSE(gltest::window()->saveScreenshot(missing.c_str(), K_SHOT_TGA, 0, 0));
   std::string path = m_dir + "/shot.xyz";
-  EXPECT_FALSE(saveScreenshotGL(path.c_str(), 4, 0, 0));
-  EXPECT_FALSE(saveScreenshotGL(path.c_str(), -1, 0, 0));
+  EXPECT_FALSE(gltest::window()->saveScreenshot(path.c_str(), 4, 0, 0));
+  EXPECT_FALSE(gltest::window()->saveScreenshot(path.c_str(), -1, 0, 0));
   EXPECT_NE(access(path.c_str(), F_OK), 0);
-  EXPECT_FALSE(saveScreenshotGL(nullptr, K_SHOT_TGA, 0, 0));
+  EXPECT_FALSE(gltest::window()->saveScreenshot(nullptr, K_SHOT_TGA, 0, 0));
+}
+
+TEST_F(Screenshot, ShiftPrintScreenWritesANumberedTgaBesideTheProgram) {
+  ASSERT_TRUE(testx::focusWindow("graphics tests"));
+  testx::settle(100);
+  ASSERT_TRUE(testx::xdotool({"keydown", "Shift_L", "keydown", "Print"}));
+  testx::settle(80);
+  int pid = testx::xdotoolAsync({"sleep", "0.2", "keyup", "Print", "keyup", "Shift_L"});
+  gltest::window()->dispatchOneMessage();
+  EXPECT_TRUE(testx::finish(pid));
+  // The first hot-key screenshot of the run is number 1.
+  std::string path = std::string(KSysTools::getAppFolder()) + "/screenshot1.tga";
+  std::vector<unsigned char> file = slurp(path);
+  std::remove(path.c_str());
+  ASSERT_EQ(file.size(), 1920018u);
+  EXPECT_EQ(file[2], 2);
+  EXPECT_EQ(file[16], 32);
+  EXPECT_EQ(file[17], 0);
+  // The top-left pixel of the frame is in the last row of the file.
+  const unsigned char *p = &file[18 + (size_t)599 * 800 * 4];
+  RGB want = frameColor(0, 0);
+  EXPECT_EQ((RGB{p[2], p[1], p[0]}), want);
 }
 
 }  // namespace
