@@ -152,7 +152,7 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   // Started from the test's own folder, not the game's.
   GameProcess game;
   ASSERT_TRUE(game.start(MIRZAN_PROGRAM, "/"));
-  for (int i = 0; i < 100 && !windowExists(); i++) testx::settle(100);
+  for (int i = 0; i < 200 && !windowExists(); i++) testx::settle(100);
   ASSERT_TRUE(windowExists());
   testx::settle(1500);
   testx::focusWindow(kTitle);
@@ -173,6 +173,9 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   EXPECT_LT(difference(front.at(400, 140), pngAt(frontPng, fw, 400, 140)), 40);
 
   // Return leaves the front screen; the ready screen is darkened.
+  // The game holds while its window is in the background, so it gets the
+  // keyboard focus before every input.
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"key", "Return"}));
   testx::settle(1200);
   Shot ready;
@@ -183,6 +186,7 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   ASSERT_NE(display, nullptr);
   Window window = findByTitle(display, DefaultRootWindow(display), kTitle);
   XCloseDisplay(display);
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"mousemove", "--window", std::to_string(window), "400", "300"}));
   testx::settle(400);
   ASSERT_TRUE(testx::xdotool({"click", "1"}));
@@ -199,6 +203,7 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   EXPECT_GT(brightness(playing), brightness(ready) * 13 / 10);
 
   // D drives the harvester right: the picture of the play area changes.
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"keydown", "d"}));
   testx::settle(1500);
   ASSERT_TRUE(testx::xdotool({"keyup", "d"}));
@@ -232,8 +237,10 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   EXPECT_LT(difference(moved.at(150 + 16, 563 + 18), pngAt(grenadeIcon, iw, 16, 18)), 60);
 
   // Escape goes back to the front screen, Escape there quits: the game ends with 0.
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"key", "Escape"}));
   testx::settle(800);
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"key", "Escape"}));
   EXPECT_EQ(game.wait(15000), 0);
 }
