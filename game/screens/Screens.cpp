@@ -82,22 +82,10 @@ void drawPlayScreen() {
     boomSprite.draw(noise.x, noise.y);
   }
   for (const pMoveable &w : worms) {
-    int row = 0;
-    if (std::fabs(w.headingX) > 0.8f)
-      row = w.headingX > 0 ? 1 : 3;
-    else if (std::fabs(w.headingY) > 0.8f)
-      row = w.headingY > 0 ? 2 : 0;
-    else if (w.headingX > 0)
-      row = w.headingY > 0 ? 5 : 4;
-    wormSprite.setRow(row, -1);
+    wormSprite.setRow(wormRowFor(w.headingX, w.headingY), -1);
     wormSprite.draw(w.x, w.y);
   }
-  int runnerRow = runnerSprite.row;
-  if ((double)std::fabs(player.dirX) > (double)0.7f)
-    runnerRow = player.dirX > 0 ? 3 : 1;
-  else if ((double)std::fabs(player.dirY) > (double)0.7f)
-    runnerRow = player.dirY > 0 ? 0 : 2;
-  runnerSprite.setRow(runnerRow, -1);
+  runnerSprite.setRow(runnerRowFor(runnerSprite.row, player.dirX, player.dirY), -1);
   runnerSprite.draw(player.x, player.y);
 
   gameWindow->setView(0, 0, 0, 1, false);
@@ -113,9 +101,7 @@ void drawPlayScreen() {
   if (grenades != 0) {
     KGraphic *strip = place(PLACE_STRIP);
     if (strip && KInputState::isLeftButtonDown() && pressTime != 0) {
-      uint32_t held = KSysTools::getTimeMs() - pressTime;
-      float p = (float)((double)held / (1000.0 / (double)speed));
-      if (p >= 1.5f) p = 1.5f;
+      float p = throwProgress(KSysTools::getTimeMs() - pressTime);
       strip->blitRegionAlpha(std::floor(p) * 271, 0, std::floor(p + 1) * 271, 80, 512, 8, false, false);
       if (p < 1) strip->fillRect(512, 80, 512 + 271 * p, 90, 1, 0, 0, 1);
     }

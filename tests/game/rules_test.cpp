@@ -434,3 +434,37 @@ TEST(Camera, CapsWinOverTheFloor) {
     EXPECT_EQ(cameraY, c.cy);
   }
 }
+
+TEST(SpriteRows, FollowHeadingAndKeys) {
+  struct WormCase {
+    float hx, hy;
+    int row;
+  } worms[] = {{1, 0, 1},          {-1, 0, 3},        {0, 1, 2},       {0, -1, 0},  {0.7071f, -0.7071f, 4},
+               {0.7071f, 0.7071f, 5}, {-0.7071f, 0.7071f, 0}, {0, 0, 0}, {0.81f, 0.58f, 1}};
+  for (const WormCase &c : worms) EXPECT_EQ(wormRowFor(c.hx, c.hy), c.row) << c.hx << "," << c.hy;
+
+  // The runner moves against its keys: dirX > 0 is a move to the left.
+  struct RunnerCase {
+    float dx, dy;
+    int row;
+  } runners[] = {{1, 0, 3}, {-1, 0, 1}, {0, 1, 0}, {0, -1, 2}, {0.7071f, 0.7071f, 3}, {0, 0, 7}};
+  for (const RunnerCase &c : runners) EXPECT_EQ(runnerRowFor(7, c.dx, c.dy), c.row) << c.dx << "," << c.dy;
+}
+
+TEST(ThrowStrip, ProgressOfTheHold) {
+  resetGame();
+  struct Case {
+    float speed;
+    uint32_t held;
+    float progress;
+  } cases[] = {{1.0f, 500, 0.5f}, {2.0f, 250, 0.5f}, {0.5f, 1000, 0.5f}, {1.0f, 1000, 1.0f}, {1.0f, 90000, 1.5f}};
+  for (const Case &c : cases) {
+    speed = c.speed;
+    EXPECT_FLOAT_EQ(throwProgress(c.held), c.progress);
+  }
+  // Half the needed time: the strip's first frame and a red bar 135.5 pixels long.
+  speed = 1.0f;
+  float p = throwProgress(500);
+  EXPECT_EQ(std::floor(p), 0);
+  EXPECT_FLOAT_EQ(271 * p, 135.5f);
+}
