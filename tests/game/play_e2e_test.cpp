@@ -202,10 +202,11 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   };
   EXPECT_GT(brightness(playing), brightness(ready) * 13 / 10);
 
-  // D drives the harvester right: the picture of the play area changes.
+  // D drives the harvester right: the picture of the play area changes. (Not
+  // too far: level 1's worms must not hear it, or the eaten screen would follow.)
   ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"keydown", "d"}));
-  testx::settle(1500);
+  testx::settle(600);
   ASSERT_TRUE(testx::xdotool({"keyup", "d"}));
   testx::settle(500);
   Shot moved;
