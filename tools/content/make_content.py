@@ -176,6 +176,27 @@ def save(img, name):
 # Backgrounds and frames
 # ---------------------------------------------------------------------------
 
+BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+
+
+def dither_to_4bit(img):
+    """Ordered dithering to 16 levels per channel. The game loads its background
+    without true colour, which a renderer may keep at 4 bits per channel; a
+    picture already on those levels shows the same grain everywhere instead of
+    bands."""
+    img = img.convert("RGB")
+    w, h = img.size
+    src = img.load()
+    out = Image.new("RGB", (w, h))
+    dst = out.load()
+    for y in range(h):
+        row = BAYER4[y % 4]
+        for x in range(w):
+            t = (row[x % 4] + 0.5) / 16.0
+            dst[x, y] = tuple(min(15, int(v / 17.0 + t)) * 17 for v in src[x, y])
+    return out
+
+
 def make_back():
     img = sand(800, 600, 11)
     # A few darker wind-blown streaks and scattered pebbles.
@@ -188,7 +209,7 @@ def make_back():
         d.ellipse((x - r, y - r, x + r, y + r), fill=(110, 78, 44, 150))
         d.point((x - 1, y - 1), fill=(245, 220, 170, 200))
     img = Image.alpha_composite(img.convert("RGBA"), layer)
-    save(img.convert("RGB"), "back.png")
+    save(dither_to_4bit(img), "back.png")
 
 
 def metal(width, height, seed):
