@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// A worm group never holds more than this many worms: a level file asking for
+// billions would otherwise exhaust the memory.
+static const int kMaxWormsPerGroup = 100000;
+
 std::string levelFileName(int levelNumber) {
   char name[32];
   snprintf(name, sizeof(name), "map%i.ini", levelNumber);
@@ -78,6 +82,7 @@ bool loadLevel(const char *fileName) {
     snprintf(section, sizeof(section), "%i_WORM", i);
     int count = ini.getInt(section, "count", 0);
     if (count == 0) break;
+    if (count > kMaxWormsPerGroup) count = kMaxWormsPerGroup;
     int px, py, sw, sh;
     readPair(ini, section, "pos", &px, &py);
     readPair(ini, section, "size", &sw, &sh);

@@ -15,6 +15,10 @@
 
 KTTFont *gameFont = nullptr;
 
+// HUD icons stand 40 pixels apart from x 150; the ones past the screen's edge
+// are not drawn (a level file may give any number of grenades).
+static const int kIconsOnScreen = (800 - 150 + 39) / 40;
+
 // Picture places of the fixed pictures (startLevel loads them in this order).
 enum { PLACE_BACK = 0, PLACE_OVERLAY, PLACE_PLANT_ICON, PLACE_SHIP_ICON, PLACE_STRIP, PLACE_GRENADE_ICON };
 
@@ -93,7 +97,7 @@ void drawPlayScreen() {
 
   if (plantsLeft != 0) {
     if (KGraphic *icon = place(PLACE_PLANT_ICON))
-      for (int i = 0; i < plantsLeft; i++) icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 525, false, false);
+      for (int i = 0; i < plantsLeft && i < kIconsOnScreen; i++) icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 525, false, false);
   } else if (KGraphic *ship = place(PLACE_SHIP_ICON)) {
     ship->blitRegionAlpha(0, 0, 352, 64, 150, 470, false, false);
   }
@@ -106,7 +110,7 @@ void drawPlayScreen() {
       if (p < 1) strip->fillRect(512, 80, 512 + 271 * p, 90, 1, 0, 0, 1);
     }
     if (KGraphic *icon = place(PLACE_GRENADE_ICON))
-      for (int i = 0; i < grenades; i++) icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 563, false, false);
+      for (int i = 0; i < grenades && i < kIconsOnScreen; i++) icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 563, false, false);
   }
 
   if (gameState == GAME_READY) {

@@ -80,6 +80,15 @@ TEST_F(LevelTest, MissingNumbersReadAsZero) {
   EXPECT_EQ(statics[1].x, 0);
 }
 
+TEST_F(LevelTest, HugeOrNegativeWormCounts) {
+  // Billions of worms are capped; a negative count places none but does not end the groups.
+  writeLevel(1, crlf({"[MAPINFO]", "start=1 1", "[1_WORM]", "count=2000000000", "pos=5 5", "size=1 1", "[2_WORM]",
+                      "count=-4", "pos=5 5", "size=1 1", "[3_WORM]", "count=1", "pos=7 7", "size=1 1"}));
+  EXPECT_TRUE(loadLevel("map1.ini"));
+  ASSERT_EQ(worms.size(), 100001u);
+  EXPECT_EQ(worms.back().x, 7);
+}
+
 TEST_F(LevelTest, SizeKeptWhenMissing) {
   writeLevel(1, crlf({"[MAPINFO]", "start=1 1"}));
   mapWidth = 640;
