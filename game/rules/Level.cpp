@@ -1,17 +1,17 @@
 #include "Level.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "Events.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KIniFile.h"
 #include "KSysTools.h"
 #include "World.h"
-
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 // A worm group never holds more than this many worms: a level file asking for
 // billions would otherwise exhaust the memory.
@@ -140,7 +140,7 @@ void startLevel(const char *fileName) {
   runnerSprite.setRow(1, 0);
   if (wormSprite.isEmpty()) wormSprite.load(32, 32, "worm.png");
   if (boomSprite.isEmpty()) boomSprite.load(64, 64, "boom.png");
-  static const char *const fixedPictures[] = {"back.png",   "overlay.png", "flowico.png",
+  static const char *const fixedPictures[] = {"back.png",    "overlay.png", "flowico.png",
                                               "shipico.png", "grenade.png", "greico.png"};
   for (const char *name : fixedPictures) pictures.push_back(makeGamePicture(name, false, true));
   loadLevel(fileName);

@@ -1,11 +1,12 @@
 #include "World.h"
 
-#include "KGraphic.h"
-#include "KSysTools.h"
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
+
+#include "KGraphic.h"
+#include "KSysTools.h"
 
 int32_t gameState = GAME_FRONT;
 uint32_t frameStep = 0;
@@ -41,9 +42,7 @@ std::string gameDataPath(const char *name) {
   return s_dataFolder + "/" + name;
 }
 
-static bool holdsLevels(const std::string &folder) {
-  return access((folder + "/map1.ini").c_str(), R_OK) == 0;
-}
+static bool holdsLevels(const std::string &folder) { return access((folder + "/map1.ini").c_str(), R_OK) == 0; }
 
 bool findGameData() {
   std::string app = KSysTools::getAppFolder();

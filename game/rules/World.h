@@ -4,11 +4,11 @@
 // set these values directly and step frames.
 #pragma once
 
-#include "SpriteAnim.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "SpriteAnim.h"
 
 class KGraphic;
 class KGameWindow;

@@ -1,5 +1,8 @@
 #include "Screens.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "Events.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
@@ -10,9 +13,6 @@
 #include "Outcome.h"
 #include "World.h"
 
-#include <cmath>
-#include <cstdio>
-
 KTTFont *gameFont = nullptr;
 
 // HUD icons stand 40 pixels apart from x 150; the ones past the screen's edge
@@ -22,9 +22,7 @@ static const int kIconsOnScreen = (800 - 150 + 39) / 40;
 // Picture places of the fixed pictures (startLevel loads them in this order).
 enum { PLACE_BACK = 0, PLACE_OVERLAY, PLACE_PLANT_ICON, PLACE_SHIP_ICON, PLACE_STRIP, PLACE_GRENADE_ICON };
 
-static KGraphic *place(int index) {
-  return index < (int)pictures.size() ? pictures[(size_t)index] : nullptr;
-}
+static KGraphic *place(int index) { return index < (int)pictures.size() ? pictures[(size_t)index] : nullptr; }
 
 static void centred(const char *text, int left, int right, int y) {
   if (gameFont) gameFont->drawTextCentered(text, left, right, y, 0);
@@ -97,7 +95,8 @@ void drawPlayScreen() {
 
   if (plantsLeft != 0) {
     if (KGraphic *icon = place(PLACE_PLANT_ICON))
-      for (int i = 0; i < plantsLeft && i < kIconsOnScreen; i++) icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 525, false, false);
+      for (int i = 0; i < plantsLeft && i < kIconsOnScreen; i++)
+        icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 525, false, false);
   } else if (KGraphic *ship = place(PLACE_SHIP_ICON)) {
     ship->blitRegionAlpha(0, 0, 352, 64, 150, 470, false, false);
   }
@@ -110,7 +109,8 @@ void drawPlayScreen() {
       if (p < 1) strip->fillRect(512, 80, 512 + 271 * p, 90, 1, 0, 0, 1);
     }
     if (KGraphic *icon = place(PLACE_GRENADE_ICON))
-      for (int i = 0; i < grenades && i < kIconsOnScreen; i++) icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 563, false, false);
+      for (int i = 0; i < grenades && i < kIconsOnScreen; i++)
+        icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 563, false, false);
   }
 
   if (gameState == GAME_READY) {

@@ -2,11 +2,13 @@
 // is not its own (so it must find its data beside the executable), Return
 // leaves the front screen, a click starts play, the D key drives the
 // harvester, and the screen then shows the play area with the HUD.
-#include "support/XInput.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+// After GoogleTest: X11's macros (None, Bool) break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -14,11 +16,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "support/XInput.h"
 
 extern char **environ;
 
@@ -62,8 +63,8 @@ bool grabGameWindow(Shot *shot) {
   if (window) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
-    XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height,
-                              AllPlanes, ZPixmap);
+    XImage *image =
+        XGetImage(display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height, AllPlanes, ZPixmap);
     if (image) {
       shot->width = attributes.width;
       shot->height = attributes.height;
@@ -109,7 +110,7 @@ bool readPng(const std::string &path, int *width, int *height, std::vector<unsig
 int difference(const Rgb &a, const Rgb &b) { return abs(a.r - b.r) + abs(a.g - b.g) + abs(a.b - b.b); }
 
 class GameProcess {
-public:
+ public:
   bool start(const std::string &program, const std::string &folder) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -139,7 +140,7 @@ public:
     }
   }
 
-private:
+ private:
   pid_t m_pid = 0;
 };
 

@@ -2,16 +2,15 @@
 // does: harvest the nearest plant, then reach the ship; throw a grenade past a
 // worm that comes close, or wait on a hard plate when none is left. A level
 // passes when it is finished within a few attempts, as a player would retry.
-#include "GameFixture.h"
-
-#include "KIniFile.h"
-#include "KSysTools.h"
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <random>
 #include <vector>
+
+#include "GameFixture.h"
+#include "KIniFile.h"
+#include "KSysTools.h"
 
 static const std::string kData = std::string(KENGINE_SOURCE_DIR) + "/game/data";
 
