@@ -120,6 +120,18 @@ class GameProcess {
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0;
   }
+  // True while the game runs (it has not exited).
+  bool running() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = 0;
+      m_status = status;
+      return false;
+    }
+    return true;
+  }
+  int lastStatus() const { return m_status; }
   // Waits up to the given time for the game to end; its exit code, or -1.
   int wait(int milliseconds) {
     for (int waited = 0; m_pid > 0 && waited < milliseconds; waited += 50) {
@@ -142,6 +154,7 @@ class GameProcess {
 
  private:
   pid_t m_pid = 0;
+  int m_status = 0;
 };
 
 }  // namespace
@@ -153,8 +166,10 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   // Started from the test's own folder, not the game's.
   GameProcess game;
   ASSERT_TRUE(game.start(MIRZAN_PROGRAM, "/"));
-  for (int i = 0; i < 200 && !windowExists(); i++) testx::settle(100);
-  ASSERT_TRUE(windowExists());
+  // Mesa's software renderer can take a while to start on a busy machine.
+  for (int i = 0; i < 300 && !windowExists() && game.running(); i++) testx::settle(100);
+  ASSERT_TRUE(game.running()) << "the game ended at start, wait status " << game.lastStatus();
+  ASSERT_TRUE(windowExists()) << "no game window after 30 seconds";
   testx::settle(1500);
   testx::focusWindow(kTitle);
   testx::settle(300);
