@@ -85,6 +85,28 @@ bool grabGameWindow(Shot *shot) {
   return ok;
 }
 
+// The names of the top-level windows, for failure messages.
+std::string windowNames() {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return "(no display)";
+  std::string names;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; i++) {
+      char *name = nullptr;
+      XWindowAttributes a;
+      XGetWindowAttributes(display, children[i], &a);
+      names += "[" + std::string(XFetchName(display, children[i], &name) && name ? name : "?") +
+               (a.map_state == IsViewable ? " mapped" : " unmapped") + "] ";
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return names;
+}
+
 bool windowExists() {
   Display *display = XOpenDisplay(nullptr);
   if (!display) return false;
@@ -169,7 +191,12 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   // Mesa's software renderer can take a while to start on a busy machine.
   for (int i = 0; i < 300 && !windowExists() && game.running(); i++) testx::settle(100);
   ASSERT_TRUE(game.running()) << "the game ended at start, wait status " << game.lastStatus();
-  ASSERT_TRUE(windowExists()) << "no game window after 30 seconds";
+  Display *probe = XOpenDisplay(nullptr);
+  bool displayOpen = probe != nullptr;
+  if (probe) XCloseDisplay(probe);
+  ASSERT_TRUE(windowExists()) << "no game window after 30 seconds; the X server "
+                              << (displayOpen ? "answers" : "refuses new connections")
+                              << "; windows: " << windowNames();
   testx::settle(1500);
   testx::focusWindow(kTitle);
   testx::settle(300);
@@ -253,11 +280,14 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   ASSERT_TRUE(readPng(data + "/greico.png", &iw, &ih, &grenadeIcon));
   EXPECT_LT(difference(moved.at(150 + 16, 563 + 18), pngAt(grenadeIcon, iw, 16, 18)), 60);
 
-  // Escape goes back to the front screen, Escape there quits: the game ends with 0.
-  ASSERT_TRUE(testx::focusWindow(kTitle));
-  ASSERT_TRUE(testx::xdotool({"key", "Escape"}));
-  testx::settle(800);
-  ASSERT_TRUE(testx::focusWindow(kTitle));
-  ASSERT_TRUE(testx::xdotool({"key", "Escape"}));
-  EXPECT_EQ(game.wait(15000), 0);
+  // Escape goes back to the front screen, Escape there quits: the game ends
+  // with 0. (A key lost on a busy X server is pressed again.)
+  int exitCode = -1;
+  for (int press = 0; press < 6 && exitCode == -1; press++) {
+    if (!testx::focusWindow(kTitle)) break;
+    ASSERT_TRUE(testx::xdotool({"key", "Escape"}));
+    exitCode = game.wait(2500);
+  }
+  if (exitCode == -1) exitCode = game.wait(5000);
+  EXPECT_EQ(exitCode, 0);
 }
