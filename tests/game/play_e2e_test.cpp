@@ -185,11 +185,17 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
   const std::string data = std::string(KENGINE_SOURCE_DIR) + "/game/data";
 
-  // Started from the test's own folder, not the game's.
+  // The pointer where the window will open (the centre of the screen), so a
+  // focus that follows the pointer lands on the game.
+  testx::xdotool({"mousemove", "640", "512"});
+  // Started from a folder that is not the game's.
   GameProcess game;
   ASSERT_TRUE(game.start(MIRZAN_PROGRAM, "/"));
-  // Mesa's software renderer can take a while to start on a busy machine.
+  // Mesa's software renderer can take a while to start on a busy machine. The
+  // game holds inside its first present until its window has the focus, so the
+  // focus is handed to it as soon as it is there.
   for (int i = 0; i < 300 && !windowExists() && game.running(); i++) testx::settle(100);
+  testx::focusWindow(kTitle);
   ASSERT_TRUE(game.running()) << "the game ended at start, wait status " << game.lastStatus();
   Display *probe = XOpenDisplay(nullptr);
   bool displayOpen = probe != nullptr;
