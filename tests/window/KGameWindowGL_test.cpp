@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KEngineFactory.h"
@@ -247,6 +248,26 @@ TEST_F(GLWindow, PaintRequestInTheBackgroundHoldsUntilTheWindowIsInFront) {
   start = KSysTools::getTimeMs();
   kengine::platform::sendMessage(window->getWindowHandle(), kengine::platform::WM_PAINT, 0, 0);
   EXPECT_LT(KSysTools::getTimeMs() - start, 200u);
+}
+
+TEST_F(GLWindow, QuitRequestedInTheBackgroundEndsTheWait) {
+  kengine::platform::validateWindow(window->getWindowHandle());
+  ASSERT_TRUE(testx::openForeignWindow("another program"));
+  testx::settle(80);
+  ASSERT_FALSE(window->isForeground());
+  // The close box of the window in the background, as a window manager lets
+  // a person click it.
+  std::thread closer([] {
+    testx::settle(300);
+    testx::sendCloseRequest("KGameWindowGL test");
+  });
+  uint32_t start = KSysTools::getTimeMs();
+  window->presentFrame(true, true);
+  closer.join();
+  EXPECT_GE(KSysTools::getTimeMs() - start, 200u);
+  EXPECT_TRUE(window->isQuitRequested());
+  EXPECT_FALSE(window->isForeground());
+  testx::closeForeignWindow();
 }
 
 TEST_F(GLWindow, TitleChanges) {
