@@ -73,6 +73,10 @@ KPlatformWindow *createWindow(const WindowDesc &desc) {
   SDL_Window *sdl = nullptr;
   bool openGL = false;
   if (desc.openGL) {
+    // The OpenGL library stays loaded for the process once a window wanted
+    // it, instead of being loaded again for every window.
+    static bool glLoaded = false;
+    if (!glLoaded) glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
     // The pixel format is fixed when the window is made: try the wished
     // depth buffer, then none, then a window without OpenGL.
     setGLAttributes(desc.colorBits, desc.depthBits);
