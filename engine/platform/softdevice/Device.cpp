@@ -253,8 +253,11 @@ void Device::transform(const LVertex *in, int count) {
       s.x = s.y = NAN;
     } else {
       double rw = 1.0 / cw;
-      s.x = static_cast<float>(m_viewport.x + (cx * rw + 1.0) * halfW);
-      s.y = static_cast<float>(m_viewport.y + (1.0 - cy * rw) * halfH);
+      // Positions snap to 1/256 pixel, the fixed-point precision of hardware
+      // rasterisers: a position that single-precision matrices put a hair off
+      // a pixel centre counts as on it.
+      s.x = static_cast<float>(std::nearbyint((m_viewport.x + (cx * rw + 1.0) * halfW) * 256.0) / 256.0);
+      s.y = static_cast<float>(std::nearbyint((m_viewport.y + (1.0 - cy * rw) * halfH) * 256.0) / 256.0);
       s.z = static_cast<float>(m_viewport.minZ + cz * rw * dz);
       s.rhw = static_cast<float>(rw);
     }

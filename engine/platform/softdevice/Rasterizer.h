@@ -1,6 +1,9 @@
 // Rasterizer: the software device's pixel code. It follows Direct3D's rules,
 // on which the pictures' half-pixel offsets rely:
 //
+//  - Screen positions are snapped to 1/256 pixel, as hardware rasterisers
+//    keep them in fixed point, so a position that the single-precision
+//    transforms put a hair off an integer counts as on it.
 //  - Pixel (x, y) is covered when the integer point (x, y) lies inside the
 //    triangle; a point exactly on an edge counts only for top and left edges
 //    (the top-left fill rule), so triangles sharing an edge never draw a
