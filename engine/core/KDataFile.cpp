@@ -1,0 +1,177 @@
+#include "KDataFile.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "KSysTools.h"
+#include "KTarArchive.h"
+
+namespace {
+
+// The registered archives, in registration order: a circular list around a
+// sentinel. The sentinel lives on the heap and is never freed, so the list
+// can be used by code running before main or during the program's end.
+struct ArchiveList {
+  KListNode *sentinel;
+  int count;
+
+  ArchiveList() : sentinel(new KListNode()), count(0) { sentinel->makeSentinel(); }
+};
+
+ArchiveList &archives() {
+  static ArchiveList *list = new ArchiveList();
+  return *list;
+}
+
+// At the program's end the archives are closed and deleted.
+struct ArchiveCleanup {
+  ~ArchiveCleanup() { KDataFile::unregisterArchives(); }
+} s_archiveCleanup;
+
+}  // namespace
+
+KDataFile::KDataFile() : m_handle(nullptr), m_borrowed(0), m_state(0), m_base(0), m_length(0) {}
+
+KDataFile::~KDataFile() { close(); }
+
+int KDataFile::open(const char *path, int mode) {
+  if (m_state != 0) return K_FILE_STATE;
+  if (mode != K_FILE_READMODE) return K_FILE_PARAM;
+  if (!path) return K_FILE_NOTFOUND;
+
+  // Files written on Windows name their folders with '\'.
+  std::string fullPath = path;
+  for (char &c : fullPath)
+    if (c == '\\') c = '/';
+
+  // A path inside the executable's folder is looked up in the archives by
+  // its part after the folder and the separator that follows it.
+  std::string lookupName = fullPath;
+  const char *folder = KSysTools::getAppFolder();
+  size_t folderLength = strlen(folder);
+  if (folderLength > 0 && fullPath.compare(0, folderLength, folder) == 0 && fullPath.size() > folderLength &&
+      fullPath[folderLength] == '/')
+    lookupName = fullPath.substr(folderLength + 1);
+
+  ArchiveList &list = archives();
+  for (KListNode *node = list.sentinel->getNext(); node != list.sentinel; node = node->getNext()) {
+    KDataFile *archive = static_cast<KDataFile *>(node);
+    if (archive->findEntry(lookupName.c_str(), this) == K_FILE_OK) return K_FILE_OK;
+  }
+
+  // 'e': the stream is not inherited by programs the engine starts.
+  FILE *handle = fopen(fullPath.c_str(), "rbe");
+  if (!handle) return K_FILE_NOTFOUND;
+  // A folder opens on Linux but is no file.
+  struct stat info;
+  if (fstat(fileno(handle), &info) != 0 || S_ISDIR(info.st_mode)) {
+    fclose(handle);
+    return K_FILE_NOTFOUND;
+  }
+  m_handle = handle;
+  m_state = K_FILE_READMODE;
+  m_base = 0;
+  m_length = 0;
+  m_borrowed = 0;
+  return K_FILE_OK;
+}
+
+int KDataFile::openEntry(KDataFile *archive, int length) {
+  if (m_state != 0 || !archive || archive->m_state != K_FILE_READMODE) return K_FILE_STATE;
+  if (!archive->m_handle) return K_FILE_READ;
+  off_t position = ftello(archive->m_handle);
+  if (position < 0 || position > INT32_MAX) return K_FILE_READ;
+  m_handle = archive->m_handle;
+  m_borrowed = 1;
+  m_state = K_FILE_READMODE;
+  m_base = (int32_t)position;
+  m_length = length;
+  return K_FILE_OK;
+}
+
+int KDataFile::read(void *buffer, int count) {
+  if (m_state == 0) return K_FILE_STATE;
+  if (m_state != K_FILE_READMODE) return K_FILE_NOTOPEN;
+  if (count <= 0) return K_FILE_READ;
+  if (!buffer) return K_FILE_PARAM;
+  return fread(buffer, 1, (size_t)count, m_handle) == (size_t)count ? K_FILE_OK : K_FILE_READ;
+}
+
+int KDataFile::seek(int offset, int origin) {
+  if (m_state != K_FILE_READMODE) return K_FILE_STATE;
+  switch (origin) {
+    case 0:
+      fseeko(m_handle, (off_t)m_base + offset, SEEK_SET);
+      break;
+    case 1:
+      fseeko(m_handle, offset, SEEK_CUR);
+      break;
+    case 2:
+      // An archive entry ends at base + length, even an empty entry.
+      if (m_borrowed)
+        fseeko(m_handle, (off_t)m_base + m_length - offset, SEEK_SET);
+      else
+        fseeko(m_handle, offset, SEEK_END);
+      break;
+    default:
+      return K_FILE_PARAM;
+  }
+  // As documented, the seek's own outcome is not reported.
+  return K_FILE_OK;
+}
+
+int KDataFile::tell(int *position) {
+  if (m_state != K_FILE_READMODE) return K_FILE_STATE;
+  if (!position) return K_FILE_PARAM;
+  off_t where = ftello(m_handle);
+  off_t relative = where - m_base;
+  if (where < 0 || relative > INT_MAX || relative < INT_MIN) {
+    *position = -1;
+    return K_FILE_READ;
+  }
+  *position = (int)relative;
+  return K_FILE_OK;
+}
+
+void KDataFile::close() {
+  if (m_state == 0) return;
+  if (m_handle && !m_borrowed) fclose(m_handle);
+  m_handle = nullptr;
+  m_borrowed = 0;
+  m_state = 0;
+  m_base = 0;
+  m_length = 0;
+}
+
+int KDataFile::findEntry(const char *, KDataFile *) { return K_FILE_STATE; }
+
+int KDataFile::registerArchive(const char *path) {
+  KTarArchive *archive = new (std::nothrow) KTarArchive();
+  if (!archive) return K_FILE_READ;
+  int result = archive->open(path, K_FILE_READMODE);
+  if (result != K_FILE_OK) {
+    delete archive;
+    return result;
+  }
+  ArchiveList &list = archives();
+  archive->insertBefore(list.sentinel);
+  list.count++;
+  return K_FILE_OK;
+}
+
+void KDataFile::unregisterArchives() {
+  ArchiveList &list = archives();
+  // Later archives may read through earlier ones: remove from the end.
+  while (list.sentinel->getPrevious() != list.sentinel) {
+    KListNode *node = list.sentinel->getPrevious();
+    node->unlink();
+    delete node;
+  }
+  list.count = 0;
+}
+
+int KDataFile::getArchiveCount() { return archives().count; }

@@ -1,0 +1,14 @@
+// KTarArchive: an open TAR archive (ustar or GNU) whose regular files
+// KDataFile::open finds by name, ignoring case, through the 100-character
+// name field of each header. Registered with KDataFile::registerArchive.
+#pragma once
+
+#include "KDataFile.h"
+
+class KTarArchive : public KDataFile {
+public:
+  KTarArchive();
+  ~KTarArchive() override;
+
+  int findEntry(const char *name, KDataFile *target) override;
+};

@@ -1,0 +1,380 @@
+#include "KTarArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KIniFile.h"
+#include "KSysTools.h"
+#include "TestFiles.h"
+
+using testfiles::readAll;
+using testfiles::TempFolder;
+
+namespace {
+
+std::string bigContent() {
+  std::string data;
+  for (int i = 0; i < 1500; i++) data += (char)('a' + i % 26);
+  return data;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TAR archives made by GNU tar, in both of its formats
+// ---------------------------------------------------------------------------
+
+class TarFormats : public ::testing::TestWithParam<const char *> {
+protected:
+  TempFolder m_temp;
+  std::string m_archive = m_temp / "pack.tar";
+  std::string m_longName = std::string(120, 'L') + ".txt";
+  std::string m_deepName = "deep/" + std::string(60, 'p') + "/" + std::string(50, 'q') + ".txt";
+
+  void SetUp() override {
+    std::string src = m_temp / "src";
+    ASSERT_TRUE(testfiles::makeFolder(src));
+    ASSERT_TRUE(testfiles::makeFolder(src + "/Data"));
+    ASSERT_TRUE(testfiles::makeFolder(src + "/deep"));
+    ASSERT_TRUE(testfiles::makeFolder(src + "/deep/" + std::string(60, 'p')));
+    ASSERT_TRUE(testfiles::writeFile(src + "/Readme.TXT", "hello readme"));
+    ASSERT_TRUE(testfiles::writeFile(src + "/Data/Level1.INI", "[GENERAL]\r\nworms=4\r\nname=Dune\r\n"));
+    ASSERT_TRUE(testfiles::writeFile(src + "/Data/Big.bin", bigContent()));
+    ASSERT_TRUE(testfiles::writeFile(src + "/Data/after.txt", "after the big one"));
+    ASSERT_TRUE(testfiles::writeFile(src + "/empty.txt", ""));
+    ASSERT_TRUE(testfiles::writeFile(src + "/" + m_deepName, "deep"));
+    std::vector<std::string> command = {"tar",  std::string("--format=") + GetParam(),
+                                        "-cf",  m_archive,
+                                        "-C",   src,
+                                        "Readme.TXT", "Data", "empty.txt", "deep"};
+    if (std::string(GetParam()) == "gnu") {
+      // Only the GNU format holds a single name of more than 100 characters.
+      ASSERT_TRUE(testfiles::writeFile(src + "/" + m_longName, "long"));
+      command.push_back(m_longName);
+    }
+    ASSERT_EQ(testfiles::run(command), 0);
+    // Lookups must come from the archive, never from these files.
+    ASSERT_EQ(testfiles::run({"rm", "-rf", src}), 0);
+    m_cwd = std::make_unique<testfiles::ScopedWorkingDirectory>(m_temp.path());
+    ASSERT_EQ(KDataFile::registerArchive(m_archive.c_str()), K_FILE_OK);
+  }
+  void TearDown() override {
+    KDataFile::unregisterArchives();
+    m_cwd.reset();
+  }
+
+  std::string contentOf(const std::string &name, int *code) {
+    KDataFile file;
+    *code = file.open(name.c_str(), K_FILE_READMODE);
+    return *code == K_FILE_OK ? readAll(file) : std::string();
+  }
+
+  std::unique_ptr<testfiles::ScopedWorkingDirectory> m_cwd;
+};
+
+TEST_P(TarFormats, FindsEntriesByNameIgnoringCaseAndSeparator) {
+  EXPECT_EQ(KDataFile::getArchiveCount(), 1);
+  struct Case {
+    std::string name;
+    int code;
+    std::string content;
+  } cases[] = {
+      {"Readme.TXT", K_FILE_OK, "hello readme"},
+      {"readme.txt", K_FILE_OK, "hello readme"},             // case is ignored
+      {"DATA\\LEVEL1.ini", K_FILE_OK, "[GENERAL]\r\nworms=4\r\nname=Dune\r\n"},  // '\' finds '/'
+      {"data/big.bin", K_FILE_OK, bigContent()},              // more than one block
+      {"Data/after.txt", K_FILE_OK, "after the big one"},     // found past the big entry
+      {"empty.txt", K_FILE_OK, ""},                           // an empty entry has size 0
+      {"Data/missing.txt", K_FILE_NOTFOUND, ""},
+      {"Data", K_FILE_NOTFOUND, ""},                          // folders are no files
+      {"Data/", K_FILE_NOTFOUND, ""},
+      {"readme.tx", K_FILE_NOTFOUND, ""},                     // the whole name must match
+      {"", K_FILE_NOTFOUND, ""},
+      {m_deepName, K_FILE_NOTFOUND, ""},                      // more than 100 characters
+      {std::string(300, 'x'), K_FILE_NOTFOUND, ""},
+  };
+  for (const Case &c : cases) {
+    int code;
+    std::string content = contentOf(c.name, &code);
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(content, c.content) << c.name;
+  }
+}
+
+TEST_P(TarFormats, NamesLongerThanTheNameFieldAreNotFound) {
+  if (std::string(GetParam()) != "gnu") GTEST_SKIP() << "ustar cannot store the name";
+  int code;
+  contentOf(m_longName, &code);
+  EXPECT_EQ(code, K_FILE_NOTFOUND);
+}
+
+TEST_P(TarFormats, EntriesSeekTellAndReadWithinTheirOwnRange) {
+  KDataFile file;
+  ASSERT_EQ(file.open("Data/Big.bin", K_FILE_READMODE), K_FILE_OK);
+  int position = -1;
+  EXPECT_EQ(file.seek(0, 2), K_FILE_OK);
+  EXPECT_EQ(file.tell(&position), K_FILE_OK);
+  EXPECT_EQ(position, 1500);
+  EXPECT_EQ(file.seek(10, 2), K_FILE_OK);  // entries count the offset back from their end
+  EXPECT_EQ(file.tell(&position), K_FILE_OK);
+  EXPECT_EQ(position, 1490);
+  char bytes[3];
+  EXPECT_EQ(file.seek(26, 0), K_FILE_OK);
+  EXPECT_EQ(file.seek(1, 1), K_FILE_OK);
+  EXPECT_EQ(file.read(bytes, 3), K_FILE_OK);
+  EXPECT_EQ(std::string(bytes, 3), "bcd");
+  EXPECT_EQ(file.tell(&position), K_FILE_OK);
+  EXPECT_EQ(position, 30);
+  file.close();
+  file.close();
+
+  // Two entries of the same archive read alternately, each seeking to its start.
+  KDataFile first, second;
+  ASSERT_EQ(first.open("readme.txt", K_FILE_READMODE), K_FILE_OK);
+  ASSERT_EQ(second.open("data/after.txt", K_FILE_READMODE), K_FILE_OK);
+  EXPECT_EQ(readAll(first), "hello readme");
+  EXPECT_EQ(readAll(second), "after the big one");
+  EXPECT_EQ(readAll(first), "hello readme");
+}
+
+TEST_P(TarFormats, NamesInsideTheExecutablesFolderAreLookedUpRelativeToIt) {
+  std::string folder = KSysTools::getAppFolder();
+  int code;
+  EXPECT_EQ(contentOf(folder + "/Data/after.txt", &code), "after the big one");
+  EXPECT_EQ(code, K_FILE_OK);
+  EXPECT_EQ(contentOf(folder + "\\data\\AFTER.TXT", &code), "after the big one");
+  EXPECT_EQ(code, K_FILE_OK);
+  EXPECT_EQ(contentOf(KSysTools::resolveAppPath("readme.txt"), &code), "hello readme");
+  // The folder's name followed by more letters is another folder.
+  contentOf(folder + "x/readme.txt", &code);
+  EXPECT_EQ(code, K_FILE_NOTFOUND);
+  contentOf(folder, &code);
+  EXPECT_EQ(code, K_FILE_NOTFOUND);
+}
+
+TEST_P(TarFormats, TheIniReaderReadsThroughArchives) {
+  KIniFile ini;
+  ASSERT_TRUE(ini.load("data/level1.ini"));
+  EXPECT_EQ(ini.getInt("GENERAL", "worms", 0), 4);
+  char name[16];
+  EXPECT_TRUE(ini.getString("GENERAL", "name", name, sizeof(name)));
+  EXPECT_STREQ(name, "Dune");
+  // An empty entry is an empty file, not the rest of the archive.
+  EXPECT_FALSE(ini.load("empty.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(GnuTar, TarFormats, ::testing::Values("ustar", "gnu"));
+
+// ---------------------------------------------------------------------------
+// Several archives, archives inside archives
+// ---------------------------------------------------------------------------
+
+class TarRegistry : public ::testing::Test {
+protected:
+  TempFolder m_temp;
+  std::unique_ptr<testfiles::ScopedWorkingDirectory> m_cwd;
+
+  void SetUp() override {
+    m_cwd = std::make_unique<testfiles::ScopedWorkingDirectory>(m_temp.path());
+    ASSERT_TRUE(m_cwd->changed());
+  }
+  void TearDown() override {
+    KDataFile::unregisterArchives();
+    m_cwd.reset();
+  }
+  // Packs name=content pairs into an archive in the working directory.
+  void pack(const std::string &archive, const std::vector<std::pair<std::string, std::string>> &files) {
+    std::string src = "src_" + archive;
+    ASSERT_TRUE(testfiles::makeFolder(src));
+    std::vector<std::string> command = {"tar", "--format=ustar", "-cf", archive, "-C", src};
+    for (const auto &f : files) {
+      size_t slash = f.first.rfind('/');
+      if (slash != std::string::npos) testfiles::run({"mkdir", "-p", src + "/" + f.first.substr(0, slash)});
+      ASSERT_TRUE(testfiles::writeFile(src + "/" + f.first, f.second));
+      command.push_back(f.first);
+    }
+    ASSERT_EQ(testfiles::run(command), 0);
+    ASSERT_EQ(testfiles::run({"rm", "-rf", src}), 0);
+  }
+};
+
+TEST_F(TarRegistry, ArchivesAreSearchedInRegistrationOrderThenTheDisk) {
+  pack("one.tar", {{"shared.txt", "from one"}, {"only1.txt", "one"}});
+  pack("two.tar", {{"shared.txt", "from two"}, {"only2.txt", "two"}});
+  ASSERT_TRUE(testfiles::writeFile("shared.txt", "from disk"));
+  ASSERT_TRUE(testfiles::writeFile("disk.txt", "disk"));
+  ASSERT_EQ(KDataFile::registerArchive("one.tar"), K_FILE_OK);
+  ASSERT_EQ(KDataFile::registerArchive("two.tar"), K_FILE_OK);
+  EXPECT_EQ(KDataFile::getArchiveCount(), 2);
+  for (auto [name, content] : std::vector<std::pair<const char *, const char *>>{
+           {"shared.txt", "from one"}, {"only1.txt", "one"}, {"only2.txt", "two"}, {"disk.txt", "disk"}}) {
+    KDataFile file;
+    ASSERT_EQ(file.open(name, K_FILE_READMODE), K_FILE_OK) << name;
+    EXPECT_EQ(readAll(file), content) << name;
+  }
+}
+
+TEST_F(TarRegistry, AnArchiveCanBeRegisteredFromInsideAnother) {
+  pack("inner.tar", {{"inner/file.txt", "nested content"}});
+  pack("outer.tar", {{"first.txt", "outer"}, {"inner.tar", testfiles::readFile("inner.tar")}});
+  ASSERT_EQ(remove("inner.tar"), 0);
+  ASSERT_EQ(KDataFile::registerArchive("outer.tar"), K_FILE_OK);
+  ASSERT_EQ(KDataFile::registerArchive("INNER.TAR"), K_FILE_OK);
+  KDataFile file;
+  ASSERT_EQ(file.open("inner/file.txt", K_FILE_READMODE), K_FILE_OK);
+  EXPECT_EQ(readAll(file), "nested content");
+  file.close();
+  ASSERT_EQ(file.open("first.txt", K_FILE_READMODE), K_FILE_OK);
+  EXPECT_EQ(readAll(file), "outer");
+}
+
+TEST_F(TarRegistry, FailedRegistrationsReturnTheOpenCode) {
+  EXPECT_EQ(KDataFile::registerArchive("missing.tar"), K_FILE_NOTFOUND);
+  EXPECT_EQ(KDataFile::registerArchive(nullptr), K_FILE_NOTFOUND);
+  EXPECT_EQ(KDataFile::getArchiveCount(), 0);
+  KDataFile::unregisterArchives();
+  EXPECT_EQ(KDataFile::getArchiveCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Broken archives: every lookup ends with a code, never outside a buffer.
+// ---------------------------------------------------------------------------
+
+class TarBroken : public ::testing::Test {
+protected:
+  TempFolder m_temp;
+  std::string m_good = m_temp / "good.tar";
+
+  void SetUp() override {
+    std::string src = m_temp / "src";
+    ASSERT_TRUE(testfiles::makeFolder(src));
+    ASSERT_TRUE(testfiles::writeFile(src + "/first.txt", "hello first"));
+    ASSERT_TRUE(testfiles::writeFile(src + "/big.bin", bigContent()));
+    ASSERT_TRUE(testfiles::writeFile(src + "/last.txt", "the last one"));
+    ASSERT_EQ(testfiles::run({"tar", "--format=gnu", "-cf", m_good, "-C", src, "first.txt", "big.bin", "last.txt"}),
+              0);
+  }
+
+  // Looks a name up in the archive file directly; the target's content when found.
+  int findIn(const std::string &archivePath, const char *name, std::string *content = nullptr) {
+    KTarArchive archive;
+    int code = archive.open(archivePath.c_str(), K_FILE_READMODE);
+    if (code != K_FILE_OK) return -1;
+    KDataFile target;
+    code = archive.findEntry(name, &target);
+    if (code == K_FILE_OK && content) {
+      int size = 0;
+      target.seek(0, 2);
+      target.tell(&size);
+      target.seek(0, 0);
+      content->assign((size_t)size, '\0');
+      if (target.read(&(*content)[0], size) != K_FILE_OK) *content = "<read failed>";
+    }
+    return code;
+  }
+
+  std::string truncatedCopy(long size) {
+    std::string path = m_temp / ("cut" + std::to_string(size) + ".tar");
+    std::string data = testfiles::readFile(m_good);
+    testfiles::writeFile(path, data.substr(0, (size_t)size));
+    return path;
+  }
+};
+
+TEST_F(TarBroken, ACutArchiveGivesReadErrors) {
+  // first.txt: header 0, data 512; big.bin: header 1024, data 1536..3035;
+  // last.txt: header 3072, data 3584; the end blocks from 4096.
+  struct Case {
+    long size;
+    const char *name;
+    int code;
+  } cases[] = {
+      {0, "last.txt", K_FILE_READ},      // not even one header
+      {100, "first.txt", K_FILE_READ},   // half a header
+      {511, "first.txt", K_FILE_READ},
+      {700, "last.txt", K_FILE_READ},    // inside the first entry's data
+      {1100, "last.txt", K_FILE_READ},   // inside the second header
+      {2000, "last.txt", K_FILE_READ},   // inside the big entry
+      {3072, "last.txt", K_FILE_READ},   // right before the last header
+      {3584, "missing", K_FILE_READ},    // the last entry's data is gone
+      {4096, "missing", K_FILE_READ},    // the end blocks are gone
+  };
+  for (const Case &c : cases) EXPECT_EQ(findIn(truncatedCopy(c.size), c.name), c.code) << c.size << " " << c.name;
+  EXPECT_EQ(findIn(m_good, "missing"), K_FILE_NOTFOUND);
+}
+
+TEST_F(TarBroken, AnEntryCutShortIsFoundButCannotBeReadWhole) {
+  std::string content;
+  EXPECT_EQ(findIn(truncatedCopy(2000), "big.bin", &content), K_FILE_OK);
+  EXPECT_EQ(content, "<read failed>");
+  EXPECT_EQ(findIn(truncatedCopy(4096), "last.txt", &content), K_FILE_OK);
+  EXPECT_EQ(content, "the last one");
+
+  // Through the registry and the INI reader: the text simply ends early.
+  ASSERT_EQ(KDataFile::registerArchive(truncatedCopy(520).c_str()), K_FILE_OK);
+  KIniFile ini;
+  EXPECT_TRUE(ini.load("first.txt"));
+  KDataFile::unregisterArchives();
+}
+
+TEST_F(TarBroken, GarbageZerosAndEmptyFilesGiveCodes) {
+  std::string garbage;
+  unsigned state = 99;
+  for (int i = 0; i < 5000; i++) {
+    state = state * 1103515245u + 12345u;
+    garbage += (char)(state >> 16);
+  }
+  struct Case {
+    const char *file;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"random.tar", garbage, K_FILE_READ},
+      {"sevens.tar", std::string(2048, '7'), K_FILE_READ},  // a size field of twelve digits
+      {"zeros.tar", std::string(512, '\0'), K_FILE_NOTFOUND},
+      {"empty.tar", "", K_FILE_READ},
+      {"text.tar", "just some text, not an archive\n", K_FILE_READ},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(testfiles::writeFile(m_temp / c.file, c.bytes));
+    EXPECT_EQ(findIn(m_temp / c.file, "first.txt"), c.code) << c.file;
+  }
+}
+
+TEST_F(TarBroken, HeaderFieldsWithoutTerminatorsStayInsideTheirFields) {
+  // A header whose name fills all 100 bytes and whose size field is twelve
+  // digits followed directly by more digits.
+  std::string header(512, '\0');
+  std::string name(100, 'N');
+  memcpy(&header[0], name.data(), 100);
+  memcpy(&header[124], "000000000005", 12);
+  memcpy(&header[136], "77777777777", 11);
+  header[156] = '0';
+  std::string data = "hello";
+  data.resize(512, '\0');
+  std::string archive = header + data + std::string(1024, '\0');
+  ASSERT_TRUE(testfiles::writeFile(m_temp / "handmade.tar", archive));
+
+  std::string content;
+  EXPECT_EQ(findIn(m_temp / "handmade.tar", std::string(100, 'n').c_str(), &content), K_FILE_OK);
+  EXPECT_EQ(content, "hello");
+  EXPECT_EQ(findIn(m_temp / "handmade.tar", std::string(101, 'n').c_str()), K_FILE_NOTFOUND);
+  EXPECT_EQ(findIn(m_temp / "handmade.tar", std::string(99, 'n').c_str()), K_FILE_NOTFOUND);
+}
+
+TEST_F(TarBroken, AClosedArchiveOrMissingArgumentsAreRefused) {
+  KTarArchive archive;
+  KDataFile target;
+  EXPECT_EQ(archive.findEntry("first.txt", &target), K_FILE_STATE);
+  ASSERT_EQ(archive.open(m_good.c_str(), K_FILE_READMODE), K_FILE_OK);
+  EXPECT_EQ(archive.findEntry(nullptr, &target), K_FILE_PARAM);
+  EXPECT_EQ(archive.findEntry("first.txt", nullptr), K_FILE_PARAM);
+  // A target that is already open is refused by openEntry.
+  KDataFile open;
+  ASSERT_EQ(open.open(m_good.c_str(), K_FILE_READMODE), K_FILE_OK);
+  EXPECT_EQ(archive.findEntry("first.txt", &open), K_FILE_STATE);
+}
