@@ -1,0 +1,405 @@
+// Renderer benchmark: draws the game's typical play frame and N 32 x 32
+// sprites per frame (opaque; alpha-blended with colour modulation) on the
+// software device (KGraphicDX), on the OpenGL window (KGraphicGL) and on
+// SDL2's own software renderer (SDL_RENDERER_SOFTWARE), and prints frames
+// and sprites per second for each and the ratios. Drawing is timed apart
+// from presenting. Usage: bench_renderers [sprites per frame] [seconds per load]
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
+#include "KGraphic.h"
+#include "KGraphicDX.h"
+#include "platform/softdevice/Device.h"
+#include "platform/softdevice/DirectDraw.h"
+#include "platform/softdevice/Surface.h"
+#include "window/dx/DXView.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sd = softdevice;
+
+namespace {
+
+const int kWidth = 800, kHeight = 600;
+double g_seconds = 1.0;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Pixel words with bytes red, green, blue, alpha in memory.
+uint32_t word(int r, int g, int b, int a) {
+  return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+         static_cast<uint32_t>(a) << 24;
+}
+
+// A round sprite: opaque inside, soft edge, transparent corners.
+std::vector<uint32_t> spritePixels(int side, int hue) {
+  std::vector<uint32_t> px(static_cast<size_t>(side) * side);
+  double c = (side - 1) / 2.0, radius = side / 2.0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      double d = std::hypot(x - c, y - c);
+      double a = std::clamp((radius - d) / 3.0, 0.0, 1.0);
+      px[static_cast<size_t>(y) * side + x] =
+          word((x * 8 + hue) & 255, (y * 8) & 255, (hue * 3) & 255, static_cast<int>(a * 255));
+    }
+  return px;
+}
+
+std::vector<uint32_t> backgroundPixels() {
+  std::vector<uint32_t> px(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) px[static_cast<size_t>(y) * kWidth + x] = word(200 + (x % 40), 160 + (y % 50), 100, 255);
+  return px;
+}
+
+// Glyph-like atlas: white with coverage in alpha.
+std::vector<uint32_t> atlasPixels(int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = word(255, 255, 255, ((x * 37 + y * 11) % 5) * 63);
+  return px;
+}
+
+struct Pos {
+  short x, y;
+};
+std::vector<Pos> positions(int n, int side, unsigned seed) {
+  std::vector<Pos> p(static_cast<size_t>(n));
+  for (auto &q : p) {
+    seed = seed * 1103515245u + 12345u;
+    q.x = static_cast<short>((seed >> 8) % (kWidth - side));
+    seed = seed * 1103515245u + 12345u;
+    q.y = static_cast<short>((seed >> 8) % (kHeight - side));
+  }
+  return p;
+}
+
+// Runs frame() repeatedly for about g_seconds; returns frames per second.
+double measure(const std::function<void()> &frame, const std::function<void()> &finish) {
+  frame();
+  finish();
+  int frames = 0;
+  double t0 = now(), t = t0;
+  while (t - t0 < g_seconds) {
+    frame();
+    ++frames;
+    if (frames % 4 == 0) {
+      finish();
+      t = now();
+    }
+  }
+  finish();
+  return frames / (now() - t0);
+}
+
+// The drawing calls every renderer implements.
+struct Renderer {
+  std::string name;
+  virtual ~Renderer() {}
+  virtual void clear() = 0;
+  virtual void sprite(int which, int x, int y, bool blended, bool modulated) = 0;
+  virtual void background() = 0;
+  virtual void glyph(int index, int x, int y) = 0;
+  virtual void finish() {}
+  virtual double present() { return -1; }  // milliseconds per present, -1 when none
+};
+
+// Pictures through the engine's KGraphic interface (DX or GL).
+struct EngineRenderer : Renderer {
+  std::vector<std::unique_ptr<KGraphic>> sprites;  // 0, 1: 32 x 32; 2: 64 x 64
+  std::unique_ptr<KGraphic> bg, atlas;
+  std::function<KGraphic *()> make;
+  std::function<void()> clearFn, finishFn;
+  std::function<double()> presentFn;
+
+  void build() {
+    auto add = [&](int side, int hue) {
+      std::vector<uint32_t> px = spritePixels(side, hue);
+      KGraphic *g = make();
+      g->createFromPixels(px.data(), side, side, true);
+      sprites.emplace_back(g);
+    };
+    add(32, 10);
+    add(32, 90);
+    add(64, 170);
+    std::vector<uint32_t> b = backgroundPixels();
+    bg.reset(make());
+    bg->createFromPixels(b.data(), kWidth, kHeight, true);
+    std::vector<uint32_t> a = atlasPixels(256, 64);
+    atlas.reset(make());
+    atlas->setSmoothFiltering(true);
+    atlas->createFromPixels(a.data(), 256, 64, true);
+    atlas->setSmoothFiltering(true);
+    atlas->setColor(1.0f, 0.9f, 0.2f, 1.0f);
+  }
+  void clear() override { clearFn(); }
+  void sprite(int which, int x, int y, bool blended, bool modulated) override {
+    KGraphic *g = sprites[static_cast<size_t>(which)].get();
+    float side = g->getWidth();
+    if (!blended) {
+      g->blitRegion(0, 0, side, side, static_cast<short>(x), static_cast<short>(y), false, false);
+      return;
+    }
+    if (modulated)
+      g->setColor(1.0f, 0.75f, 0.5f, 0.8f);
+    else
+      g->setColor(1, 1, 1, 1);
+    g->blitRegionAlpha(0, 0, side, side, static_cast<short>(x), static_cast<short>(y), false, false);
+  }
+  void background() override { bg->blitRegion(0, 0, kWidth, kHeight, 0, 0, false, false); }
+  void glyph(int index, int x, int y) override {
+    float gx = static_cast<float>((index % 16) * 16), gy = static_cast<float>((index / 16 % 4) * 16);
+    atlas->blitRegionAlphaRotoZoom(gx, gy, gx + 12, gy + 16, static_cast<short>(x), static_cast<short>(y), 0, 1, 1,
+                                   false, false, 0, 0);
+  }
+  void finish() override {
+    if (finishFn) finishFn();
+  }
+  double present() override { return presentFn ? presentFn() : -1; }
+};
+
+// SDL2's own software renderer drawing into an 800 x 600 ARGB surface.
+struct SDLRenderer : Renderer {
+  SDL_Surface *surface = nullptr;
+  SDL_Renderer *renderer = nullptr;
+  std::vector<SDL_Texture *> sprites;
+  SDL_Texture *bg = nullptr, *atlas = nullptr;
+  SDL_Window *window = nullptr;
+  SDL_Renderer *windowRenderer = nullptr;
+  SDL_Texture *windowTexture = nullptr;
+
+  SDL_Texture *texture(const std::vector<uint32_t> &px, int w, int h) {
+    SDL_Texture *t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+  }
+  bool init() {
+    name = "SDL2 software renderer";
+    surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return false;
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) return false;
+    sprites.push_back(texture(spritePixels(32, 10), 32, 32));
+    sprites.push_back(texture(spritePixels(32, 90), 32, 32));
+    sprites.push_back(texture(spritePixels(64, 170), 64, 64));
+    bg = texture(backgroundPixels(), kWidth, kHeight);
+    SDL_SetTextureBlendMode(bg, SDL_BLENDMODE_NONE);
+    atlas = texture(atlasPixels(256, 64), 256, 64);
+    SDL_SetTextureColorMod(atlas, 255, 229, 51);
+    return true;
+  }
+  ~SDLRenderer() override {
+    for (SDL_Texture *t : sprites) SDL_DestroyTexture(t);
+    if (bg) SDL_DestroyTexture(bg);
+    if (atlas) SDL_DestroyTexture(atlas);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (windowTexture) SDL_DestroyTexture(windowTexture);
+    if (windowRenderer) SDL_DestroyRenderer(windowRenderer);
+    if (window) SDL_DestroyWindow(window);
+  }
+  void clear() override {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+  }
+  void sprite(int which, int x, int y, bool blended, bool modulated) override {
+    SDL_Texture *t = sprites[static_cast<size_t>(which)];
+    int side = which == 2 ? 64 : 32;
+    SDL_SetTextureBlendMode(t, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    if (modulated) {
+      SDL_SetTextureColorMod(t, 255, 191, 127);
+      SDL_SetTextureAlphaMod(t, 204);
+    } else {
+      SDL_SetTextureColorMod(t, 255, 255, 255);
+      SDL_SetTextureAlphaMod(t, 255);
+    }
+    SDL_Rect dst{x, y, side, side};
+    SDL_RenderCopy(renderer, t, nullptr, &dst);
+  }
+  void background() override { SDL_RenderCopy(renderer, bg, nullptr, nullptr); }
+  void glyph(int index, int x, int y) override {
+    SDL_Rect src{(index % 16) * 16, (index / 16 % 4) * 16, 12, 16}, dst{x, y, 12, 16};
+    SDL_RenderCopy(renderer, atlas, &src, &dst);
+  }
+  void finish() override { SDL_RenderFlush(renderer); }
+  double present() override {
+    // The peer's present: its surface shown in a window through SDL's own path.
+    if (!window) {
+      window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
+      if (!window) return -1;
+    }
+    SDL_Surface *ws = SDL_GetWindowSurface(window);
+    if (!ws) return -1;
+    double t0 = now();
+    int n = 30;
+    for (int i = 0; i < n; ++i) {
+      SDL_BlitSurface(surface, nullptr, ws, nullptr);
+      SDL_UpdateWindowSurface(window);
+    }
+    return (now() - t0) * 1000.0 / n;
+  }
+};
+
+struct Figures {
+  double opaque = 0, blended = 0, modulated = 0, frame = 0, present = -1;
+  bool ok = false;
+};
+
+Figures run(Renderer &r, int n) {
+  Figures f;
+  std::vector<Pos> pos32 = positions(n, 32, 7), pos64 = positions(12, 64, 9), posSmall = positions(40, 32, 11),
+                   posText = positions(120, 16, 13);
+  auto sprites = [&](bool blended, bool modulated) {
+    return [&, blended, modulated] {
+      r.clear();
+      for (int i = 0; i < n; ++i) r.sprite(i & 1, pos32[static_cast<size_t>(i)].x, pos32[static_cast<size_t>(i)].y, blended, modulated);
+    };
+  };
+  auto fin = [&] { r.finish(); };
+  f.opaque = measure(sprites(false, false), fin);
+  f.blended = measure(sprites(true, false), fin);
+  f.modulated = measure(sprites(true, true), fin);
+  // The game's play frame: the 800 x 600 ground, 40 sprites of 32 x 32 and
+  // 12 of 64 x 64 blended, 120 text glyphs, a few tinted.
+  f.frame = measure(
+      [&] {
+        r.background();
+        for (int i = 0; i < 40; ++i) r.sprite(i & 1, posSmall[static_cast<size_t>(i)].x, posSmall[static_cast<size_t>(i)].y, true, i % 8 == 0);
+        for (int i = 0; i < 12; ++i) r.sprite(2, pos64[static_cast<size_t>(i)].x, pos64[static_cast<size_t>(i)].y, true, false);
+        for (int i = 0; i < 120; ++i) r.glyph(i, posText[static_cast<size_t>(i)].x, posText[static_cast<size_t>(i)].y);
+      },
+      fin);
+  f.present = r.present();
+  f.ok = true;
+  return f;
+}
+
+void print(const std::string &name, const Figures &f, int n) {
+  std::printf("%-28s opaque %8.1f fps %10.0f sprites/s | blended %8.1f fps %10.0f sprites/s | blended+modulated %8.1f fps "
+              "%10.0f sprites/s | game frame %7.3f ms (%6.0f fps)",
+              name.c_str(), f.opaque, f.opaque * n, f.blended, f.blended * n, f.modulated, f.modulated * n,
+              1000.0 / f.frame, f.frame);
+  if (f.present >= 0)
+    std::printf(" | present %.3f ms\n", f.present);
+  else
+    std::printf(" | present n/a\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
+  if (argc > 2) g_seconds = std::max(0.1, std::atof(argv[2]));
+  std::printf("%d sprites of 32 x 32 per frame, %.1f s per load, %d x %d target\n", n, g_seconds, kWidth, kHeight);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) SDL_Init(0);
+
+  // The software device, set up as the DirectX window sets it up.
+  Figures dx;
+  {
+    sd::DirectDraw dd;
+    sd::SurfaceDesc d;
+    d.width = kWidth;
+    d.height = kHeight;
+    d.caps = sd::CAPS_OFFSCREENPLAIN | sd::CAPS_3DDEVICE | sd::CAPS_VIDEOMEMORY;
+    sd::Surface *back = nullptr;
+    sd::Device *device = nullptr;
+    dd.createSurface(d, &back);
+    dd.createDevice(sd::DEVICE_RGB, back, &device);
+    KGraphicDX::setDirectXDevice(&dd, device, back, kWidth, kHeight);
+    device->beginScene();
+    dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
+    EngineRenderer r;
+    r.name = "software device (DX)";
+    r.make = [] { return new KGraphicDX(); };
+    r.clearFn = [&] { device->clear(0, nullptr, sd::CLEAR_TARGET, 0xFF000000u, 1.0f, 0); };
+    r.build();
+    dx = run(r, n);
+    std::printf("  (device: %llu fast-path rectangles, %llu general triangles)\n",
+                static_cast<unsigned long long>(device->fastRectCount()),
+                static_cast<unsigned long long>(device->triangleCount()));
+    r.sprites.clear();
+    r.bg.reset();
+    r.atlas.reset();
+    KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
+    delete device;
+    delete back;
+  }
+  // The software device's present through a DirectX window, when one opens.
+  {
+    std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
+    if (w && w->openWindow(kWidth, kHeight, 32, true, "bench DX")) {
+      double t0 = now();
+      int frames = 30;
+      for (int i = 0; i < frames; ++i) w->presentFrame(false, true);
+      dx.present = (now() - t0) * 1000.0 / frames;
+      std::printf("  (DX present includes the 60 Hz vertical-blank wait)\n");
+    }
+  }
+  print("software device (DX)", dx, n);
+
+  Figures gl;
+  {
+    std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
+    if (w && w->openWindow(kWidth, kHeight, 32, true, "bench GL")) {
+      w->setFrameRateCap(0);
+      EngineRenderer r;
+      r.name = "OpenGL window (GL)";
+      r.make = [] { return newGraphic(); };
+      r.clearFn = [] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      };
+      r.finishFn = [] { glFinish(); };
+      r.presentFn = [&] {
+        double t0 = now();
+        for (int i = 0; i < 30; ++i) w->presentFrame(false, true);
+        return (now() - t0) * 1000.0 / 30;
+      };
+      w->resetView();
+      r.build();
+      gl = run(r, n);
+      r.sprites.clear();
+      r.bg.reset();
+      r.atlas.reset();
+      print("OpenGL window (GL)", gl, n);
+    } else {
+      std::printf("%-28s not available here\n", "OpenGL window (GL)");
+    }
+  }
+
+  Figures peer;
+  {
+    SDLRenderer r;
+    if (r.init()) {
+      peer = run(r, n);
+      print(r.name, peer, n);
+    } else {
+      std::printf("SDL2 software renderer not available: %s\n", SDL_GetError());
+    }
+  }
+  if (peer.ok) {
+    std::printf("\nratios, software device / SDL2 software renderer: opaque %.2f x, blended %.2f x, "
+                "blended+modulated %.2f x, game frame %.2f x\n",
+                dx.opaque / peer.opaque, dx.blended / peer.blended, dx.modulated / peer.modulated, dx.frame / peer.frame);
+    if (gl.ok)
+      std::printf("ratios, OpenGL window / SDL2 software renderer: opaque %.2f x, blended %.2f x, blended+modulated "
+                  "%.2f x, game frame %.2f x\n",
+                  gl.opaque / peer.opaque, gl.blended / peer.blended, gl.modulated / peer.modulated, gl.frame / peer.frame);
+  }
+  std::printf("targets: software device at least 2 x the SDL2 software renderer on both sprite loads; game frame "
+              "under 2 ms of CPU\n");
+  SDL_Quit();
+  return 0;
+}
