@@ -44,7 +44,7 @@ Result DirectDraw::setDisplayMode(int width, int height, int bitsPerPixel) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return RESULT_INVALID;
   // The device draws 16- and 32-bit surfaces; 24 bits is shown as 32.
   if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return RESULT_NO_DISPLAY;
-  if (!enterFullScreenMode(m_window, width, height)) return RESULT_NO_DISPLAY;
+  if (!enterFullScreenMode(m_window, width, height, bitsPerPixel)) return RESULT_NO_DISPLAY;
   m_displayBits = bitsPerPixel == 16 ? 16 : 32;
   m_modeSet = true;
   return RESULT_OK;

@@ -1,10 +1,57 @@
 #include "platform/softdevice/WindowPresenter.h"
 
-#include "platform/softdevice/SoftWindowLink.h"
-
+// The platform window layer: SDL windows behind KPlatformWindow handles.
+#if __has_include("platform/sdl/SdlPlatform.h")
+#include "platform/Platform.h"
+#include "platform/sdl/SdlPlatform.h"
+#define SOFTDEVICE_HAS_WINDOWS 1
+#else
 #include <SDL.h>
+#endif
 
 namespace softdevice {
+
+#ifdef SOFTDEVICE_HAS_WINDOWS
+
+static SDL_Window *sdlWindowOf(KPlatformWindow *window) {
+  return window && platform::isWindow(window) ? window->sdl : nullptr;
+}
+
+bool enterFullScreenMode(KPlatformWindow *window, int width, int height, int bitsPerPixel) {
+  if (!window || !platform::isWindow(window)) return false;
+  platform::DisplayMode mode;
+  mode.fields = platform::DM_PELSWIDTH | platform::DM_PELSHEIGHT;
+  // 16-bit modes are the device's own: the display keeps its depth.
+  if (bitsPerPixel != 16) {
+    mode.fields |= platform::DM_BITSPERPEL;
+    mode.bitsPerPixel = bitsPerPixel;
+  }
+  mode.width = width;
+  mode.height = height;
+  return platform::changeDisplayMode(mode);
+}
+
+void leaveFullScreenMode(KPlatformWindow *) { platform::restoreDesktopMode(); }
+
+bool getWindowClientSize(KPlatformWindow *window, int *width, int *height) {
+  if (!window || !platform::isWindow(window)) return false;
+  platform::getClientSize(window, width, height);
+  return true;
+}
+
+bool isWindowMinimised(KPlatformWindow *window) {
+  return window && platform::isWindow(window) && platform::isMinimized(window);
+}
+
+#else
+
+static SDL_Window *sdlWindowOf(KPlatformWindow *) { return nullptr; }
+bool enterFullScreenMode(KPlatformWindow *, int, int, int) { return false; }
+void leaveFullScreenMode(KPlatformWindow *) {}
+bool getWindowClientSize(KPlatformWindow *, int *, int *) { return false; }
+bool isWindowMinimised(KPlatformWindow *) { return false; }
+
+#endif
 
 bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, int height, int pitch,
                      PixelFormat format) {
@@ -28,40 +75,5 @@ bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, 
   SDL_Rect r{0, 0, outW, outH};
   return SDL_UpdateWindowSurfaceRects(w, &r, 1) == 0;
 }
-
-bool enterFullScreenMode(KPlatformWindow *window, int width, int height) {
-  SDL_Window *w = sdlWindowOf(window);
-  if (!w) return false;
-  SDL_DisplayMode want{}, got{};
-  want.w = width;
-  want.h = height;
-  int display = SDL_GetWindowDisplayIndex(w);
-  if (display < 0 || !SDL_GetClosestDisplayMode(display, &want, &got)) return false;
-  // A mode smaller than asked for cannot show the whole frame.
-  if (got.w < width || got.h < height) return false;
-  if (SDL_SetWindowDisplayMode(w, &got) != 0) return false;
-  SDL_SetWindowSize(w, width, height);
-  if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) != 0) return false;
-  return true;
-}
-
-void leaveFullScreenMode(KPlatformWindow *window) {
-  SDL_Window *w = sdlWindowOf(window);
-  if (w) SDL_SetWindowFullscreen(w, 0);
-}
-
-bool getWindowClientSize(KPlatformWindow *window, int *width, int *height) {
-  SDL_Window *w = sdlWindowOf(window);
-  if (!w) return false;
-  SDL_GetWindowSize(w, width, height);
-  return true;
-}
-
-bool isWindowMinimised(KPlatformWindow *window) {
-  SDL_Window *w = sdlWindowOf(window);
-  return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
-}
-
-void releaseWindowPresenter(KPlatformWindow *) {}
 
 }  // namespace softdevice

@@ -1,7 +1,7 @@
-// WindowPresenter: the software device's link to the SDL window: shows a
-// block of pixels in the window, switches it into and out of a full-screen
-// mode, reads its size and whether it is minimised. The only file of the
-// device that talks to SDL.
+// WindowPresenter: the software device's link to the platform window: shows a
+// block of pixels in the window's SDL surface, sets and restores the display
+// mode of full screen, reads the client size and whether it is minimised.
+// The only file of the device that talks to SDL.
 #pragma once
 
 #include "platform/softdevice/SoftTypes.h"
@@ -14,12 +14,11 @@ namespace softdevice {
 // window's client area. False when there is no window to show them in.
 bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, int height, int pitch,
                      PixelFormat format);
-// Makes the window full screen at width x height; false when the mode is refused.
-bool enterFullScreenMode(KPlatformWindow *window, int width, int height);
+// Sets the display mode in which the (popup) window shows full screen;
+// false when the mode cannot be had.
+bool enterFullScreenMode(KPlatformWindow *window, int width, int height, int bitsPerPixel);
 void leaveFullScreenMode(KPlatformWindow *window);
 bool getWindowClientSize(KPlatformWindow *window, int *width, int *height);
 bool isWindowMinimised(KPlatformWindow *window);
-// Forgets whatever the presenter keeps for the window (before it is destroyed).
-void releaseWindowPresenter(KPlatformWindow *window);
 
 }  // namespace softdevice
