@@ -4,15 +4,6 @@
 // SDL2's own software renderer (SDL_RENDERER_SOFTWARE), and prints frames
 // and sprites per second for each and the ratios. Drawing is timed apart
 // from presenting. Usage: bench_renderers [sprites per frame] [seconds per load]
-#include "KEngineFactory.h"
-#include "KGameWindow.h"
-#include "KGraphic.h"
-#include "KGraphicDX.h"
-#include "platform/softdevice/Device.h"
-#include "platform/softdevice/DirectDraw.h"
-#include "platform/softdevice/Surface.h"
-#include "window/dx/DXView.h"
-
 #include <GL/gl.h>
 #include <SDL.h>
 
@@ -25,6 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
+#include "KGraphic.h"
+#include "KGraphicDX.h"
+#include "platform/softdevice/Device.h"
+#include "platform/softdevice/DirectDraw.h"
+#include "platform/softdevice/Surface.h"
+#include "window/dx/DXView.h"
+
 namespace sd = softdevice;
 
 namespace {
@@ -32,9 +32,7 @@ namespace {
 const int kWidth = 800, kHeight = 600;
 double g_seconds = 1.0;
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // Pixel words with bytes red, green, blue, alpha in memory.
 uint32_t word(int r, int g, int b, int a) {
@@ -59,7 +57,8 @@ std::vector<uint32_t> spritePixels(int side, int hue) {
 std::vector<uint32_t> backgroundPixels() {
   std::vector<uint32_t> px(static_cast<size_t>(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) px[static_cast<size_t>(y) * kWidth + x] = word(200 + (x % 40), 160 + (y % 50), 100, 255);
+    for (int x = 0; x < kWidth; ++x)
+      px[static_cast<size_t>(y) * kWidth + x] = word(200 + (x % 40), 160 + (y % 50), 100, 255);
   return px;
 }
 
@@ -264,7 +263,8 @@ Figures run(Renderer &r, int n) {
   auto sprites = [&](bool blended, bool modulated) {
     return [&, blended, modulated] {
       r.clear();
-      for (int i = 0; i < n; ++i) r.sprite(i & 1, pos32[static_cast<size_t>(i)].x, pos32[static_cast<size_t>(i)].y, blended, modulated);
+      for (int i = 0; i < n; ++i)
+        r.sprite(i & 1, pos32[static_cast<size_t>(i)].x, pos32[static_cast<size_t>(i)].y, blended, modulated);
     };
   };
   auto fin = [&] { r.finish(); };
@@ -276,8 +276,10 @@ Figures run(Renderer &r, int n) {
   f.frame = measure(
       [&] {
         r.background();
-        for (int i = 0; i < 40; ++i) r.sprite(i & 1, posSmall[static_cast<size_t>(i)].x, posSmall[static_cast<size_t>(i)].y, true, i % 8 == 0);
-        for (int i = 0; i < 12; ++i) r.sprite(2, pos64[static_cast<size_t>(i)].x, pos64[static_cast<size_t>(i)].y, true, false);
+        for (int i = 0; i < 40; ++i)
+          r.sprite(i & 1, posSmall[static_cast<size_t>(i)].x, posSmall[static_cast<size_t>(i)].y, true, i % 8 == 0);
+        for (int i = 0; i < 12; ++i)
+          r.sprite(2, pos64[static_cast<size_t>(i)].x, pos64[static_cast<size_t>(i)].y, true, false);
         for (int i = 0; i < 120; ++i) r.glyph(i, posText[static_cast<size_t>(i)].x, posText[static_cast<size_t>(i)].y);
       },
       fin);
@@ -287,10 +289,11 @@ Figures run(Renderer &r, int n) {
 }
 
 void print(const std::string &name, const Figures &f, int n) {
-  std::printf("%-28s opaque %8.1f fps %10.0f sprites/s | blended %8.1f fps %10.0f sprites/s | blended+modulated %8.1f fps "
-              "%10.0f sprites/s | game frame %7.3f ms (%6.0f fps)",
-              name.c_str(), f.opaque, f.opaque * n, f.blended, f.blended * n, f.modulated, f.modulated * n,
-              1000.0 / f.frame, f.frame);
+  std::printf(
+      "%-28s opaque %8.1f fps %10.0f sprites/s | blended %8.1f fps %10.0f sprites/s | blended+modulated %8.1f fps "
+      "%10.0f sprites/s | game frame %7.3f ms (%6.0f fps)",
+      name.c_str(), f.opaque, f.opaque * n, f.blended, f.blended * n, f.modulated, f.modulated * n, 1000.0 / f.frame,
+      f.frame);
   if (f.present >= 0)
     std::printf(" | present %.3f ms\n", f.present);
   else
@@ -390,16 +393,19 @@ int main(int argc, char **argv) {
     }
   }
   if (peer.ok) {
-    std::printf("\nratios, software device / SDL2 software renderer: opaque %.2f x, blended %.2f x, "
-                "blended+modulated %.2f x, game frame %.2f x\n",
-                dx.opaque / peer.opaque, dx.blended / peer.blended, dx.modulated / peer.modulated, dx.frame / peer.frame);
+    std::printf(
+        "\nratios, software device / SDL2 software renderer: opaque %.2f x, blended %.2f x, "
+        "blended+modulated %.2f x, game frame %.2f x\n",
+        dx.opaque / peer.opaque, dx.blended / peer.blended, dx.modulated / peer.modulated, dx.frame / peer.frame);
     if (gl.ok)
-      std::printf("ratios, OpenGL window / SDL2 software renderer: opaque %.2f x, blended %.2f x, blended+modulated "
-                  "%.2f x, game frame %.2f x\n",
-                  gl.opaque / peer.opaque, gl.blended / peer.blended, gl.modulated / peer.modulated, gl.frame / peer.frame);
+      std::printf(
+          "ratios, OpenGL window / SDL2 software renderer: opaque %.2f x, blended %.2f x, blended+modulated "
+          "%.2f x, game frame %.2f x\n",
+          gl.opaque / peer.opaque, gl.blended / peer.blended, gl.modulated / peer.modulated, gl.frame / peer.frame);
   }
-  std::printf("targets: software device at least 2 x the SDL2 software renderer on both sprite loads; game frame "
-              "under 2 ms of CPU\n");
+  std::printf(
+      "targets: software device at least 2 x the SDL2 software renderer on both sprite loads; game frame "
+      "under 2 ms of CPU\n");
   SDL_Quit();
   return 0;
 }

@@ -2,15 +2,15 @@
 // the software device handed to the pictures, and the window's default view.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <vector>
+
 #include "KGraphicDX.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 #include "window/dx/DXView.h"
-
-#include <gtest/gtest.h>
-
-#include <vector>
 
 namespace sd = softdevice;
 
@@ -60,7 +60,9 @@ struct DXFixture {
       for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = word(colorAt(x, y), alpha);
     return px;
   }
-  static uint32_t colorAt(int x, int y) { return static_cast<uint32_t>((x * 3 + 1) & 255) << 16 | ((y * 5 + 2) & 255) << 8 | ((x + y) & 255); }
+  static uint32_t colorAt(int x, int y) {
+    return static_cast<uint32_t>((x * 3 + 1) & 255) << 16 | ((y * 5 + 2) & 255) << 8 | ((x + y) & 255);
+  }
   static uint32_t word(uint32_t rgb, uint8_t alpha) {
     // Memory order red, green, blue, alpha on a little-endian machine.
     return (rgb >> 16 & 255) | (rgb >> 8 & 255) << 8 | (rgb & 255) << 16 | static_cast<uint32_t>(alpha) << 24;

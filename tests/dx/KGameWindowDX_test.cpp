@@ -4,16 +4,8 @@
 // quitting.
 #include "dx/KGameWindowDX.h"
 
-#include "KEngineFactory.h"
-#include "KGraphicDX.h"
-#include "KSysTools.h"
-#include "graphics/imagekit/ImageKit.h"
-#include "platform/Platform.h"
-#include "platform/softdevice/Device.h"
-#include "platform/softdevice/DirectDraw.h"
-#include "platform/softdevice/Surface.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +14,14 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "KEngineFactory.h"
+#include "KGraphicDX.h"
+#include "KSysTools.h"
+#include "graphics/imagekit/ImageKit.h"
+#include "platform/Platform.h"
+#include "platform/softdevice/Device.h"
+#include "platform/softdevice/DirectDraw.h"
+#include "platform/softdevice/Surface.h"
 
 namespace sd = softdevice;
 
@@ -61,7 +60,7 @@ void writePng(const std::string &path, int w, int h) {
 }
 
 class DXWindow : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_boxes.clear();
     KSysTools::setMessageBoxHook(recordBox);
@@ -105,7 +104,9 @@ TEST_F(DXWindow, StateOperations) {
   struct Case {
     float r, g, b, a;
     uint32_t packed;
-  } colors[] = {{0, 0, 1, 0, 255u}, {1, 0, 0, 1, 0xFFFF0000u}, {0.5f, 0.5f, 0.5f, 0.5f, 0x7F7F7F7Fu},
+  } colors[] = {{0, 0, 1, 0, 255u},
+                {1, 0, 0, 1, 0xFFFF0000u},
+                {0.5f, 0.5f, 0.5f, 0.5f, 0x7F7F7F7Fu},
                 {0, 0, 2, 0, 0x1FEu}};  // beyond 1 spills into the neighbour
   for (const Case &c : colors) {
     win->setClearColor(c.r, c.g, c.b, c.a);

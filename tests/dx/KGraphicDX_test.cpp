@@ -1,9 +1,8 @@
-#include "DXFixture.h"
+#include <memory>
 
+#include "DXFixture.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
-
-#include <memory>
 
 using namespace softdevice;
 
@@ -54,8 +53,8 @@ TEST(KGraphicDXDraw, BlitsLandTexelForPixel) {
   ASSERT_TRUE(p.createFromPixels(px.data(), 40, 30, true));
   struct Case {
     bool alpha, flipX, flipY;
-  } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, false, true},
-               {false, true, true}};
+  } cases[] = {
+      {false, false, false}, {true, false, false}, {false, true, false}, {true, false, true}, {false, true, true}};
   uint64_t fastBefore = f.device->fastRectCount();
   for (const Case &c : cases) {
     f.clear(0);
@@ -244,8 +243,8 @@ TEST(KGraphicDXGrab, BackBufferGrabs) {
   struct Case {
     PixelFormat format;
     uint32_t raw, rgb;
-  } cases[] = {{FORMAT_R5G6B5, 0xFFFF, 0xF8FCF8u}, {FORMAT_X1R5G5B5, 0x7FFF, 0xF8F8F8u},
-               {FORMAT_R5G6B5, 0xF800, 0xF80000u}};
+  } cases[] = {
+      {FORMAT_R5G6B5, 0xFFFF, 0xF8FCF8u}, {FORMAT_X1R5G5B5, 0x7FFF, 0xF8F8F8u}, {FORMAT_R5G6B5, 0xF800, 0xF80000u}};
   for (const Case &c : cases) {
     DXFixture f(16, 16, c.format);
     f.back->colorFill(nullptr, c.raw);

@@ -1,9 +1,9 @@
-#include "SoftFixture.h"
-
-#include "platform/softdevice/PixelOps.h"
 #include "platform/softdevice/Rasterizer.h"
 
 #include <random>
+
+#include "SoftFixture.h"
+#include "platform/softdevice/PixelOps.h"
 
 using namespace softdevice;
 
@@ -38,10 +38,8 @@ TEST(Rasterizer, PixelCentresAreIntegerPoints) {
     float x1, y1, x2, y2;
     Box want;
   } cases[] = {
-      {9.5f, 9.5f, 13.5f, 11.5f, {10, 10, 14, 12}},
-      {10.0f, 10.0f, 14.0f, 12.0f, {10, 10, 14, 12}},
-      {10.25f, 10.75f, 14.25f, 12.75f, {11, 11, 15, 13}},
-      {-5.0f, -5.0f, 2.0f, 1.0f, {0, 0, 2, 1}},
+      {9.5f, 9.5f, 13.5f, 11.5f, {10, 10, 14, 12}},       {10.0f, 10.0f, 14.0f, 12.0f, {10, 10, 14, 12}},
+      {10.25f, 10.75f, 14.25f, 12.75f, {11, 11, 15, 13}}, {-5.0f, -5.0f, 2.0f, 1.0f, {0, 0, 2, 1}},
       {60.0f, 60.0f, 90.0f, 90.0f, {60, 60, 64, 64}},
   };
   for (bool fast : {true, false}) {
@@ -51,8 +49,8 @@ TEST(Rasterizer, PixelCentresAreIntegerPoints) {
       f.fill(0);
       f.quad(c.x1, c.y1, c.x2, c.y2, 0xFFFFFFFFu);
       Box b = covered(f, 0);
-      EXPECT_TRUE(b == c.want) << c.x1 << "," << c.y1 << " fast " << fast << ": " << b.left << "," << b.top
-                               << "-" << b.right << "," << b.bottom;
+      EXPECT_TRUE(b == c.want) << c.x1 << "," << c.y1 << " fast " << fast << ": " << b.left << "," << b.top << "-"
+                               << b.right << "," << b.bottom;
     }
   }
 }
@@ -69,8 +67,8 @@ TEST(Rasterizer, TrianglesSharingAnEdgeDrawEachPixelOnce) {
   fan.push_back(SoftFixture::vertex(32.0f, 32.0f, 0xFF101010u));
   for (int i = 0; i <= 24; ++i) {
     double a = i * 2 * M_PI / 24;
-    fan.push_back(SoftFixture::vertex(static_cast<float>(32 + 20 * std::cos(a)), static_cast<float>(32 + 20 * std::sin(a)),
-                                      0xFF101010u));
+    fan.push_back(SoftFixture::vertex(static_cast<float>(32 + 20 * std::cos(a)),
+                                      static_cast<float>(32 + 20 * std::sin(a)), 0xFF101010u));
   }
   fan.back() = fan[1];
   ASSERT_EQ(f.device->drawPrimitive(PRIM_TRIANGLEFAN, FVF_LVERTEX, fan.data(), static_cast<int>(fan.size()), 0),
@@ -94,7 +92,8 @@ TEST(Rasterizer, TexelCentresAndFilters) {
   int pitch;
   ASSERT_EQ(tex->lock(&bits, &pitch), RESULT_OK);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) reinterpret_cast<uint32_t *>(bits + y * pitch)[x] = 0xFF000000u | (x * 64) << 16 | (y * 64);
+    for (int x = 0; x < 4; ++x)
+      reinterpret_cast<uint32_t *>(bits + y * pitch)[x] = 0xFF000000u | (x * 64) << 16 | (y * 64);
   tex->unlock();
   f.device->setTexture(0, tex);
   // Texel for pixel: a 4 x 4 quad at the half-pixel offset.
@@ -149,8 +148,10 @@ TEST(Rasterizer, ModulationAndBlendFactors) {
 TEST(Rasterizer, VectorRowsMatchThePixelReference) {
   std::mt19937 rng(7);
   std::vector<uint32_t> src(37), dst(37);
-  const uint32_t pairs[][2] = {{BLEND_SRCALPHA, BLEND_INVSRCALPHA}, {BLEND_ONE, BLEND_INVSRCALPHA},
-                               {BLEND_ZERO, BLEND_INVSRCALPHA},     {BLEND_SRCALPHA, BLEND_DESTALPHA},
+  const uint32_t pairs[][2] = {{BLEND_SRCALPHA, BLEND_INVSRCALPHA},
+                               {BLEND_ONE, BLEND_INVSRCALPHA},
+                               {BLEND_ZERO, BLEND_INVSRCALPHA},
+                               {BLEND_SRCALPHA, BLEND_DESTALPHA},
                                {BLEND_DESTCOLOR, BLEND_SRCCOLOR}};
   for (int round = 0; round < 200; ++round) {
     for (size_t i = 0; i < src.size(); ++i) {
@@ -166,8 +167,7 @@ TEST(Rasterizer, VectorRowsMatchThePixelReference) {
       for (bool alpha : {true, false}) {
         std::vector<uint32_t> row = dst;
         blendRow32(row.data(), src.data(), static_cast<int>(row.size()), true, p[0], p[1], alpha);
-        for (size_t i = 0; i < row.size(); ++i)
-          ASSERT_EQ(row[i], blendPixel(src[i], dst[i], p[0], p[1], alpha)) << i;
+        for (size_t i = 0; i < row.size(); ++i) ASSERT_EQ(row[i], blendPixel(src[i], dst[i], p[0], p[1], alpha)) << i;
       }
     uint32_t color = rng();
     std::vector<uint32_t> out(src.size()), rev(src.size());

@@ -2,14 +2,14 @@
 // that makes vertex positions screen pixels, for the device tests.
 #pragma once
 
-#include "platform/softdevice/Device.h"
-#include "platform/softdevice/DirectDraw.h"
-#include "platform/softdevice/Surface.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include "platform/softdevice/Device.h"
+#include "platform/softdevice/DirectDraw.h"
+#include "platform/softdevice/Surface.h"
 
 namespace sd = softdevice;
 

@@ -33,10 +33,8 @@ TEST(Surface, PackAndUnpack) {
     PixelFormat format;
     uint32_t argb, packed, back;
   } cases[] = {
-      {FORMAT_A4R4G4B4, 0x80FF4010u, 0x8F41, 0x88FF4411u},
-      {FORMAT_X1R5G5B5, 0xFFFFFFFFu, 0x7FFF, 0xFFFFFFFFu},
-      {FORMAT_R5G6B5, 0x00FFFFFFu, 0xFFFF, 0xFFFFFFFFu},
-      {FORMAT_R5G6B5, 0xFF080400u, 0x0820, 0xFF080400u},
+      {FORMAT_A4R4G4B4, 0x80FF4010u, 0x8F41, 0x88FF4411u},      {FORMAT_X1R5G5B5, 0xFFFFFFFFu, 0x7FFF, 0xFFFFFFFFu},
+      {FORMAT_R5G6B5, 0x00FFFFFFu, 0xFFFF, 0xFFFFFFFFu},        {FORMAT_R5G6B5, 0xFF080400u, 0x0820, 0xFF080400u},
       {FORMAT_X8R8G8B8, 0x00123456u, 0x00123456u, 0xFF123456u},
   };
   for (const Case &c : cases) {

@@ -75,8 +75,7 @@ KGraphicDX::~KGraphicDX() {
   releaseImage();
 }
 
-void KGraphicDX::setDirectXDevice(DirectDraw *directDraw, Device *device, Surface *backBuffer, int width,
-                                  int height) {
+void KGraphicDX::setDirectXDevice(DirectDraw *directDraw, Device *device, Surface *backBuffer, int width, int height) {
   s_directDraw = directDraw;
   s_device = device;
   s_backBuffer = backBuffer;
@@ -343,13 +342,11 @@ void KGraphicDX::drawQuadF(float sx1, float sy1, float sx2, float sy2, float x1,
   }
 }
 
-void KGraphicDX::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
-                            bool flipY) {
+void KGraphicDX::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) {
   blitRegionF(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY);
 }
 
-void KGraphicDX::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
-                             bool flipY) {
+void KGraphicDX::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
   if (!m_surface || !s_device) return;
   s_device->setRenderState(RS_ALPHABLENDENABLE, 0);
   drawQuad(truncInt(sx1), truncInt(sy1), truncInt(sx2), truncInt(sy2), dx, dy, flipX, flipY);
@@ -367,8 +364,8 @@ void KGraphicDX::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, fl
   drawQuad(truncInt(sx1), truncInt(sy1), truncInt(sx2), truncInt(sy2), dx, dy, flipX, flipY);
 }
 
-void KGraphicDX::opaqueRotoZoom(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                float zoom, bool flipX, bool flipY, bool integer) {
+void KGraphicDX::opaqueRotoZoom(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
+                                bool flipX, bool flipY, bool integer) {
   if (!m_surface || !s_device || zoom == 0.0f) return;
   float hw = (sx2 - sx1) * 0.5f, hh = (sy2 - sy1) * 0.5f;
   Matrix world;
@@ -395,9 +392,8 @@ void KGraphicDX::blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2,
   opaqueRotoZoom(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, flipX, flipY, false);
 }
 
-void KGraphicDX::alphaRotoZoom(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                               float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY,
-                               bool integer) {
+void KGraphicDX::alphaRotoZoom(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
+                               float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool integer) {
   if (!(alpha > 0.0f) || !m_surface || !s_device || zoom == 0.0f) return;
   float t = (sx2 - sx1) * 0.5f + pivotX, u = (sy2 - sy1) * 0.5f + pivotY;
   if (integer) {
@@ -425,15 +421,13 @@ void KGraphicDX::alphaRotoZoom(float sx1, float sy1, float sx2, float sy2, float
   s_device->setTransform(TRANSFORM_WORLD, world);
 }
 
-void KGraphicDX::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy,
-                                         float angle, float zoom, float alpha, bool flipX, bool flipY, float pivotX,
-                                         float pivotY) {
+void KGraphicDX::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
+                                         float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
   alphaRotoZoom(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, true);
 }
 
-void KGraphicDX::blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
-                                          float angle, float zoom, float alpha, bool flipX, bool flipY, float pivotX,
-                                          float pivotY) {
+void KGraphicDX::blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
+                                          float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
   alphaRotoZoom(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, false);
 }
 

@@ -5,10 +5,10 @@
 // every picture's surface around a device change.
 #pragma once
 
-#include "KGraphic.h"
-
 #include <string>
 #include <vector>
+
+#include "KGraphic.h"
 
 namespace softdevice {
 class DirectDraw;
@@ -17,7 +17,7 @@ class Surface;
 }  // namespace softdevice
 
 class KGraphicDX : public KGraphic {
-public:
+ public:
   KGraphicDX();
   ~KGraphicDX() override;
 
@@ -33,18 +33,16 @@ public:
   void blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) override;
   void blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle, float zoom,
                           bool flipX, bool flipY) override;
-  void blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
-                       bool flipY) override;
-  void blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
-                               float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
+  void blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) override;
+  void blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle, float zoom,
+                               float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
   void blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) override;
   void blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
                            bool flipX, bool flipY) override;
   void blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
                         bool flipY) override;
-  void blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                float zoom, float alpha, bool flipX, bool flipY, float pivotX,
-                                float pivotY) override;
+  void blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
+                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY) override;
   void blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle) override;
   void blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4, float x1,
                        float y1, float x2, float y2, float x3, float y3, float x4, float y4) override;
@@ -78,7 +76,7 @@ public:
   float getTextureWidth() const { return m_texWidth; }
   float getTextureHeight() const { return m_texHeight; }
 
-private:
+ private:
   bool load(const char *fileName, const char *maskFileName, const unsigned char *data, int size, bool trueColor,
             bool hasAlpha, bool fromMemory);
   void restoreSurface();

@@ -1,11 +1,11 @@
 #include "platform/softdevice/Device.h"
 
-#include "platform/softdevice/DirectDraw.h"
-#include "platform/softdevice/Surface.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/softdevice/DirectDraw.h"
+#include "platform/softdevice/Surface.h"
 
 namespace softdevice {
 
@@ -109,20 +109,34 @@ uint32_t Device::getTextureStageState(uint32_t stage, uint32_t state) const {
 
 Result Device::setTransform(uint32_t type, const Matrix &matrix) {
   switch (type) {
-  case TRANSFORM_WORLD: m_world = matrix; return RESULT_OK;
-  case TRANSFORM_VIEW: m_view = matrix; return RESULT_OK;
-  case TRANSFORM_PROJECTION: m_projection = matrix; return RESULT_OK;
-  default: return RESULT_INVALID;
+    case TRANSFORM_WORLD:
+      m_world = matrix;
+      return RESULT_OK;
+    case TRANSFORM_VIEW:
+      m_view = matrix;
+      return RESULT_OK;
+    case TRANSFORM_PROJECTION:
+      m_projection = matrix;
+      return RESULT_OK;
+    default:
+      return RESULT_INVALID;
   }
 }
 
 Result Device::getTransform(uint32_t type, Matrix *matrix) const {
   if (!matrix) return RESULT_INVALID;
   switch (type) {
-  case TRANSFORM_WORLD: *matrix = m_world; return RESULT_OK;
-  case TRANSFORM_VIEW: *matrix = m_view; return RESULT_OK;
-  case TRANSFORM_PROJECTION: *matrix = m_projection; return RESULT_OK;
-  default: return RESULT_INVALID;
+    case TRANSFORM_WORLD:
+      *matrix = m_world;
+      return RESULT_OK;
+    case TRANSFORM_VIEW:
+      *matrix = m_view;
+      return RESULT_OK;
+    case TRANSFORM_PROJECTION:
+      *matrix = m_projection;
+      return RESULT_OK;
+    default:
+      return RESULT_INVALID;
   }
 }
 
@@ -193,12 +207,15 @@ Result Device::preload(Surface *texture) {
 static Combine combineOf(uint32_t op, uint32_t arg1, uint32_t arg2) {
   auto argOf = [](uint32_t arg) { return (arg & 0xF) == TA_TEXTURE ? COMBINE_TEXTURE : COMBINE_DIFFUSE; };
   switch (op) {
-  case TOP_DISABLE: return COMBINE_DIFFUSE;
-  case TOP_SELECTARG1: return argOf(arg1);
-  case TOP_SELECTARG2: return argOf(arg2);
-  default:
-    if (argOf(arg1) == argOf(arg2)) return argOf(arg1);
-    return COMBINE_MODULATE;
+    case TOP_DISABLE:
+      return COMBINE_DIFFUSE;
+    case TOP_SELECTARG1:
+      return argOf(arg1);
+    case TOP_SELECTARG2:
+      return argOf(arg2);
+    default:
+      if (argOf(arg1) == argOf(arg2)) return argOf(arg1);
+      return COMBINE_MODULATE;
   }
 }
 
@@ -303,8 +320,7 @@ void Device::drawTriangles(uint32_t type, int count) {
 }
 
 Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t) {
-  if (type < PRIM_POINTLIST || type > PRIM_TRIANGLEFAN || count < 0 || (count > 0 && !vertices))
-    return RESULT_INVALID;
+  if (type < PRIM_POINTLIST || type > PRIM_TRIANGLEFAN || count < 0 || (count > 0 && !vertices)) return RESULT_INVALID;
   if (vertexFormat != FVF_LVERTEX) return RESULT_INVALID;
   if (!m_target) return RESULT_INVALID;
   if (!m_inScene) return RESULT_NOT_IN_SCENE;
@@ -314,16 +330,17 @@ Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *v
   transform(static_cast<const LVertex *>(vertices), count);
   const ScreenVertex *v = m_screen.data();
   switch (type) {
-  case PRIM_POINTLIST:
-    for (int i = 0; i < count; ++i) m_raster.point(v[i]);
-    break;
-  case PRIM_LINELIST:
-    for (int i = 0; i + 1 < count; i += 2) m_raster.line(v[i], v[i + 1]);
-    break;
-  case PRIM_LINESTRIP:
-    for (int i = 0; i + 1 < count; ++i) m_raster.line(v[i], v[i + 1]);
-    break;
-  default: drawTriangles(type, count);
+    case PRIM_POINTLIST:
+      for (int i = 0; i < count; ++i) m_raster.point(v[i]);
+      break;
+    case PRIM_LINELIST:
+      for (int i = 0; i + 1 < count; i += 2) m_raster.line(v[i], v[i + 1]);
+      break;
+    case PRIM_LINESTRIP:
+      for (int i = 0; i + 1 < count; ++i) m_raster.line(v[i], v[i + 1]);
+      break;
+    default:
+      drawTriangles(type, count);
   }
   return RESULT_OK;
 }

@@ -6,10 +6,10 @@
 // (see Rasterizer.h).
 #pragma once
 
+#include <vector>
+
 #include "platform/softdevice/Rasterizer.h"
 #include "platform/softdevice/SoftTypes.h"
-
-#include <vector>
 
 namespace softdevice {
 
@@ -17,7 +17,7 @@ class DirectDraw;
 class Surface;
 
 class Device {
-public:
+ public:
   Device(DirectDraw *directDraw, Surface *renderTarget);
   ~Device();
   Device(const Device &) = delete;
@@ -56,7 +56,7 @@ public:
   // Tests compare the fast path with the general rasteriser by turning it off.
   void setFastPathEnabled(bool enabled) { m_fastPath = enabled; }
 
-private:
+ private:
   bool prepare();
   void transform(const LVertex *in, int count);
   void drawTriangles(uint32_t type, int count);

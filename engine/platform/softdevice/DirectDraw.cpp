@@ -1,12 +1,12 @@
 #include "platform/softdevice/DirectDraw.h"
 
-#include "platform/softdevice/Device.h"
-#include "platform/softdevice/Surface.h"
-#include "platform/softdevice/WindowPresenter.h"
-
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+
+#include "platform/softdevice/Device.h"
+#include "platform/softdevice/Surface.h"
+#include "platform/softdevice/WindowPresenter.h"
 
 namespace softdevice {
 
@@ -35,9 +35,7 @@ Result DirectDraw::setCooperativeLevel(KPlatformWindow *window, uint32_t flags) 
   return RESULT_OK;
 }
 
-PixelFormat DirectDraw::getDisplayFormat() const {
-  return m_displayBits == 16 ? FORMAT_R5G6B5 : FORMAT_X8R8G8B8;
-}
+PixelFormat DirectDraw::getDisplayFormat() const { return m_displayBits == 16 ? FORMAT_R5G6B5 : FORMAT_X8R8G8B8; }
 
 Result DirectDraw::setDisplayMode(int width, int height, int bitsPerPixel) {
   if (!(m_coop & COOP_EXCLUSIVE)) return RESULT_INVALID;
@@ -131,14 +129,25 @@ Result DirectDraw::blit(Surface *dst, const Rect *dstRect, Surface *src, const R
   if (dst->isLost() || src->isLost()) return RESULT_SURFACE_LOST;
   Rect s = srcRect ? *srcRect : Rect{0, 0, src->getWidth(), src->getHeight()};
   int dx = dstRect ? dstRect->left : 0, dy = dstRect ? dstRect->top : 0;
-  if (s.left < 0) { dx -= s.left; s.left = 0; }
-  if (s.top < 0) { dy -= s.top; s.top = 0; }
-  if (dx < 0) { s.left -= dx; dx = 0; }
-  if (dy < 0) { s.top -= dy; dy = 0; }
+  if (s.left < 0) {
+    dx -= s.left;
+    s.left = 0;
+  }
+  if (s.top < 0) {
+    dy -= s.top;
+    s.top = 0;
+  }
+  if (dx < 0) {
+    s.left -= dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    s.top -= dy;
+    dy = 0;
+  }
   s.right = std::min({s.right, src->getWidth(), s.left + dst->getWidth() - dx});
   s.bottom = std::min({s.bottom, src->getHeight(), s.top + dst->getHeight() - dy});
-  bool same = src->getFormat() == dst->getFormat() ||
-              (src->getBitsPerPixel() == 32 && dst->getBitsPerPixel() == 32);
+  bool same = src->getFormat() == dst->getFormat() || (src->getBitsPerPixel() == 32 && dst->getBitsPerPixel() == 32);
   for (int y = s.top; y < s.bottom; ++y) {
     const uint8_t *sp = src->bits() + static_cast<size_t>(y) * src->getPitch();
     uint8_t *dp = dst->bits() + static_cast<size_t>(dy + y - s.top) * dst->getPitch();

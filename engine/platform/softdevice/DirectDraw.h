@@ -6,9 +6,9 @@
 // exists, the hardware device types fail.
 #pragma once
 
-#include "platform/softdevice/SoftTypes.h"
-
 #include <vector>
+
+#include "platform/softdevice/SoftTypes.h"
 
 struct KPlatformWindow;
 
@@ -18,15 +18,15 @@ class Surface;
 class Device;
 
 struct SurfaceDesc {
-  int width = 0, height = 0;      // 0 for the primary surface: the window's size
+  int width = 0, height = 0;  // 0 for the primary surface: the window's size
   uint32_t caps = 0, caps2 = 0;
-  bool hasFormat = false;         // otherwise the display's format (or D16 for a z-buffer)
+  bool hasFormat = false;  // otherwise the display's format (or D16 for a z-buffer)
   PixelFormat format = FORMAT_A8R8G8B8;
-  int backBufferCount = 0;        // 1 for a flip chain
+  int backBufferCount = 0;  // 1 for a flip chain
 };
 
 class DirectDraw {
-public:
+ public:
   DirectDraw();
   ~DirectDraw();
   DirectDraw(const DirectDraw &) = delete;
@@ -67,7 +67,7 @@ public:
   // Called by surfaces as they are destroyed.
   void forgetSurface(Surface *surface);
 
-private:
+ private:
   Result show(Surface *front, const Rect *srcRect);
 
   KPlatformWindow *m_window = nullptr;

@@ -1,8 +1,8 @@
 #include "platform/softdevice/PixelOps.h"
 
-#include "platform/softdevice/Rasterizer.h"
-
 #include <cstring>
+
+#include "platform/softdevice/Rasterizer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,17 +15,28 @@ static inline uint32_t channel(uint32_t p, int i) { return (p >> (i * 8)) & 255u
 
 static inline uint32_t factorValue(uint32_t f, uint32_t s, uint32_t d, uint32_t sa, uint32_t da) {
   switch (f) {
-  case BLEND_ZERO: return 0;
-  case BLEND_ONE: return 255;
-  case BLEND_SRCCOLOR: return s;
-  case BLEND_INVSRCCOLOR: return 255 - s;
-  case BLEND_SRCALPHA: return sa;
-  case BLEND_INVSRCALPHA: return 255 - sa;
-  case BLEND_DESTALPHA: return da;
-  case BLEND_INVDESTALPHA: return 255 - da;
-  case BLEND_DESTCOLOR: return d;
-  case BLEND_INVDESTCOLOR: return 255 - d;
-  default: return 0;
+    case BLEND_ZERO:
+      return 0;
+    case BLEND_ONE:
+      return 255;
+    case BLEND_SRCCOLOR:
+      return s;
+    case BLEND_INVSRCCOLOR:
+      return 255 - s;
+    case BLEND_SRCALPHA:
+      return sa;
+    case BLEND_INVSRCALPHA:
+      return 255 - sa;
+    case BLEND_DESTALPHA:
+      return da;
+    case BLEND_INVDESTALPHA:
+      return 255 - da;
+    case BLEND_DESTCOLOR:
+      return d;
+    case BLEND_INVDESTCOLOR:
+      return 255 - d;
+    default:
+      return 0;
   }
 }
 
@@ -137,14 +148,20 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
         __m128i isa = _mm_sub_epi16(full, sa);
         __m128i r;
         switch (kind) {
-        case KIND_SA_ISA: r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, isa)); break;
-        case KIND_ONE_ISA: r = _mm_add_epi16(s16, mul255v(d16, isa)); break;
-        case KIND_ZERO_ISA: r = mul255v(d16, isa); break;
-        default: {
-          __m128i da = targetAlpha ? alpha16(d16) : full;
-          r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, da));
-          break;
-        }
+          case KIND_SA_ISA:
+            r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, isa));
+            break;
+          case KIND_ONE_ISA:
+            r = _mm_add_epi16(s16, mul255v(d16, isa));
+            break;
+          case KIND_ZERO_ISA:
+            r = mul255v(d16, isa);
+            break;
+          default: {
+            __m128i da = targetAlpha ? alpha16(d16) : full;
+            r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, da));
+            break;
+          }
         }
         out[h] = r;
       }

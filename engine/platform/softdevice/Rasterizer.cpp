@@ -1,10 +1,10 @@
 #include "platform/softdevice/Rasterizer.h"
 
-#include "platform/softdevice/PixelOps.h"
-#include "platform/softdevice/Surface.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/softdevice/PixelOps.h"
+#include "platform/softdevice/Surface.h"
 
 namespace softdevice {
 
@@ -90,8 +90,14 @@ uint32_t Rasterizer::sample(double uN, double vN, bool linear) const {
   int wy = static_cast<int>(std::floor((fv - y0) * 256.0 + 0.5));
   wx = std::clamp(wx, 0, 256);
   wy = std::clamp(wy, 0, 256);
-  if (wx == 256) { ++x0; wx = 0; }
-  if (wy == 256) { ++y0; wy = 0; }
+  if (wx == 256) {
+    ++x0;
+    wx = 0;
+  }
+  if (wy == 256) {
+    ++y0;
+    wy = 0;
+  }
   int xa = addressOf(x0, s.texWidth, s.addressU), xb = addressOf(x0 + 1, s.texWidth, s.addressU);
   int ya = addressOf(y0, s.texHeight, s.addressV), yb = addressOf(y0 + 1, s.texHeight, s.addressV);
   const uint32_t *ra = s.texels + static_cast<size_t>(ya) * s.texPitch;
@@ -110,16 +116,25 @@ uint32_t Rasterizer::sample(double uN, double vN, bool linear) const {
 uint32_t Rasterizer::shade(uint32_t t, uint32_t d) const {
   uint32_t rgb, a;
   switch (setup.colorOp) {
-  case COMBINE_DIFFUSE: rgb = d & 0x00FFFFFFu; break;
-  case COMBINE_TEXTURE: rgb = t & 0x00FFFFFFu; break;
-  default:
-    rgb = mul255(t & 255, d & 255) | mul255((t >> 8) & 255, (d >> 8) & 255) << 8 |
-          mul255((t >> 16) & 255, (d >> 16) & 255) << 16;
+    case COMBINE_DIFFUSE:
+      rgb = d & 0x00FFFFFFu;
+      break;
+    case COMBINE_TEXTURE:
+      rgb = t & 0x00FFFFFFu;
+      break;
+    default:
+      rgb = mul255(t & 255, d & 255) | mul255((t >> 8) & 255, (d >> 8) & 255) << 8 |
+            mul255((t >> 16) & 255, (d >> 16) & 255) << 16;
   }
   switch (setup.alphaOp) {
-  case COMBINE_DIFFUSE: a = d >> 24; break;
-  case COMBINE_TEXTURE: a = t >> 24; break;
-  default: a = mul255(t >> 24, d >> 24);
+    case COMBINE_DIFFUSE:
+      a = d >> 24;
+      break;
+    case COMBINE_TEXTURE:
+      a = t >> 24;
+      break;
+    default:
+      a = mul255(t >> 24, d >> 24);
   }
   return rgb | a << 24;
 }
@@ -127,14 +142,17 @@ uint32_t Rasterizer::shade(uint32_t t, uint32_t d) const {
 void Rasterizer::writeSpan(int y, int x, int n, const uint32_t *src) {
   Surface *t = setup.target;
   if (!t || y < 0 || y >= t->getHeight()) return;
-  if (x < 0) { src -= x; n += x; x = 0; }
+  if (x < 0) {
+    src -= x;
+    n += x;
+    x = 0;
+  }
   if (x + n > t->getWidth()) n = t->getWidth() - x;
   if (n <= 0) return;
   uint8_t *row = t->bits() + static_cast<size_t>(y) * t->getPitch();
   bool targetAlpha = t->hasAlpha();
   if (t->getBitsPerPixel() == 32) {
-    blendRow32(reinterpret_cast<uint32_t *>(row) + x, src, n, setup.blend, setup.srcBlend, setup.dstBlend,
-               targetAlpha);
+    blendRow32(reinterpret_cast<uint32_t *>(row) + x, src, n, setup.blend, setup.srcBlend, setup.dstBlend, targetAlpha);
     return;
   }
   uint16_t *p = reinterpret_cast<uint16_t *>(row) + x;

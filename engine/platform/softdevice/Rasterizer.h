@@ -25,9 +25,9 @@
 // pixel cannot depend on rounding.
 #pragma once
 
-#include "platform/softdevice/SoftTypes.h"
-
 #include <vector>
+
+#include "platform/softdevice/SoftTypes.h"
 
 namespace softdevice {
 
@@ -45,7 +45,7 @@ enum Combine { COMBINE_DIFFUSE, COMBINE_TEXTURE, COMBINE_MODULATE };
 struct RasterSetup {
   Surface *target = nullptr;
   int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;  // right and bottom exclusive
-  const uint32_t *texels = nullptr;  // ARGB rows; null: no texture (reads as white)
+  const uint32_t *texels = nullptr;                              // ARGB rows; null: no texture (reads as white)
   int texWidth = 0, texHeight = 0, texPitch = 0;
   uint32_t magFilter = FILTER_POINT, minFilter = FILTER_POINT;
   uint32_t addressU = ADDRESS_WRAP, addressV = ADDRESS_WRAP;
@@ -55,7 +55,7 @@ struct RasterSetup {
 };
 
 class Rasterizer {
-public:
+ public:
   RasterSetup setup;
   uint64_t fastRects = 0, triangles = 0;
 
@@ -71,7 +71,7 @@ public:
   // Blends n source pixels (ARGB) into row y of the target from column x.
   void writeSpan(int y, int x, int n, const uint32_t *src);
 
-private:
+ private:
   uint32_t sample(double uN, double vN, bool linear) const;
   uint32_t shade(uint32_t texel, uint32_t diffuse) const;
   uint32_t *spanBuffer(int n);

@@ -16,9 +16,9 @@ enum Result : int32_t {
   RESULT_SURFACE_LOST = -3,
   RESULT_NOT_IN_SCENE = -4,
   RESULT_IN_SCENE = -5,
-  RESULT_NO_DEVICE = -6,       // a hardware device type was asked for
+  RESULT_NO_DEVICE = -6,  // a hardware device type was asked for
   RESULT_OUT_OF_MEMORY = -7,
-  RESULT_NO_DISPLAY = -8,      // the display mode cannot be set
+  RESULT_NO_DISPLAY = -8,  // the display mode cannot be set
 };
 
 enum PixelFormat {
@@ -27,7 +27,7 @@ enum PixelFormat {
   FORMAT_A4R4G4B4,
   FORMAT_X1R5G5B5,
   FORMAT_R5G6B5,
-  FORMAT_D16,       // 16-bit depth
+  FORMAT_D16,  // 16-bit depth
 };
 
 // Surface capabilities (DirectDraw 7 values).
@@ -100,8 +100,14 @@ enum BlendFactor : uint32_t {
 
 enum CullMode : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
 enum CompareFunc : uint32_t {
-  CMP_NEVER = 1, CMP_LESS = 2, CMP_EQUAL = 3, CMP_LESSEQUAL = 4,
-  CMP_GREATER = 5, CMP_NOTEQUAL = 6, CMP_GREATEREQUAL = 7, CMP_ALWAYS = 8,
+  CMP_NEVER = 1,
+  CMP_LESS = 2,
+  CMP_EQUAL = 3,
+  CMP_LESSEQUAL = 4,
+  CMP_GREATER = 5,
+  CMP_NOTEQUAL = 6,
+  CMP_GREATEREQUAL = 7,
+  CMP_ALWAYS = 8,
 };
 
 // Texture-stage states (Direct3D 7 values).
@@ -148,7 +154,7 @@ enum : uint32_t { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4 };
 struct LVertex {
   float x, y, z;
   uint32_t reserved;
-  uint32_t diffuse;   // ARGB
+  uint32_t diffuse;  // ARGB
   uint32_t specular;
   float tu, tv;
 };

@@ -1,15 +1,13 @@
 #include "platform/softdevice/Surface.h"
 
-#include "platform/softdevice/DirectDraw.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/softdevice/DirectDraw.h"
+
 namespace softdevice {
 
-static int bytesPerPixel(PixelFormat f) {
-  return (f == FORMAT_A8R8G8B8 || f == FORMAT_X8R8G8B8) ? 4 : 2;
-}
+static int bytesPerPixel(PixelFormat f) { return (f == FORMAT_A8R8G8B8 || f == FORMAT_X8R8G8B8) ? 4 : 2; }
 
 Surface::Surface(int width, int height, PixelFormat format, uint32_t caps, uint32_t caps2)
     : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_format(format), m_caps(caps), m_caps2(caps2) {
@@ -28,12 +26,33 @@ int Surface::getBitsPerPixel() const { return bytesPerPixel(m_format) * 8; }
 void Surface::getMasks(uint32_t *a, uint32_t *r, uint32_t *g, uint32_t *b) const {
   uint32_t ma = 0, mr = 0, mg = 0, mb = 0;
   switch (m_format) {
-  case FORMAT_A8R8G8B8: ma = 0xFF000000u; [[fallthrough]];
-  case FORMAT_X8R8G8B8: mr = 0x00FF0000u; mg = 0x0000FF00u; mb = 0x000000FFu; break;
-  case FORMAT_A4R4G4B4: ma = 0xF000; mr = 0x0F00; mg = 0x00F0; mb = 0x000F; break;
-  case FORMAT_X1R5G5B5: mr = 0x7C00; mg = 0x03E0; mb = 0x001F; break;
-  case FORMAT_R5G6B5: mr = 0xF800; mg = 0x07E0; mb = 0x001F; break;
-  case FORMAT_D16: mb = 0xFFFF; break;
+    case FORMAT_A8R8G8B8:
+      ma = 0xFF000000u;
+      [[fallthrough]];
+    case FORMAT_X8R8G8B8:
+      mr = 0x00FF0000u;
+      mg = 0x0000FF00u;
+      mb = 0x000000FFu;
+      break;
+    case FORMAT_A4R4G4B4:
+      ma = 0xF000;
+      mr = 0x0F00;
+      mg = 0x00F0;
+      mb = 0x000F;
+      break;
+    case FORMAT_X1R5G5B5:
+      mr = 0x7C00;
+      mg = 0x03E0;
+      mb = 0x001F;
+      break;
+    case FORMAT_R5G6B5:
+      mr = 0xF800;
+      mg = 0x07E0;
+      mb = 0x001F;
+      break;
+    case FORMAT_D16:
+      mb = 0xFFFF;
+      break;
   }
   if (a) *a = ma;
   if (r) *r = mr;
@@ -81,7 +100,7 @@ bool Surface::getPixel(int x, int y, uint32_t *rgb) const {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height || !rgb) return false;
   const uint8_t *row = m_bits.data() + static_cast<size_t>(y) * m_pitch;
   uint32_t raw = bytesPerPixel(m_format) == 4 ? reinterpret_cast<const uint32_t *>(row)[x]
-                                               : reinterpret_cast<const uint16_t *>(row)[x];
+                                              : reinterpret_cast<const uint16_t *>(row)[x];
   *rgb = unpack(m_format, raw) & 0x00FFFFFFu;
   return true;
 }
@@ -122,28 +141,36 @@ static inline uint32_t widen6(uint32_t v) { return (v << 2) | (v >> 4); }
 uint32_t Surface::pack(PixelFormat format, uint32_t argb) {
   uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
   switch (format) {
-  case FORMAT_A8R8G8B8:
-  case FORMAT_X8R8G8B8: return argb;
-  case FORMAT_A4R4G4B4: return ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
-  case FORMAT_X1R5G5B5: return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-  case FORMAT_R5G6B5: return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-  case FORMAT_D16: return argb & 0xFFFF;
+    case FORMAT_A8R8G8B8:
+    case FORMAT_X8R8G8B8:
+      return argb;
+    case FORMAT_A4R4G4B4:
+      return ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+    case FORMAT_X1R5G5B5:
+      return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    case FORMAT_R5G6B5:
+      return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+    case FORMAT_D16:
+      return argb & 0xFFFF;
   }
   return 0;
 }
 
 uint32_t Surface::unpack(PixelFormat format, uint32_t raw) {
   switch (format) {
-  case FORMAT_A8R8G8B8: return raw;
-  case FORMAT_X8R8G8B8: return raw | 0xFF000000u;
-  case FORMAT_A4R4G4B4:
-    return (((raw >> 12) & 15) * 17) << 24 | (((raw >> 8) & 15) * 17) << 16 | (((raw >> 4) & 15) * 17) << 8 |
-           ((raw & 15) * 17);
-  case FORMAT_X1R5G5B5:
-    return 0xFF000000u | widen5((raw >> 10) & 31) << 16 | widen5((raw >> 5) & 31) << 8 | widen5(raw & 31);
-  case FORMAT_R5G6B5:
-    return 0xFF000000u | widen5((raw >> 11) & 31) << 16 | widen6((raw >> 5) & 63) << 8 | widen5(raw & 31);
-  case FORMAT_D16: return raw & 0xFFFF;
+    case FORMAT_A8R8G8B8:
+      return raw;
+    case FORMAT_X8R8G8B8:
+      return raw | 0xFF000000u;
+    case FORMAT_A4R4G4B4:
+      return (((raw >> 12) & 15) * 17) << 24 | (((raw >> 8) & 15) * 17) << 16 | (((raw >> 4) & 15) * 17) << 8 |
+             ((raw & 15) * 17);
+    case FORMAT_X1R5G5B5:
+      return 0xFF000000u | widen5((raw >> 10) & 31) << 16 | widen5((raw >> 5) & 31) << 8 | widen5(raw & 31);
+    case FORMAT_R5G6B5:
+      return 0xFF000000u | widen5((raw >> 11) & 31) << 16 | widen6((raw >> 5) & 63) << 8 | widen5(raw & 31);
+    case FORMAT_D16:
+      return raw & 0xFFFF;
   }
   return 0;
 }

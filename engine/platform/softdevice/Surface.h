@@ -5,16 +5,16 @@
 // to drive the restore paths of the window and the pictures.
 #pragma once
 
-#include "platform/softdevice/SoftTypes.h"
-
 #include <vector>
+
+#include "platform/softdevice/SoftTypes.h"
 
 namespace softdevice {
 
 class DirectDraw;
 
 class Surface {
-public:
+ public:
   Surface(int width, int height, PixelFormat format, uint32_t caps, uint32_t caps2 = 0);
   ~Surface();
   Surface(const Surface &) = delete;
@@ -74,7 +74,7 @@ public:
   void adoptChained(Surface *backBuffer) { m_chained = backBuffer; }
   Surface *getChained() const { return m_chained; }
 
-private:
+ private:
   int m_width, m_height, m_pitch;
   PixelFormat m_format;
   uint32_t m_caps, m_caps2;

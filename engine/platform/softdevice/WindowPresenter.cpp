@@ -63,13 +63,17 @@ bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, 
   int outH = height < surface->h ? height : surface->h;
   if (outW <= 0 || outH <= 0) return false;
   Uint32 sdlFormat = SDL_PIXELFORMAT_ARGB8888;
-  if (format == FORMAT_R5G6B5) sdlFormat = SDL_PIXELFORMAT_RGB565;
-  else if (format == FORMAT_X1R5G5B5) sdlFormat = SDL_PIXELFORMAT_RGB555;
-  else if (format == FORMAT_A4R4G4B4) sdlFormat = SDL_PIXELFORMAT_ARGB4444;
-  else if (format == FORMAT_X8R8G8B8) sdlFormat = SDL_PIXELFORMAT_RGB888;
+  if (format == FORMAT_R5G6B5)
+    sdlFormat = SDL_PIXELFORMAT_RGB565;
+  else if (format == FORMAT_X1R5G5B5)
+    sdlFormat = SDL_PIXELFORMAT_RGB555;
+  else if (format == FORMAT_A4R4G4B4)
+    sdlFormat = SDL_PIXELFORMAT_ARGB4444;
+  else if (format == FORMAT_X8R8G8B8)
+    sdlFormat = SDL_PIXELFORMAT_RGB888;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  int rc = SDL_ConvertPixels(outW, outH, sdlFormat, pixels, pitch, surface->format->format, surface->pixels,
-                             surface->pitch);
+  int rc =
+      SDL_ConvertPixels(outW, outH, sdlFormat, pixels, pitch, surface->format->format, surface->pixels, surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (rc != 0) return false;
   SDL_Rect r{0, 0, outW, outH};

@@ -17,8 +17,8 @@ void orthoLH(float m[4][4], float width, float height, float zNear, float zFar) 
   m[3][3] = 1.0f;
 }
 
-void apply(Device *device, Surface *backBuffer, int width, int height, float offsetX, float offsetY,
-           float angleDegrees, float zoom, bool clear, bool depthBuffer, uint32_t clearColor) {
+void apply(Device *device, Surface *backBuffer, int width, int height, float offsetX, float offsetY, float angleDegrees,
+           float zoom, bool clear, bool depthBuffer, uint32_t clearColor) {
   if (!device) return;
   if (backBuffer) device->setRenderTarget(backBuffer);
   device->setViewport(Viewport{0, 0, width, height, 0.0f, 1.0f});

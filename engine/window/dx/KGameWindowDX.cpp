@@ -155,8 +155,8 @@ bool KGameWindowDX::createSurfacesWindowed() {
 bool KGameWindowDX::createSurfacesFullScreen() {
   if (!getDirectDrawObjects()) return false;
   if (m_primarySurface || m_backBuffer) releaseSurfaces();
-  if (m_directDraw->setCooperativeLevel(m_windowHandle, COOP_FULLSCREEN | COOP_ALLOWREBOOT | COOP_EXCLUSIVE |
-                                                            COOP_FPUSETUP) != RESULT_OK) {
+  if (m_directDraw->setCooperativeLevel(
+          m_windowHandle, COOP_FULLSCREEN | COOP_ALLOWREBOOT | COOP_EXCLUSIVE | COOP_FPUSETUP) != RESULT_OK) {
     KSysTools::showMessageBox("Error", "could not change cooperative level");
     return false;
   }
@@ -369,11 +369,20 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
 #ifdef KGAMEWINDOWDX_HAS_KIT
   int kitFormat;
   switch (format) {
-  case K_SHOT_BMP: kitFormat = imagekit::FORMAT_BMP; break;
-  case K_SHOT_JPEG: kitFormat = imagekit::FORMAT_JPG; break;
-  case K_SHOT_TGA: kitFormat = imagekit::FORMAT_TGA; break;
-  case K_SHOT_PNG: kitFormat = imagekit::FORMAT_PNG; break;
-  default: return false;  // nothing is written for another format
+    case K_SHOT_BMP:
+      kitFormat = imagekit::FORMAT_BMP;
+      break;
+    case K_SHOT_JPEG:
+      kitFormat = imagekit::FORMAT_JPG;
+      break;
+    case K_SHOT_TGA:
+      kitFormat = imagekit::FORMAT_TGA;
+      break;
+    case K_SHOT_PNG:
+      kitFormat = imagekit::FORMAT_PNG;
+      break;
+    default:
+      return false;  // nothing is written for another format
   }
   if (!path || !m_device || !m_backBuffer) return false;
   m_device->endScene();
@@ -381,8 +390,8 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
     std::unique_ptr<KGraphicDX> picture(new KGraphicDX());
     picture->captureBackBuffer(nullptr);
     if (width > 0 && height > 0) {
-      picture->stretchRegionAlpha(0, 0, m_width, m_height, 0, 0, static_cast<float>(width),
-                                  static_cast<float>(height), 1, 0, false, false, 0, 0);
+      picture->stretchRegionAlpha(0, 0, m_width, m_height, 0, 0, static_cast<float>(width), static_cast<float>(height),
+                                  1, 0, false, false, 0, 0);
     } else {
       width = m_width;
       height = m_height;
@@ -423,23 +432,22 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
 #endif
 }
 
-intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam,
-                                        intptr_t lParam) {
+intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowDX *self = static_cast<KGameWindowDX *>(getWindowUserData(window));
   if (self && detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
     return 0;
   switch (message) {
-  case WM_CLOSE:
-  case WM_DESTROY:
-    // WM_CLOSE stops here: the window stays open until the program ends.
-    if (self) self->m_quitRequested = true;
-    postQuitMessage(0);
-    return 0;
-  case WM_MOUSEWHEEL:
-    KInputState::setWheelDelta(static_cast<short>(hiWord(wParam)));
-    return 0;
-  default:
-    return defWindowProc(window, message, wParam, lParam);
+    case WM_CLOSE:
+    case WM_DESTROY:
+      // WM_CLOSE stops here: the window stays open until the program ends.
+      if (self) self->m_quitRequested = true;
+      postQuitMessage(0);
+      return 0;
+    case WM_MOUSEWHEEL:
+      KInputState::setWheelDelta(static_cast<short>(hiWord(wParam)));
+      return 0;
+    default:
+      return defWindowProc(window, message, wParam, lParam);
   }
 }
 

@@ -5,10 +5,10 @@
 // meshes. Made by newGameWindow(K_DIRECTX, ...).
 #pragma once
 
-#include "KGameWindow.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "KGameWindow.h"
 
 namespace platform {
 struct DisplayMode;
@@ -20,7 +20,7 @@ class Surface;
 }  // namespace softdevice
 
 class KGameWindowDX : public KGameWindow {
-public:
+ public:
   KGameWindowDX();
   explicit KGameWindowDX(bool wantDepthBuffer);
   ~KGameWindowDX() override;
@@ -66,7 +66,7 @@ public:
   // The window class name (a label here).
   static const char *const CLASS_NAME;
 
-private:
+ private:
   static intptr_t windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   bool setDisplayMode(short width, short height, short depth);
   bool createDisplay();
