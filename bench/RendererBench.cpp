@@ -20,6 +20,7 @@
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KGraphicDX.h"
+#include "dx/KGameWindowDX.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
@@ -283,10 +284,23 @@ Figures run(Renderer &r, int n) {
         for (int i = 0; i < 120; ++i) r.glyph(i, posText[static_cast<size_t>(i)].x, posText[static_cast<size_t>(i)].y);
       },
       fin);
-  f.present = r.present();
   f.ok = true;
   return f;
 }
+
+// The better of two measurements of each load: other processes on the
+// machine only ever slow a run down.
+Figures best(const Figures &a, const Figures &b) {
+  if (!a.ok) return b;
+  Figures f = a;
+  f.opaque = std::max(a.opaque, b.opaque);
+  f.blended = std::max(a.blended, b.blended);
+  f.modulated = std::max(a.modulated, b.modulated);
+  f.frame = std::max(a.frame, b.frame);
+  return f;
+}
+
+const int kRounds = 3;
 
 void print(const std::string &name, const Figures &f, int n) {
   std::printf(
@@ -308,8 +322,12 @@ int main(int argc, char **argv) {
   std::printf("%d sprites of 32 x 32 per frame, %.1f s per load, %d x %d target\n", n, g_seconds, kWidth, kHeight);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) SDL_Init(0);
 
-  // The software device, set up as the DirectX window sets it up.
-  Figures dx;
+  // The software device, set up as the DirectX window sets it up, and the
+  // peer, measured in turns.
+  Figures dx, peer;
+  SDLRenderer sdlPeer;
+  bool peerOk = sdlPeer.init();
+  if (!peerOk) std::printf("SDL2 software renderer not available: %s\n", SDL_GetError());
   {
     sd::DirectDraw dd;
     sd::SurfaceDesc d;
@@ -328,10 +346,13 @@ int main(int argc, char **argv) {
     r.make = [] { return new KGraphicDX(); };
     r.clearFn = [&] { device->clear(0, nullptr, sd::CLEAR_TARGET, 0xFF000000u, 1.0f, 0); };
     r.build();
-    dx = run(r, n);
-    std::printf("  (device: %llu fast-path rectangles, %llu general triangles)\n",
+    for (int round = 0; round < kRounds; ++round) {
+      dx = best(dx, run(r, n));
+      if (peerOk) peer = best(peer, run(sdlPeer, n));
+    }
+    std::printf("  (device: %llu fast-path rectangles, %llu general triangles; best of %d rounds)\n",
                 static_cast<unsigned long long>(device->fastRectCount()),
-                static_cast<unsigned long long>(device->triangleCount()));
+                static_cast<unsigned long long>(device->triangleCount()), kRounds);
     r.sprites.clear();
     r.bg.reset();
     r.atlas.reset();
@@ -339,15 +360,22 @@ int main(int argc, char **argv) {
     delete device;
     delete back;
   }
-  // The software device's present through a DirectX window, when one opens.
+  // The software device's present through a DirectX window, when one opens:
+  // the copy into the window, timed apart from the 60 Hz vertical-blank wait.
   {
     std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
     if (w && w->openWindow(kWidth, kHeight, 32, true, "bench DX")) {
-      double t0 = now();
+      KGameWindowDX *dxw = static_cast<KGameWindowDX *>(w.get());
       int frames = 30;
-      for (int i = 0; i < frames; ++i) w->presentFrame(false, true);
-      dx.present = (now() - t0) * 1000.0 / frames;
-      std::printf("  (DX present includes the 60 Hz vertical-blank wait)\n");
+      double copy = 0, t0 = now();
+      for (int i = 0; i < frames; ++i) {
+        w->presentFrame(false, true);
+        copy += dxw->getDirectDraw()->getLastPresentMicros() / 1000.0;
+      }
+      double paced = (now() - t0) * 1000.0 / frames;
+      dx.present = copy / frames;
+      std::printf("  (DX present: %.3f ms copying into the window; %.2f ms per frame paced to 60 Hz)\n", dx.present,
+                  paced);
     }
   }
   print("software device (DX)", dx, n);
@@ -373,6 +401,7 @@ int main(int argc, char **argv) {
       w->resetView();
       r.build();
       gl = run(r, n);
+      gl.present = r.present();
       r.sprites.clear();
       r.bg.reset();
       r.atlas.reset();
@@ -382,15 +411,9 @@ int main(int argc, char **argv) {
     }
   }
 
-  Figures peer;
-  {
-    SDLRenderer r;
-    if (r.init()) {
-      peer = run(r, n);
-      print(r.name, peer, n);
-    } else {
-      std::printf("SDL2 software renderer not available: %s\n", SDL_GetError());
-    }
+  if (peer.ok) {
+    peer.present = sdlPeer.present();
+    print(sdlPeer.name, peer, n);
   }
   if (peer.ok) {
     std::printf(

@@ -4,6 +4,13 @@
 // The documented differences are tested as such: untextured primitives of
 // the DirectX default view lie one pixel to the left, and its opaque blits
 // are tinted by the colour modulation.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
@@ -11,14 +18,6 @@
 #include "KTTFont.h"
 #include "dx/KGameWindowDX.h"
 #include "platform/softdevice/Surface.h"
-
-#include <GL/gl.h>
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -70,8 +69,8 @@ void drawScene(int parts, int dxFillShift, bool dx) {
     sprite->setColor(1, 1, 1, 1);
   }
   if (parts & FILL) {
-    ground->fillRect(static_cast<float>(10 + dxFillShift), 90, static_cast<float>(40 + dxFillShift), 100, 1, 0.2f,
-                     0, 1);
+    ground->fillRect(static_cast<float>(10 + dxFillShift), 90, static_cast<float>(40 + dxFillShift), 100, 1, 0.2f, 0,
+                     1);
     ground->fillRect(static_cast<float>(20 + dxFillShift), 95, static_cast<float>(60 + dxFillShift), 110, 0, 0, 0,
                      0.6f);
   }

@@ -125,9 +125,9 @@ TEST_F(DXWindow, StateOperations) {
 
 TEST_F(DXWindow, CloseMessageRequestsQuitAndKeepsTheWindow) {
   auto win = open();
-  platform::sendMessage(win->getWindowHandle(), platform::WM_CLOSE, 0, 0);
+  kengine::platform::sendMessage(win->getWindowHandle(), kengine::platform::WM_CLOSE, 0, 0);
   EXPECT_TRUE(win->isQuitRequested());
-  EXPECT_TRUE(platform::isWindow(win->getWindowHandle()));
+  EXPECT_TRUE(kengine::platform::isWindow(win->getWindowHandle()));
 }
 
 TEST_F(DXWindow, PresentShowsTheFrameAtSixtyHertz) {
@@ -198,7 +198,7 @@ TEST_F(DXWindow, ScreenshotsHaveAlphaZero) {
 
 TEST_F(DXWindow, FullScreenSwitchesRebuildPictures) {
   int sw = 0, sh = 0;
-  platform::getScreenSize(&sw, &sh);
+  kengine::platform::getScreenSize(&sw, &sh);
   ASSERT_GT(sw, 0);
   // A window of the screen's own size can always go full screen.
   auto win = open(sw, sh, true);

@@ -60,6 +60,16 @@ inline LVertex vertex(float x, float y, uint32_t color, float u, float v) {
   return LVertex{x, y, 0.0f, 0u, color, 0u, u, v};
 }
 
+// m followed by a translation by (x, y, 0): the product without the zeros.
+Matrix translated(const Matrix &m, float x, float y) {
+  Matrix r = m;
+  for (int i = 0; i < 4; ++i) {
+    r.m[i][0] += m.m[i][3] * x;
+    r.m[i][1] += m.m[i][3] * y;
+  }
+  return r;
+}
+
 int sideFor(int larger, int minimum) {
   int side = minimum;
   while (side < larger && side < (1 << 30)) side *= 2;
@@ -308,7 +318,7 @@ void KGraphicDX::drawQuad(int sx1, int sy1, int sx2, int sy2, float dx, float dy
   if (!bind()) return;
   Matrix world;
   s_device->getTransform(TRANSFORM_WORLD, &world);
-  s_device->setTransform(TRANSFORM_WORLD, world * Matrix::translation(dx + 0.5f, -dy + 0.5f, 0.0f));
+  s_device->setTransform(TRANSFORM_WORLD, translated(world, dx + 0.5f, -dy + 0.5f));
   uint32_t color = diffuse();
   float w = static_cast<float>(sx2 - sx1), h = static_cast<float>(sy1 - sy2);
   float u1 = sx1 / m_texWidth, v1 = sy1 / m_texHeight, u2 = sx2 / m_texWidth, v2 = sy2 / m_texHeight;
@@ -331,7 +341,7 @@ void KGraphicDX::drawQuadF(float sx1, float sy1, float sx2, float sy2, float x1,
   if (!bind()) return;
   Matrix world;
   s_device->getTransform(TRANSFORM_WORLD, &world);
-  s_device->setTransform(TRANSFORM_WORLD, world * Matrix::translation(x1 + 0.5f, -(y1 + 0.5f), 0.0f));
+  s_device->setTransform(TRANSFORM_WORLD, translated(world, x1 + 0.5f, -(y1 + 0.5f)));
   uint32_t color = diffuse();
   float w = x2 - x1, h = y1 - y2;
   float u1 = sx1 / m_texWidth, v1 = sy1 / m_texHeight, u2 = sx2 / m_texWidth, v2 = sy2 / m_texHeight;

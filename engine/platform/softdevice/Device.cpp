@@ -114,9 +114,11 @@ Result Device::setTransform(uint32_t type, const Matrix &matrix) {
       return RESULT_OK;
     case TRANSFORM_VIEW:
       m_view = matrix;
+      m_viewProjectionDirty = true;
       return RESULT_OK;
     case TRANSFORM_PROJECTION:
       m_projection = matrix;
+      m_viewProjectionDirty = true;
       return RESULT_OK;
     default:
       return RESULT_INVALID;
@@ -250,7 +252,11 @@ bool Device::prepare() {
 }
 
 void Device::transform(const LVertex *in, int count) {
-  Matrix wvp = m_world * m_view * m_projection;
+  if (m_viewProjectionDirty) {
+    m_viewProjection = m_view * m_projection;
+    m_viewProjectionDirty = false;
+  }
+  Matrix wvp = m_world * m_viewProjection;
   double m[4][4];
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) m[i][j] = wvp.m[i][j];

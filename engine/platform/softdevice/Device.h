@@ -67,6 +67,8 @@ class Device {
   uint32_t m_rs[RS_COUNT];
   uint32_t m_tss[8][TSS_COUNT];
   Matrix m_world, m_view, m_projection;
+  Matrix m_viewProjection;
+  bool m_viewProjectionDirty = true;
   Viewport m_viewport;
   bool m_inScene = false;
   bool m_fastPath = true;

@@ -69,10 +69,85 @@ static inline __m128i mul255v(__m128i a, __m128i b) {
 static inline __m128i alpha16(__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SOFTDEVICE_AVX2 1
+
+// The same rows eight pixels at a time on processors with AVX2, chosen at
+// run time. Unpacking and packing stay within 128-bit lanes, so pixels keep
+// their order.
+__attribute__((target("avx2"))) static inline __m256i mul255w(__m256i a, __m256i b) {
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+__attribute__((target("avx2"))) static inline __m256i alpha16w(__m256i x) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+__attribute__((target("avx2"))) static int modulateRowAvx2(uint32_t *dst, const uint32_t *src, int n, uint32_t eff) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(eff)), zero);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+    __m256i lo = mul255w(_mm256_unpacklo_epi8(t, zero), c);
+    __m256i hi = mul255w(_mm256_unpackhi_epi8(t, zero), c);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+// kind: 1 SRCALPHA/INVSRCALPHA, 2 ONE/INVSRCALPHA, 3 ZERO/INVSRCALPHA, 4 SRCALPHA/DESTALPHA.
+__attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n, int kind,
+                                                        bool targetAlpha) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i full = _mm256_set1_epi16(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+    __m256i sal = _mm256_and_si256(s, amask);
+    if (kind != 4) {
+      if (kind != 2 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sal, zero)) == -1) continue;
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sal, amask)) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), kind == 3 ? zero : s);
+        continue;
+      }
+    }
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst + i));
+    __m256i out[2];
+    for (int h = 0; h < 2; ++h) {
+      __m256i s16 = h ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
+      __m256i d16 = h ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero);
+      __m256i sa = alpha16w(s16);
+      __m256i isa = _mm256_sub_epi16(full, sa);
+      __m256i r;
+      if (kind == 1)
+        r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, isa));
+      else if (kind == 2)
+        r = _mm256_add_epi16(s16, mul255w(d16, isa));
+      else if (kind == 3)
+        r = mul255w(d16, isa);
+      else
+        r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, targetAlpha ? alpha16w(d16) : full));
+      out[h] = r;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_packus_epi16(out[0], out[1]));
+  }
+  return i;
+}
+
+static const bool s_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
 void modulateRow(uint32_t *dst, const uint32_t *src, int n, uint32_t color, bool colorToo, bool alphaToo) {
   int i = 0;
 #ifdef SOFTDEVICE_SSE2
   uint32_t eff = (colorToo ? color & 0x00FFFFFFu : 0x00FFFFFFu) | (alphaToo ? color & 0xFF000000u : 0xFF000000u);
+#ifdef SOFTDEVICE_AVX2
+  if (s_avx2) i = modulateRowAvx2(dst, src, n, eff);
+#endif
   __m128i zero = _mm_setzero_si128();
   __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(eff)), zero);
   for (; i + 4 <= n; i += 4) {
@@ -123,6 +198,9 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
   }
   BlendKind kind = kindOf(srcFactor, dstFactor);
   int i = 0;
+#ifdef SOFTDEVICE_AVX2
+  if (s_avx2 && kind != KIND_GENERIC) i = blendRowAvx2(dst, src, n, static_cast<int>(kind), targetAlpha);
+#endif
 #ifdef SOFTDEVICE_SSE2
   if (kind != KIND_GENERIC) {
     const __m128i zero = _mm_setzero_si128();

@@ -14,33 +14,33 @@ namespace softdevice {
 #ifdef SOFTDEVICE_HAS_WINDOWS
 
 static SDL_Window *sdlWindowOf(KPlatformWindow *window) {
-  return window && platform::isWindow(window) ? window->sdl : nullptr;
+  return window && kengine::platform::isWindow(window) ? window->sdl : nullptr;
 }
 
 bool enterFullScreenMode(KPlatformWindow *window, int width, int height, int bitsPerPixel) {
-  if (!window || !platform::isWindow(window)) return false;
-  platform::DisplayMode mode;
-  mode.fields = platform::DM_PELSWIDTH | platform::DM_PELSHEIGHT;
+  if (!window || !kengine::platform::isWindow(window)) return false;
+  kengine::platform::DisplayMode mode;
+  mode.fields = kengine::platform::DM_PELSWIDTH | kengine::platform::DM_PELSHEIGHT;
   // 16-bit modes are the device's own: the display keeps its depth.
   if (bitsPerPixel != 16) {
-    mode.fields |= platform::DM_BITSPERPEL;
+    mode.fields |= kengine::platform::DM_BITSPERPEL;
     mode.bitsPerPixel = bitsPerPixel;
   }
   mode.width = width;
   mode.height = height;
-  return platform::changeDisplayMode(mode);
+  return kengine::platform::changeDisplayMode(mode);
 }
 
-void leaveFullScreenMode(KPlatformWindow *) { platform::restoreDesktopMode(); }
+void leaveFullScreenMode(KPlatformWindow *) { kengine::platform::restoreDesktopMode(); }
 
 bool getWindowClientSize(KPlatformWindow *window, int *width, int *height) {
-  if (!window || !platform::isWindow(window)) return false;
-  platform::getClientSize(window, width, height);
+  if (!window || !kengine::platform::isWindow(window)) return false;
+  kengine::platform::getClientSize(window, width, height);
   return true;
 }
 
 bool isWindowMinimised(KPlatformWindow *window) {
-  return window && platform::isWindow(window) && platform::isMinimized(window);
+  return window && kengine::platform::isWindow(window) && kengine::platform::isMinimized(window);
 }
 
 #else

@@ -26,7 +26,7 @@
 #include <memory>
 #include <new>
 
-using namespace platform;
+using namespace kengine::platform;
 using namespace softdevice;
 
 const char *const KGameWindowDX::CLASS_NAME = "ZEMA windowTitle DX";
@@ -70,7 +70,7 @@ KGameWindowDX::~KGameWindowDX() {
 }
 
 bool KGameWindowDX::setDisplayMode(short width, short height, short depth) {
-  return detail::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
+  return ::detail::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
 }
 
 bool KGameWindowDX::openWindow(short width, short height, short depth, bool windowed, const char *title) {
@@ -310,8 +310,8 @@ void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
     }
   }
   if (m_device) m_device->beginScene();
-  detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
-  if (waitWhileInactive) detail::waitWhileInBackground(m_windowHandle);
+  ::detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
+  if (waitWhileInactive) ::detail::waitWhileInBackground(m_windowHandle);
 }
 
 bool KGameWindowDX::setFullScreen(bool fullScreen) {
@@ -339,11 +339,11 @@ bool KGameWindowDX::setFullScreen(bool fullScreen) {
 
 bool KGameWindowDX::isForeground() { return m_windowHandle && getForegroundWindow() == m_windowHandle; }
 
-void KGameWindowDX::setWindowTitle(const char *title) { platform::setWindowTitle(m_windowHandle, title); }
+void KGameWindowDX::setWindowTitle(const char *title) { kengine::platform::setWindowTitle(m_windowHandle, title); }
 
 void KGameWindowDX::dispatchOneMessage() {
-  detail::screenshotHotKey(this, &s_screenshotCounter);
-  detail::pumpOneMessage();
+  ::detail::screenshotHotKey(this, &s_screenshotCounter);
+  ::detail::pumpOneMessage();
 }
 
 bool KGameWindowDX::isQuitRequested() { return m_quitRequested; }
@@ -359,8 +359,8 @@ void KGameWindowDX::setTextureRectangles(bool) {}
 void KGameWindowDX::setBrightness(float brightness) { m_brightness = brightness < 0.0f ? 0.0f : brightness; }
 int KGameWindowDX::getWidth() { return m_width; }
 int KGameWindowDX::getHeight() { return m_height; }
-void KGameWindowDX::restoreWindow() { platform::restoreWindow(m_windowHandle); }
-void KGameWindowDX::minimizeWindow() { platform::minimizeWindow(m_windowHandle); }
+void KGameWindowDX::restoreWindow() { kengine::platform::restoreWindow(m_windowHandle); }
+void KGameWindowDX::minimizeWindow() { kengine::platform::minimizeWindow(m_windowHandle); }
 void KGameWindowDX::setSoftwareCursor(bool enabled) { m_softwareCursor = enabled; }
 void KGameWindowDX::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
 void KGameWindowDX::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
@@ -434,7 +434,7 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
 
 intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowDX *self = static_cast<KGameWindowDX *>(getWindowUserData(window));
-  if (self && detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
+  if (self && ::detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
     return 0;
   switch (message) {
     case WM_CLOSE:

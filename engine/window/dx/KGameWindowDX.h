@@ -10,7 +10,7 @@
 
 #include "KGameWindow.h"
 
-namespace platform {
+namespace kengine::platform {
 struct DisplayMode;
 }
 namespace softdevice {
@@ -81,7 +81,7 @@ class KGameWindowDX : public KGameWindow {
   void releaseDirectX();
   void drawVeil();
 
-  std::unique_ptr<platform::DisplayMode> m_savedDisplayMode;
+  std::unique_ptr<kengine::platform::DisplayMode> m_savedDisplayMode;
   bool m_softwareCursor = false;
   KWindowHandle m_windowHandle = nullptr;
   softdevice::DirectDraw *m_directDraw = nullptr;
