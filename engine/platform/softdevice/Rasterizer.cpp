@@ -86,8 +86,8 @@ uint32_t Rasterizer::sample(double uN, double vN, bool linear) const {
   }
   double fu = uN - 0.5, fv = vN - 0.5;
   int x0 = floorInt(fu), y0 = floorInt(fv);
-  int wx = static_cast<int>(std::floor((fu - x0) * 256.0 + 0.5));
-  int wy = static_cast<int>(std::floor((fv - y0) * 256.0 + 0.5));
+  int wx = static_cast<int>(std::floor((fu - std::floor(fu)) * 256.0 + 0.5));
+  int wy = static_cast<int>(std::floor((fv - std::floor(fv)) * 256.0 + 0.5));
   wx = std::clamp(wx, 0, 256);
   wy = std::clamp(wy, 0, 256);
   if (wx == 256) {
@@ -314,7 +314,7 @@ bool Rasterizer::rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const
         if (ff < kMargin || ff > 1 - kMargin || fl < kMargin || fl > 1 - kMargin) return false;
       }
       int a = floorInt(first), b = floorInt(last);
-      if (b - a != (count - 1) * step) return false;
+      if (static_cast<long long>(b) - a != static_cast<long long>(count - 1) * step) return false;
       if (std::min(a, b) < 0 || std::max(a, b) >= size) return false;
       index = a;
       return true;
@@ -365,14 +365,15 @@ void Rasterizer::line(const ScreenVertex &a, const ScreenVertex &b) {
   if (len == 0) return;
   double start = major ? a.x : a.y, end = major ? b.x : b.y;
   int i0 = floorInt(start + 0.5), i1 = floorInt(end + 0.5);
-  int step = i1 > i0 ? 1 : -1;
-  // Only the part inside the clip rectangle along the major axis.
-  int lo = major ? setup.clipLeft : setup.clipTop, hi = (major ? setup.clipRight : setup.clipBottom) - 1;
-  if (std::abs(static_cast<long long>(i1) - i0) > 100000) return;
+  if (i0 == i1) return;
+  // The pixels from i0 up to, not including, i1, inside the clip rectangle
+  // along the major axis.
+  int last = i1 > i0 ? i1 - 1 : i1 + 1;
+  int lo = std::max(std::min(i0, last), major ? setup.clipLeft : setup.clipTop);
+  int hi = std::min(std::max(i0, last), (major ? setup.clipRight : setup.clipBottom) - 1);
   bool textured = setup.texels != nullptr;
-  for (int i = i0; i != i1; i += step) {
-    if (i < lo || i > hi) continue;
-    double t = (i - start) / len;
+  for (int i = lo; i <= hi; ++i) {
+    double t = std::clamp((i - start) / len, 0.0, 1.0);
     double other = major ? a.y + t * dy : a.x + t * dx;
     int j = floorInt(other + 0.5);
     int px = major ? i : j, py = major ? j : i;
