@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   libgtest-dev googletest
   fonts-dejavu-core
-  python3
+  python3 xdg-utils
 )
 
 missing=()

@@ -1,0 +1,183 @@
+// The platform layer: windows, the message queue, keyboard, mouse, display
+// modes, the OpenGL context and joysticks, with the behaviour the engine's
+// window and input code expects of the system it was designed on (Windows
+// message numbers and virtual keys, see WinMessages.h). Implemented over
+// SDL2 in platform/sdl/; nothing above this layer includes SDL.
+#pragma once
+
+#include <cstdint>
+
+#include "KWindowEvent.h"
+#include "platform/WinMessages.h"
+
+namespace kengine::platform {
+
+// A window's procedure: receives every message dispatched or sent to it.
+typedef intptr_t (*WindowProc)(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// One queued message. `text` holds the characters typed with a key press;
+// translateMessage turns them into WM_CHAR messages.
+struct Message {
+  KPlatformWindow *window = nullptr;
+  uint32_t message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+  uint32_t text[8] = {};
+  int textLength = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Windows
+// ---------------------------------------------------------------------------
+enum WindowStyle {
+  STYLE_WINDOWED,  // caption, close and minimise boxes, no sizing border
+  STYLE_POPUP,     // borderless; full screen while a display mode is set
+};
+
+struct WindowDesc {
+  const char *title = "";
+  int width = 0, height = 0;  // client area
+  WindowStyle style = STYLE_WINDOWED;
+  bool openGL = false;  // the window gets an OpenGL-capable surface
+  int colorBits = 32;   // OpenGL pixel format wishes (closest is taken)
+  int depthBits = 0;
+  WindowProc procedure = nullptr;
+};
+
+// Creates the window centred on the screen (popup style: at the top-left),
+// hidden. Null on failure. An OpenGL window whose depth buffer cannot be had
+// is made without one; one without any OpenGL format is made without OpenGL.
+KPlatformWindow *createWindow(const WindowDesc &desc);
+// Sends WM_DESTROY to the procedure, then frees the window and drops its
+// queued messages. A handle that is no longer a window is ignored.
+void destroyWindow(KPlatformWindow *window);
+// True while the handle names a live window.
+bool isWindow(KPlatformWindow *window);
+void setWindowUserData(KPlatformWindow *window, void *data);
+void *getWindowUserData(KPlatformWindow *window);
+void setWindowTitle(KPlatformWindow *window, const char *title);
+// Shows the window and gives it the keyboard focus.
+void showWindow(KPlatformWindow *window);
+void minimizeWindow(KPlatformWindow *window);
+void restoreWindow(KPlatformWindow *window);
+bool isMinimized(KPlatformWindow *window);
+// Changes the style and places the client area at (x, y) with the size given
+// (windowed: centred when x or y is negative).
+void setWindowStyle(KPlatformWindow *window, WindowStyle style, int x, int y, int width, int height);
+// The window that has the keyboard focus, or null.
+KPlatformWindow *getForegroundWindow();
+// The size of the screen in its current display mode.
+void getScreenSize(int *width, int *height);
+// Marks the window's content as valid: no WM_PAINT until it is exposed again.
+void validateWindow(KPlatformWindow *window);
+// True when the window has an OpenGL-capable surface.
+bool hasOpenGL(KPlatformWindow *window);
+// The size of the client area as the system sees it.
+void getClientSize(KPlatformWindow *window, int *width, int *height);
+
+// ---------------------------------------------------------------------------
+// Message queue
+// ---------------------------------------------------------------------------
+// Removes the next message, if any. Exposed windows yield WM_PAINT when
+// nothing else is queued.
+bool peekMessage(Message *msg);
+// Waits for the next message and removes it; false when it is WM_QUIT.
+bool getMessage(Message *msg);
+// Posts WM_CHAR messages for the characters typed with a key press.
+void translateMessage(const Message *msg);
+// Calls the procedure of the message's window; 0 for none.
+intptr_t dispatchMessage(const Message *msg);
+intptr_t sendMessage(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void postMessage(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void postQuitMessage(int exitCode);
+// The system's handling of messages a window leaves alone: WM_CLOSE destroys
+// the window, WM_RBUTTONUP sends WM_CONTEXTMENU, WM_PAINT validates, Alt+F4
+// closes; everything else returns 0.
+intptr_t defWindowProc(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// ---------------------------------------------------------------------------
+// Keyboard
+// ---------------------------------------------------------------------------
+// Whether the key is held now (after pumping events). Keys read as held only
+// while one of our windows has the keyboard focus. VK_SHIFT, VK_CONTROL and
+// VK_MENU stand for either key of the pair.
+bool isKeyDown(int virtualKey);
+// The keyboard scan code of a virtual key (extended keys carry 0xE000), or 0.
+int virtualKeyToScanCode(int virtualKey);
+// The virtual key of a scan code; left and right Shift give VK_SHIFT, the
+// Control pair VK_CONTROL, the Alt pair VK_MENU. 0 for none.
+int scanCodeToVirtualKey(int scanCode);
+
+// ---------------------------------------------------------------------------
+// Mouse and cursor
+// ---------------------------------------------------------------------------
+// Cursor position on the screen.
+void getCursorPos(int *x, int *y);
+void setCursorPos(int x, int y);
+// Converts between screen and client coordinates; false (values unchanged)
+// when the handle is not a window.
+bool screenToClient(KPlatformWindow *window, int *x, int *y);
+bool clientToScreen(KPlatformWindow *window, int *x, int *y);
+// Physical button state: 1 left, 2 right, 3 middle.
+bool isMouseButtonDown(int button);
+// Adds 1 (show) or -1 (hide) to the display counter and returns it; the
+// cursor is visible while the counter is 0 or more.
+int showCursor(bool show);
+// Confines the cursor to the window; null releases it.
+void clipCursor(KPlatformWindow *window);
+
+// ---------------------------------------------------------------------------
+// Display modes. A changed mode shows popup-style windows full screen at that
+// mode; the desktop itself keeps its resolution and depth. Only the
+// desktop's own colour depth (24 or 32 bits) can be had.
+// ---------------------------------------------------------------------------
+enum : uint32_t {
+  DM_BITSPERPEL = 0x00040000,
+  DM_PELSWIDTH = 0x00080000,
+  DM_PELSHEIGHT = 0x00100000,
+  DM_DISPLAYFREQUENCY = 0x00400000,
+};
+
+struct DisplayMode {
+  uint32_t fields = 0;  // DM_* flags naming the fields that count
+  int bitsPerPixel = 0;
+  int width = 0, height = 0;
+  int refreshRate = 0;   // Hz, 0 when unknown
+  bool desktop = false;  // read while the desktop's own mode was in force
+};
+
+// The mode now in force (the set one, or the desktop's).
+bool getCurrentDisplayMode(DisplayMode *mode);
+// Sets a mode for the process, temporarily; false when it cannot be had. A
+// mode read with `desktop` set returns to the desktop.
+bool changeDisplayMode(const DisplayMode &mode);
+// Returns to the desktop's mode.
+void restoreDesktopMode();
+
+// ---------------------------------------------------------------------------
+// OpenGL (a compatibility context, version 2.1 or below)
+// ---------------------------------------------------------------------------
+bool createGLContext(KPlatformWindow *window);
+// Makes the window's context current; null releases the current context.
+bool makeGLCurrent(KPlatformWindow *window);
+void deleteGLContext(KPlatformWindow *window);
+void swapBuffers(KPlatformWindow *window);
+// False when the driver cannot set a swap interval.
+bool setSwapInterval(int interval);
+
+// ---------------------------------------------------------------------------
+// Joysticks: device indices 0 and 1.
+// ---------------------------------------------------------------------------
+struct JoystickState {
+  uint32_t x = 32767, y = 32767, z = 32767, r = 32767;  // 0..65535
+  uint32_t pov = 65535;                                 // hundredths of a degree clockwise from forward; 65535 centred
+  uint32_t buttons = 0;                                 // bit n = button n + 1
+};
+
+// Opens the device so that it can be read (and posts MM_JOY messages to the
+// window); false when there is no such device.
+bool captureJoystick(int index, KPlatformWindow *window);
+void releaseJoystick(int index);
+bool readJoystick(int index, JoystickState *state);
+
+}  // namespace kengine::platform

@@ -1,0 +1,217 @@
+// Windows of the platform layer over SDL windows: creation with or without
+// an OpenGL surface, the registry that tells live handles from stale ones,
+// styles, focus, minimise and restore.
+#include <algorithm>
+#include <vector>
+
+#include "platform/sdl/SdlPlatform.h"
+
+namespace kengine::platform {
+
+static std::vector<KPlatformWindow *> s_windows;
+
+namespace detail {
+
+bool initVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // Closing the last window is a WM_CLOSE like any other, not a quit.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // A full-screen window that loses the focus is minimised by its owner
+  // (which also gives the desktop its mode back), not by SDL.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+KPlatformWindow *windowFromId(uint32_t id) {
+  for (KPlatformWindow *w : s_windows)
+    if (w->id == id) return w;
+  return nullptr;
+}
+
+KPlatformWindow *windowNeedingPaint() {
+  for (KPlatformWindow *w : s_windows)
+    if (w->needsPaint) return w;
+  return nullptr;
+}
+
+const std::vector<KPlatformWindow *> &allWindows() { return s_windows; }
+
+}  // namespace detail
+
+static void setGLAttributes(int colorBits, int depthBits) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The closest format to the colour bits asked for; no alpha, stencil or
+  // accumulation buffers.
+  int red = 3, green = 3, blue = 2;
+  if (colorBits >= 24)
+    red = green = blue = 8;
+  else if (colorBits >= 15)
+    red = 5, green = 5, blue = 5;
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, red);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, green);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, blue);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  // Immediate mode is used, so a compatibility context of 2.1 or below.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+KPlatformWindow *createWindow(const WindowDesc &desc) {
+  if (!detail::initVideo()) return nullptr;
+  if (desc.width <= 0 || desc.height <= 0) return nullptr;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (desc.style == STYLE_POPUP) flags |= SDL_WINDOW_BORDERLESS;
+  int x = desc.style == STYLE_POPUP ? 0 : (int)SDL_WINDOWPOS_CENTERED;
+  int y = x;
+  const char *title = desc.title ? desc.title : "";
+
+  SDL_Window *sdl = nullptr;
+  bool openGL = false;
+  if (desc.openGL) {
+    // The pixel format is fixed when the window is made: try the wished
+    // depth buffer, then none, then a window without OpenGL.
+    setGLAttributes(desc.colorBits, desc.depthBits);
+    sdl = SDL_CreateWindow(title, x, y, desc.width, desc.height, flags | SDL_WINDOW_OPENGL);
+    if (!sdl && desc.depthBits > 0) {
+      setGLAttributes(desc.colorBits, 0);
+      sdl = SDL_CreateWindow(title, x, y, desc.width, desc.height, flags | SDL_WINDOW_OPENGL);
+    }
+    openGL = sdl != nullptr;
+  }
+  if (!sdl) sdl = SDL_CreateWindow(title, x, y, desc.width, desc.height, flags);
+  if (!sdl) return nullptr;
+
+  KPlatformWindow *w = new KPlatformWindow;
+  w->sdl = sdl;
+  w->id = SDL_GetWindowID(sdl);
+  w->openGL = openGL;
+  w->procedure = desc.procedure;
+  w->style = desc.style;
+  w->width = desc.width;
+  w->height = desc.height;
+  s_windows.push_back(w);
+  if (w->style == STYLE_POPUP) detail::applyDisplayMode(w);
+  return w;
+}
+
+bool isWindow(KPlatformWindow *window) {
+  return window && std::find(s_windows.begin(), s_windows.end(), window) != s_windows.end();
+}
+
+void destroyWindow(KPlatformWindow *window) {
+  if (!isWindow(window)) return;
+  sendMessage(window, WM_DESTROY, 0, 0);
+  // The procedure may have destroyed it already.
+  auto it = std::find(s_windows.begin(), s_windows.end(), window);
+  if (it == s_windows.end()) return;
+  s_windows.erase(it);
+  detail::forgetMessages(window);
+  detail::forgetJoystickWindow(window);
+  if (window->gl) {
+    if (SDL_GL_GetCurrentContext() == window->gl) SDL_GL_MakeCurrent(window->sdl, nullptr);
+    SDL_GL_DeleteContext(window->gl);
+  }
+  SDL_DestroyWindow(window->sdl);
+  delete window;
+}
+
+void setWindowUserData(KPlatformWindow *window, void *data) {
+  if (isWindow(window)) window->userData = data;
+}
+
+void *getWindowUserData(KPlatformWindow *window) { return isWindow(window) ? window->userData : nullptr; }
+
+void setWindowTitle(KPlatformWindow *window, const char *title) {
+  if (isWindow(window)) SDL_SetWindowTitle(window->sdl, title ? title : "");
+}
+
+// Waits (briefly) until the X server has mapped the window and given it the
+// focus, so that the first frame already finds it in the foreground.
+static void waitForFocus(KPlatformWindow *window) {
+  for (int i = 0; i < 200; i++) {
+    SDL_PumpEvents();
+    if (SDL_GetKeyboardFocus() == window->sdl) return;
+    SDL_Delay(5);
+  }
+}
+
+void showWindow(KPlatformWindow *window) {
+  if (!isWindow(window)) return;
+  SDL_ShowWindow(window->sdl);
+  SDL_RaiseWindow(window->sdl);
+  SDL_SetWindowInputFocus(window->sdl);
+  waitForFocus(window);
+  SDL_StartTextInput();
+}
+
+void minimizeWindow(KPlatformWindow *window) {
+  if (!isWindow(window)) return;
+  SDL_MinimizeWindow(window->sdl);
+  // Iconifying needs a window manager; without one the window is hidden.
+  for (int i = 0; i < 20; i++) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) return;
+    SDL_Delay(5);
+  }
+  SDL_HideWindow(window->sdl);
+}
+
+void restoreWindow(KPlatformWindow *window) {
+  if (!isWindow(window)) return;
+  SDL_ShowWindow(window->sdl);
+  SDL_RestoreWindow(window->sdl);
+  SDL_RaiseWindow(window->sdl);
+}
+
+bool isMinimized(KPlatformWindow *window) {
+  if (!isWindow(window)) return false;
+  SDL_PumpEvents();
+  return (SDL_GetWindowFlags(window->sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+void setWindowStyle(KPlatformWindow *window, WindowStyle style, int x, int y, int width, int height) {
+  if (!isWindow(window) || width <= 0 || height <= 0) return;
+  window->style = style;
+  window->width = width;
+  window->height = height;
+  if (style == STYLE_WINDOWED) {
+    if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window->sdl, 0);
+    SDL_SetWindowBordered(window->sdl, SDL_TRUE);
+    SDL_SetWindowSize(window->sdl, width, height);
+    if (x < 0 || y < 0) x = y = (int)SDL_WINDOWPOS_CENTERED;
+    SDL_SetWindowPosition(window->sdl, x, y);
+  } else {
+    SDL_SetWindowBordered(window->sdl, SDL_FALSE);
+    SDL_SetWindowSize(window->sdl, width, height);
+    SDL_SetWindowPosition(window->sdl, x, y);
+    detail::applyDisplayMode(window);
+  }
+  window->needsPaint = true;
+}
+
+KPlatformWindow *getForegroundWindow() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  SDL_PumpEvents();
+  SDL_Window *focus = SDL_GetKeyboardFocus();
+  if (!focus) return nullptr;
+  return detail::windowFromId(SDL_GetWindowID(focus));
+}
+
+void validateWindow(KPlatformWindow *window) {
+  if (isWindow(window)) window->needsPaint = false;
+}
+
+bool hasOpenGL(KPlatformWindow *window) { return isWindow(window) && window->openGL; }
+
+void getClientSize(KPlatformWindow *window, int *width, int *height) {
+  int w = 0, h = 0;
+  if (isWindow(window)) SDL_GetWindowSize(window->sdl, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+}  // namespace kengine::platform

@@ -1,0 +1,124 @@
+#include "WindowProcedure.h"
+
+#include <cstdio>
+
+#include "KInputState.h"
+#include "KSysTools.h"
+#include "platform/Platform.h"
+
+using namespace kengine::platform;
+
+namespace detail {
+
+static int eventType(uint32_t message, int *button) {
+  *button = 0;
+  switch (message) {
+    case WM_MOUSEMOVE:
+      return K_EVENT_MOUSEMOVE;
+    case WM_LBUTTONUP:
+      *button = 1;
+      return K_EVENT_MOUSEUP;
+    case WM_RBUTTONUP:
+      *button = 2;
+      return K_EVENT_MOUSEUP;
+    case WM_MBUTTONUP:
+      *button = 3;
+      return K_EVENT_MOUSEUP;
+    case WM_LBUTTONDOWN:
+      *button = 1;
+      return K_EVENT_MOUSEDOWN;
+    case WM_RBUTTONDOWN:
+      *button = 2;
+      return K_EVENT_MOUSEDOWN;
+    case WM_MBUTTONDOWN:
+      *button = 3;
+      return K_EVENT_MOUSEDOWN;
+    case WM_CHAR:
+      return K_EVENT_CHAR;
+    case WM_KEYDOWN:
+      return K_EVENT_KEYDOWN;
+    case WM_KEYUP:
+      return K_EVENT_KEYUP;
+    case WM_LBUTTONDBLCLK:
+      *button = 1;
+      return K_EVENT_DOUBLECLICK;
+    case WM_RBUTTONDBLCLK:
+      *button = 2;
+      return K_EVENT_DOUBLECLICK;
+    case WM_MOUSEWHEEL:
+      return K_EVENT_WHEEL;
+    case WM_CONTEXTMENU:
+      return K_EVENT_CONTEXTMENU;
+    default:
+      return K_EVENT_NONE;
+  }
+}
+
+void buildWindowEvent(KWindowEvent *event, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  *event = KWindowEvent();
+  event->type = eventType(message, &event->button);
+  event->mouseX = KInputState::getMouseX();
+  event->mouseY = KInputState::getMouseY();
+  event->wheelDelta = message == WM_MOUSEWHEEL ? (int16_t)hiWord(wParam) : 0;
+  if (message == WM_CHAR)
+    event->character = (uint8_t)(wParam & 0xFF);
+  else if (message == WM_KEYDOWN)
+    event->character = (uint8_t)((lParam >> 16) & 0xFF);
+  else if (message == WM_KEYUP)
+    event->character = (uint8_t)(wParam & 0xFF);
+  bool keyEvent = message == WM_KEYDOWN || message == WM_KEYUP;
+  event->virtualKey = keyEvent ? (int32_t)wParam : 0;
+  event->message = (int32_t)message;
+  event->key = keyEvent ? KInputState::keyFromVirtualKey((int)wParam) : K_KEY_NONE;
+  event->lParam = (int32_t)lParam;
+}
+
+bool offerMessage(KMessageHook hook, KEventCallback callback, KWindowHandle window, uint32_t message, uintptr_t wParam,
+                  intptr_t lParam) {
+  if (hook && !hook(window, message, wParam, lParam)) return true;
+  if (callback) {
+    KWindowEvent event;
+    buildWindowEvent(&event, message, wParam, lParam);
+    if (message == WM_MOUSEWHEEL) KInputState::setWheelDelta(event.wheelDelta);
+    if (!callback(&event)) return true;
+  }
+  return false;
+}
+
+void pumpOneMessage() {
+  Message m;
+  if (peekMessage(&m)) {
+    translateMessage(&m);
+    dispatchMessage(&m);
+  }
+}
+
+void waitWhileInBackground(KWindowHandle window) {
+  while (isWindow(window) && getForegroundWindow() != window) {
+    Message m;
+    if (getMessage(&m)) {
+      translateMessage(&m);
+      dispatchMessage(&m);
+    }
+  }
+}
+
+void applyFrameCap(uint32_t frameTimeMs, uint32_t t0, uint32_t *lastFrameTime) {
+  if (frameTimeMs > 0 && t0 - *lastFrameTime <= frameTimeMs) {
+    while (KSysTools::getTimeMs() - *lastFrameTime < frameTimeMs) {
+    }
+  }
+  *lastFrameTime = KSysTools::getTimeMs();
+}
+
+void screenshotHotKey(KGameWindow *window, uint32_t *counter) {
+  if (!KInputState::isKeyDown(5) || !KInputState::isKeyDown(97)) return;
+  *counter += 1;
+  char name[32];
+  snprintf(name, sizeof(name), "screenshot%u.tga", (unsigned)*counter);
+  window->saveScreenshot(KSysTools::resolveAppPath(name), K_SHOT_TGA, 0, 0);
+  KInputState::waitKeyReleased(97);
+  KInputState::waitKeyReleased(5);
+}
+
+}  // namespace detail

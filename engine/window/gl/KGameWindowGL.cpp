@@ -1,0 +1,301 @@
+#include "KGameWindowGL.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "DisplayModeChange.h"
+#include "GLPictureLink.h"
+#include "KInputState.h"
+#include "KSysTools.h"
+#include "WindowProcedure.h"
+#include "platform/Platform.h"
+
+#ifndef GL_TEXTURE_RECTANGLE
+#define GL_TEXTURE_RECTANGLE 0x84F5
+#endif
+
+using namespace kengine::platform;
+
+uint32_t KGameWindowGL::s_lastFrameTime = 0;
+uint32_t KGameWindowGL::s_screenshotCounter = 0;
+
+KGameWindow *kengineNewWindowGL(bool wantDepthBuffer) { return new (std::nothrow) KGameWindowGL(wantDepthBuffer); }
+
+static void setPictureScreenSize(short width, short height, short depth) {
+  if (kengineGLSetScreenSize) kengineGLSetScreenSize(width, height, depth);
+}
+
+KGameWindowGL::KGameWindowGL() : KGameWindowGL(false) {}
+
+KGameWindowGL::KGameWindowGL(bool wantDepthBuffer)
+    : m_savedDisplayMode(new DisplayMode), m_wantDepthBuffer(wantDepthBuffer) {}
+
+KGameWindowGL::~KGameWindowGL() {
+  KInputState::freeSoftwareCursor();
+  m_messageHook = nullptr;
+  m_eventCallback = nullptr;
+  KInputState::showMouseCursor();
+  if (m_hasContext) {
+    makeGLCurrent(nullptr);
+    deleteGLContext(m_windowHandle);
+    m_hasContext = false;
+  }
+  if (isWindow(m_windowHandle)) {
+    destroyWindow(m_windowHandle);
+    m_windowHandle = nullptr;
+  }
+  restoreDisplayMode();
+  m_quitRequested = true;
+}
+
+bool KGameWindowGL::setDisplayMode(short width, short height, short depth) {
+  return detail::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
+}
+
+void KGameWindowGL::restoreDisplayMode() { detail::restoreDisplayMode(*m_savedDisplayMode); }
+
+static bool containsAny(const std::string &text, std::initializer_list<const char *> words) {
+  for (const char *w : words)
+    if (text.find(w) != std::string::npos) return true;
+  return false;
+}
+
+static std::string lowerGLString(GLenum name) {
+  const char *s = (const char *)glGetString(name);
+  std::string text = s ? s : "";
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)tolower(c); });
+  return text;
+}
+
+bool KGameWindowGL::openWindow(short width, short height, short depth, bool windowed, const char *title) {
+  if (isWindow(m_windowHandle)) {
+    // A second opening replaces the window without asking to quit.
+    setWindowUserData(m_windowHandle, nullptr);
+    destroyWindow(m_windowHandle);
+    m_windowHandle = nullptr;
+    m_hasContext = false;
+  }
+  m_width = width;
+  m_height = height;
+  m_depth = depth;
+  setPictureScreenSize(width, height, depth);
+
+  WindowDesc desc;
+  desc.title = title ? title : "";
+  desc.width = width;
+  desc.height = height;
+  if (windowed) {
+    m_fullScreen = false;
+    desc.style = STYLE_WINDOWED;
+    if (depth != -1) setDisplayMode(-1, -1, depth);
+  } else {
+    m_fullScreen = true;
+    desc.style = STYLE_POPUP;
+    setDisplayMode(width, height, depth);
+  }
+  desc.openGL = true;
+  desc.colorBits = (unsigned char)depth;
+  desc.depthBits = m_wantDepthBuffer ? 16 : 0;
+  desc.procedure = windowProcedure;
+  m_windowHandle = createWindow(desc);
+  if (!m_windowHandle) return false;
+  setWindowUserData(m_windowHandle, this);
+  // KSysTools::wait lets window messages through one at a time from now on.
+  KSysTools::setMessagePump(detail::pumpOneMessage);
+
+  setWindowTitle(desc.title);
+  showWindow(m_windowHandle);
+  KInputState::initialize(m_windowHandle);
+
+  if (!createGLContext(m_windowHandle) || !makeGLCurrent(m_windowHandle)) return false;
+  m_hasContext = true;
+  m_accelerated = true;
+
+  std::string extensions = (const char *)glGetString(GL_EXTENSIONS) ? (const char *)glGetString(GL_EXTENSIONS) : "";
+  m_hasSwapControl = setSwapInterval(1);
+  m_textureRectangles = containsAny(extensions, {"GL_EXT_texture_rectangle", "GL_NV_texture_rectangle"});
+
+  setPictureScreenSize(width, height, depth);
+  KInputState::initialize(m_windowHandle);
+  KSysTools::startUp();
+
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_LIGHTING);
+  presentFrame(true, true);
+
+  // The generic software renderers (Windows' own, Mesa's) are not accelerated.
+  std::string vendor = lowerGLString(GL_VENDOR);
+  std::string renderer = lowerGLString(GL_RENDERER);
+  if (vendor.find("microsoft corporation") != std::string::npos ||
+      containsAny(renderer, {"gdi generic", "llvmpipe", "softpipe", "swrast"}))
+    m_accelerated = false;
+
+  resetView();
+  glViewport(0, 0, width, height);
+  return true;
+}
+
+void KGameWindowGL::resetView() { setView(0, 0, 0, 1, false); }
+
+void KGameWindowGL::setView(float offsetX, float offsetY, float angleDegrees, float zoom, bool clear) {
+  if (!m_hasContext) return;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, m_width, 0, m_height, -100, 100);
+  glMatrixMode(GL_MODELVIEW);
+  if (clear) {
+    glClearColor(m_clearColor[0], m_clearColor[1], m_clearColor[2], m_clearColor[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  float halfW = (float)(m_width / 2), halfH = (float)(m_height / 2);
+  glLoadIdentity();
+  glTranslatef(halfW, halfH, 0);
+  glRotatef(angleDegrees, 0, 0, 1);
+  glScalef(zoom, zoom, 0);
+  glTranslatef(-halfW, -halfH, 0);
+  if (zoom != 0) glTranslatef(offsetX / zoom, offsetY / zoom, 0);
+  glDisable(GL_DEPTH_TEST);
+  glViewport(0, 0, m_width, m_height);
+  glDisable(GL_DITHER);
+}
+
+void KGameWindowGL::setClearColor(float r, float g, float b, float a) {
+  m_clearColor[0] = r;
+  m_clearColor[1] = g;
+  m_clearColor[2] = b;
+  m_clearColor[3] = a;
+}
+
+void KGameWindowGL::requestQuit() {
+  m_quitRequested = true;
+  postQuitMessage(0);
+}
+
+bool KGameWindowGL::setFullScreen(bool fullScreen) {
+  if (fullScreen == m_fullScreen) return m_fullScreen;
+  if (!fullScreen) {
+    if (!isWindow(m_windowHandle)) return true;
+    restoreDisplayMode();
+    setWindowStyle(m_windowHandle, STYLE_WINDOWED, -1, -1, m_width, m_height);
+    m_fullScreen = false;
+    return false;
+  }
+  if (!isWindow(m_windowHandle)) return false;
+  setDisplayMode(m_width, m_height, m_depth);
+  setWindowStyle(m_windowHandle, STYLE_POPUP, 0, 0, m_width, m_height);
+  m_fullScreen = true;
+  return true;
+}
+
+bool KGameWindowGL::isForeground() { return m_windowHandle && getForegroundWindow() == m_windowHandle; }
+
+void KGameWindowGL::setWindowTitle(const char *title) { kengine::platform::setWindowTitle(m_windowHandle, title); }
+
+void KGameWindowGL::drawVeil() {
+  resetView();
+  float alpha = 1.0f - m_brightness;
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_TEXTURE_RECTANGLE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0, 0, 0, alpha);
+  glBegin(GL_QUADS);
+  glVertex3i(0, m_height, 0);
+  glVertex3i(m_width, m_height, 0);
+  glVertex3i(m_width, 0, 0);
+  glVertex3i(0, 0, 0);
+  glEnd();
+  glDisable(GL_BLEND);
+  glColor4f(1, 1, 1, 1);
+  if (kengineGLForgetBoundTexture) kengineGLForgetBoundTexture();
+}
+
+void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
+  if (m_softwareCursor) {
+    resetView();
+    KInputState::drawSoftwareCursor();
+  }
+  uint32_t t0 = KSysTools::getTimeMs();
+  if (m_hasSwapControl) setSwapInterval(1);
+  if (m_brightness < 1 && m_hasContext) drawVeil();
+  swapBuffers(m_windowHandle);
+  if (resetViewAfter) resetView();
+  dispatchOneMessage();
+  detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
+  if (waitWhileInactive) detail::waitWhileInBackground(m_windowHandle);
+}
+
+void KGameWindowGL::dispatchOneMessage() {
+  detail::screenshotHotKey(this, &s_screenshotCounter);
+  detail::pumpOneMessage();
+}
+
+bool KGameWindowGL::isQuitRequested() { return m_quitRequested; }
+
+KWindowHandle KGameWindowGL::getWindowHandle() { return m_windowHandle; }
+
+void KGameWindowGL::setFrameRateCap(int framesPerSecond) {
+  if (framesPerSecond > 0) {
+    m_frameTimeMs = 1000 / (uint32_t)framesPerSecond;
+    return;
+  }
+  m_frameTimeMs = 0;
+  if (framesPerSecond < 0 && m_hasSwapControl) setSwapInterval(0);
+}
+
+bool KGameWindowGL::hasTextureRectangles() { return m_textureRectangles; }
+bool KGameWindowGL::isAccelerated() { return m_accelerated; }
+void KGameWindowGL::setTextureRectangles(bool available) { m_textureRectangles = available; }
+void KGameWindowGL::setBrightness(float brightness) { m_brightness = brightness; }
+int KGameWindowGL::getWidth() { return m_width; }
+int KGameWindowGL::getHeight() { return m_height; }
+void KGameWindowGL::restoreWindow() { kengine::platform::restoreWindow(m_windowHandle); }
+void KGameWindowGL::minimizeWindow() { kengine::platform::minimizeWindow(m_windowHandle); }
+void KGameWindowGL::setSoftwareCursor(bool enabled) { m_softwareCursor = enabled; }
+void KGameWindowGL::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
+void KGameWindowGL::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
+
+void KGameWindowGL::onActivateApp(bool active) {
+  if (!m_fullScreen || !isWindow(m_windowHandle)) return;
+  if (!active) {
+    restoreDisplayMode();
+    kengine::platform::minimizeWindow(m_windowHandle);
+  } else {
+    setDisplayMode(m_width, m_height, m_depth);
+  }
+}
+
+intptr_t KGameWindowGL::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  KGameWindowGL *self = static_cast<KGameWindowGL *>(getWindowUserData(window));
+  if (self && detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
+    return 0;
+  switch (message) {
+    case WM_CLOSE:
+    case WM_DESTROY:
+      // WM_CLOSE stops here: the window stays open until the program ends.
+      if (self) self->m_quitRequested = true;
+      return 0;
+    case WM_PAINT:
+      // In the foreground the content stays invalid and WM_PAINT comes again
+      // whenever nothing else is queued; in the background one flip runs,
+      // and its wait returns when the window is in front again.
+      if (!self || self->isForeground()) return 0;
+      validateWindow(window);
+      self->presentFrame(true, true);
+      return 0;
+    case WM_ACTIVATEAPP:
+      if (self) self->onActivateApp(wParam != 0);
+      return 0;
+    case WM_MOUSEWHEEL:
+      KInputState::setWheelDelta((short)hiWord(wParam));
+      return 0;
+    default:
+      return defWindowProc(window, message, wParam, lParam);
+  }
+}

@@ -1,0 +1,289 @@
+// Keyboard, mouse and cursor queries of KInputState against a real OpenGL
+// game window under Xvfb, with X input sent through xdotool (XTest).
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
+#include "KGraphic.h"
+#include "KInputState.h"
+#include "platform/Platform.h"
+#include "support/XInput.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(KeyTable, VirtualKeysToEngineCodes) {
+  const struct {
+    int virtualKey, code;
+  } cases[] = {
+      {0x25, 0},          // left arrow
+      {0x28, 2},          // down arrow: code 2
+      {0x27, 3},          // right arrow: code 3
+      {0xA0, 5},          // left Shift
+      {0xA1, 6},          // right Shift
+      {0x10, K_KEY_NONE}, // the generic Shift key has no code
+      {0xA3, 8},          // right Control
+      {0xA2, 9},          // left Control
+      {0x11, K_KEY_NONE}, // the generic Control key
+      {0x70, 10},         {0x7B, 21},  {0x08, 22}, {0x1B, 24}, {'A', 25}, {'W', 47}, {'Z', 50},
+      {'0', 51},          {'9', 60},   {0x60, 61}, {0x69, 70}, {0x6A, 71}, {0x6F, 75},
+      {0x6C, K_KEY_NONE}, // VK_SEPARATOR has no code
+      {0x0C, 76},         {0x12, 77},  {0x5B, 78}, {0x5C, 79}, {0x90, 80}, {0x91, 81},
+      {0xBA, 82},         {0xC0, 88},  {0xDB, 89}, {0xDE, 92}, {0x23, 93}, {0x2D, 96},
+      {0x2C, 97},         {0x21, 98},  {0x22, 99},
+      {9999, K_KEY_NONE}, {0, K_KEY_NONE}, {-1, K_KEY_NONE},
+  };
+  for (const auto &c : cases) EXPECT_EQ(KInputState::keyFromVirtualKey(c.virtualKey), c.code) << c.virtualKey;
+}
+
+TEST(KeyTable, WheelDeltaIsTakenOnce) {
+  KInputState::setWheelDelta(120);
+  KInputState::setWheelDelta(-120);
+  EXPECT_EQ(KInputState::takeWheelDelta(), -120);
+  EXPECT_EQ(KInputState::takeWheelDelta(), 0);
+}
+
+const char *kTitle = "input test";
+std::vector<KWindowEvent> s_joystickMessages;
+
+class Input : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window.reset(newGameWindow(K_OPENGL, false));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->openWindow(200, 150, 32, true, kTitle));
+    ASSERT_TRUE(window->isForeground());
+  }
+  void TearDown() override {
+    KInputState::clipMouseCursor(false);
+    window.reset();
+  }
+  // Lets the X server's input reach SDL.
+  void settle() {
+    testx::settle(80);
+    window->dispatchOneMessage();
+  }
+  std::unique_ptr<KGameWindow> window;
+};
+
+TEST_F(Input, EitherShiftKeyCountsForBothShiftCodes) {
+  const struct {
+    const char *key;
+    int codeA, codeB;
+  } cases[] = {{"Shift_L", 5, 6}, {"Shift_R", 5, 6}, {"Control_L", 8, 9}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_FALSE(KInputState::isKeyDown(c.codeA));
+    ASSERT_TRUE(testx::xdotool({"keydown", c.key}));
+    settle();
+    EXPECT_TRUE(KInputState::isKeyDown(c.codeA));
+    EXPECT_TRUE(KInputState::isKeyDown(c.codeB));
+    ASSERT_TRUE(testx::xdotool({"keyup", c.key}));
+    settle();
+    EXPECT_FALSE(KInputState::isKeyDown(c.codeA));
+    EXPECT_FALSE(KInputState::isKeyDown(c.codeB));
+  }
+}
+
+TEST_F(Input, KeyHeldOnlyWhileItIsHeldAndOnlyThatKey) {
+  ASSERT_TRUE(testx::xdotool({"keydown", "w"}));
+  settle();
+  EXPECT_TRUE(KInputState::isKeyDown(47));
+  EXPECT_FALSE(KInputState::isKeyDown(25));
+  EXPECT_FALSE(KInputState::isKeyDown(K_KEY_NONE));
+  // Codes outside the table are never held.
+  EXPECT_FALSE(KInputState::isKeyDown(-1));
+  EXPECT_FALSE(KInputState::isKeyDown(101));
+  ASSERT_TRUE(testx::xdotool({"keyup", "w"}));
+  settle();
+  EXPECT_FALSE(KInputState::isKeyDown(47));
+}
+
+TEST_F(Input, WaitKeyReleasedReturnsWhenTheKeyGoesUp) {
+  ASSERT_TRUE(testx::xdotool({"keydown", "space"}));
+  settle();
+  ASSERT_TRUE(KInputState::isKeyDown(4));
+  int pid = testx::xdotoolAsync({"sleep", "0.3", "keyup", "space"});
+  uint32_t start = SDL_GetTicks();
+  KInputState::waitKeyReleased(4);
+  EXPECT_GE(SDL_GetTicks() - start, 200u);
+  EXPECT_TRUE(testx::finish(pid));
+}
+
+TEST_F(Input, KeysReadAsUpWithoutTheFocus) {
+  // Another program's window takes the focus.
+  ASSERT_TRUE(testx::openForeignWindow("another program"));
+  settle();
+  EXPECT_FALSE(window->isForeground());
+  ASSERT_TRUE(testx::xdotool({"keydown", "w"}));
+  settle();
+  EXPECT_FALSE(KInputState::isKeyDown(47));
+  ASSERT_TRUE(testx::xdotool({"keyup", "w"}));
+  testx::closeForeignWindow();
+  ASSERT_TRUE(testx::focusWindow(kTitle));
+  settle();
+  EXPECT_TRUE(window->isForeground());
+}
+
+TEST_F(Input, MousePositionInClientCoordinates) {
+  KInputState::setMousePosition(30, 40);
+  EXPECT_EQ(KInputState::getMouseX(), 30);
+  EXPECT_EQ(KInputState::getMouseY(), 40);
+  // Outside the client area the coordinates go on, negative too.
+  KInputState::setMousePosition(-5, 170);
+  EXPECT_EQ(KInputState::getMouseX(), -5);
+  EXPECT_EQ(KInputState::getMouseY(), 170);
+  // Without a window the position is the screen's.
+  int sx = 0, sy = 0;
+  kengine::platform::clientToScreen(window->getWindowHandle(), &sx, &sy);
+  KInputState::initialize(nullptr);
+  EXPECT_EQ(KInputState::getMouseX(), sx - 5);
+  EXPECT_EQ(KInputState::getMouseY(), sy + 170);
+  KInputState::initialize(window->getWindowHandle());
+}
+
+TEST_F(Input, ButtonsHeldNow) {
+  KInputState::setMousePosition(50, 50);
+  const struct {
+    const char *button;
+    bool (*query)();
+  } cases[] = {{"1", KInputState::isLeftButtonDown},
+               {"3", KInputState::isRightButtonDown},
+               {"2", KInputState::isMiddleButtonDown}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.button);
+    EXPECT_FALSE(c.query());
+    ASSERT_TRUE(testx::xdotool({"mousedown", c.button}));
+    settle();
+    EXPECT_TRUE(c.query());
+    ASSERT_TRUE(testx::xdotool({"mouseup", c.button}));
+    settle();
+    EXPECT_FALSE(c.query());
+  }
+}
+
+TEST_F(Input, HideAndShowLeaveTheCursorAsTheLastCallSaid) {
+  KInputState::hideMouseCursor();
+  KInputState::hideMouseCursor();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  KInputState::showMouseCursor();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  KInputState::showMouseCursor();
+  KInputState::hideMouseCursor();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  KInputState::showMouseCursor();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(Input, ClippingConfinesTheCursorToTheWindow) {
+  KInputState::setMousePosition(100, 75);
+  settle();
+  KInputState::clipMouseCursor(true);
+  settle();
+  ASSERT_TRUE(testx::xdotool({"mousemove", "3", "3"}));
+  settle();
+  int x = KInputState::getMouseX(), y = KInputState::getMouseY();
+  EXPECT_GE(x, 0);
+  EXPECT_LT(x, 200);
+  EXPECT_GE(y, 0);
+  EXPECT_LT(y, 150);
+  KInputState::clipMouseCursor(false);
+  settle();
+  ASSERT_TRUE(testx::xdotool({"mousemove", "3", "3"}));
+  settle();
+  int sx = 3, sy = 3;
+  kengine::platform::screenToClient(window->getWindowHandle(), &sx, &sy);
+  EXPECT_EQ(KInputState::getMouseX(), sx);
+  EXPECT_EQ(KInputState::getMouseY(), sy);
+}
+
+bool recordJoystickMessage(KWindowEvent *event) {
+  if (event->message >= 0x3A0 && event->message <= 0x3B8) s_joystickMessages.push_back(*event);
+  return true;
+}
+
+TEST_F(Input, CapturedJoystickPostsMessagesToTheWindow) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+  ASSERT_EQ(index, 0);
+  SDL_Joystick *device = SDL_JoystickOpen(index);
+  ASSERT_TRUE(KInputState::captureJoystick(0));
+  s_joystickMessages.clear();
+  window->setEventCallback(recordJoystickMessage);
+  SDL_JoystickSetVirtualAxis(device, 0, -32768);
+  SDL_JoystickSetVirtualButton(device, 1, 1);
+  for (int i = 0; i < 20; i++) {
+    SDL_JoystickUpdate();
+    window->dispatchOneMessage();
+  }
+  window->setEventCallback(nullptr);
+  KInputState::releaseJoystick(0);
+  SDL_JoystickClose(device);
+  SDL_JoystickDetachVirtual(index);
+  ASSERT_GE(s_joystickMessages.size(), 2u);
+  bool moved = false, pressed = false;
+  for (const KWindowEvent &e : s_joystickMessages) {
+    EXPECT_EQ(e.type, K_EVENT_NONE);
+    moved |= e.message == 0x3A0 && (e.lParam & 0xFFFF) == 0;  // x at 0
+    pressed |= e.message == 0x3B5;
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(pressed);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+// Reads a pixel of the back buffer (top-left origin).
+void readPixel(int x, int y, int height, unsigned char rgba[4]) {
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+TEST_F(Input, SoftwareCursorTipAtTheMousePosition) {
+  KGraphic *probe = newGraphic();
+  if (!probe) GTEST_SKIP() << "no OpenGL picture class in this build";
+  delete probe;
+  window->setClearColor(0, 0, 1, 1);
+  window->setView(0, 0, 0, 1, true);
+  KInputState::setMousePosition(60, 50);
+  KInputState::drawSoftwareCursor();
+  unsigned char p[4];
+  readPixel(60, 50, 150, p);  // the tip: white
+  EXPECT_EQ(p[0], 255);
+  EXPECT_EQ(p[2], 255);
+  readPixel(61, 51, 150, p);  // inside the arrow: black
+  EXPECT_EQ(p[0], 0);
+  EXPECT_EQ(p[2], 0);
+  readPixel(75, 50, 150, p);  // transparent: the background
+  EXPECT_EQ(p[0], 0);
+  EXPECT_EQ(p[2], 255);
+  KInputState::freeSoftwareCursor();
+
+  // A 32 x 32 image is cut to its top-left 16 x 16 pixels.
+  static uint32_t image[2 + 32 * 32];
+  image[0] = image[1] = 32;
+  for (int i = 0; i < 32 * 32; i++) image[2 + i] = 0xFF0000FFu;  // opaque red (R, G, B, A bytes)
+  KInputState::setSoftwareCursorImage(image);
+  window->setView(0, 0, 0, 1, true);
+  KInputState::drawSoftwareCursor();
+  readPixel(60 + 15, 50 + 15, 150, p);
+  EXPECT_EQ(p[0], 255);
+  EXPECT_EQ(p[2], 0);
+  readPixel(60 + 16, 50 + 16, 150, p);
+  EXPECT_EQ(p[2], 255);
+  KInputState::freeSoftwareCursor();
+  KInputState::setSoftwareCursorImage(nullptr);
+}
+
+TEST_F(Input, SoftwareCursorFlipsWithoutAPictureClassOrWithOne) {
+  window->setSoftwareCursor(true);
+  window->presentFrame(false, true);
+  window->presentFrame(false, true);
+  KInputState::freeSoftwareCursor();
+  KInputState::freeSoftwareCursor();
+}
+
+}  // namespace

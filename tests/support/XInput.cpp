@@ -1,0 +1,116 @@
+#include "XInput.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+extern char **environ;
+
+namespace testx {
+
+int xdotoolAsync(std::initializer_list<std::string> args) {
+  std::vector<std::string> all = {"xdotool"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &a : all) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  return (int)pid;
+}
+
+bool finish(int pid) {
+  if (pid <= 0) return false;
+  int status = 0;
+  if (waitpid((pid_t)pid, &status, 0) != (pid_t)pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool xdotool(std::initializer_list<std::string> args) { return finish(xdotoolAsync(args)); }
+
+static Window findByTitle(Display *display, Window root, const char *title) {
+  char *name = nullptr;
+  if (XFetchName(display, root, &name) && name) {
+    bool match = strcmp(name, title) == 0;
+    XFree(name);
+    if (match) return root;
+  }
+  Window parent, *children = nullptr;
+  Window rootReturn;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; i++) found = findByTitle(display, children[i], title);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+bool sendCloseRequest(const char *title) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  Window window = findByTitle(display, DefaultRootWindow(display), title);
+  if (window) {
+    XEvent e;
+    memset(&e, 0, sizeof(e));
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &e);
+    XSync(display, False);
+  }
+  XCloseDisplay(display);
+  return window != 0;
+}
+
+bool focusWindow(const char *title) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  Window window = findByTitle(display, DefaultRootWindow(display), title);
+  if (window) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+  }
+  XCloseDisplay(display);
+  return window != 0;
+}
+
+static Display *s_foreignDisplay = nullptr;
+static Window s_foreignWindow = 0;
+
+bool openForeignWindow(const char *title) {
+  closeForeignWindow();
+  s_foreignDisplay = XOpenDisplay(nullptr);
+  if (!s_foreignDisplay) return false;
+  Window root = DefaultRootWindow(s_foreignDisplay);
+  s_foreignWindow = XCreateSimpleWindow(s_foreignDisplay, root, 10, 10, 60, 60, 0, 0, 0);
+  XStoreName(s_foreignDisplay, s_foreignWindow, title);
+  XSelectInput(s_foreignDisplay, s_foreignWindow, StructureNotifyMask);
+  XMapRaised(s_foreignDisplay, s_foreignWindow);
+  XEvent e;
+  do XNextEvent(s_foreignDisplay, &e);
+  while (e.type != MapNotify);
+  XSetInputFocus(s_foreignDisplay, s_foreignWindow, RevertToParent, CurrentTime);
+  XSync(s_foreignDisplay, False);
+  return true;
+}
+
+void closeForeignWindow() {
+  if (!s_foreignDisplay) return;
+  XDestroyWindow(s_foreignDisplay, s_foreignWindow);
+  XCloseDisplay(s_foreignDisplay);
+  s_foreignDisplay = nullptr;
+  s_foreignWindow = 0;
+}
+
+void settle(int milliseconds) { usleep((useconds_t)milliseconds * 1000); }
+
+}  // namespace testx

@@ -1,0 +1,27 @@
+// Test helpers that act on the X server from outside, as a person and a
+// window manager would: xdotool for keys and mouse buttons (XTest), and the
+// close-box request (WM_DELETE_WINDOW) that a window manager sends.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+namespace testx {
+
+// Runs xdotool with the arguments (no shell); true when it exited with 0.
+bool xdotool(std::initializer_list<std::string> args);
+// Starts xdotool without waiting for it; returns its process id (0 on failure).
+int xdotoolAsync(std::initializer_list<std::string> args);
+// Waits for a process started by xdotoolAsync; true when it exited with 0.
+bool finish(int pid);
+// Asks the window with this exact title to close, as its close box does.
+bool sendCloseRequest(const char *title);
+// Gives the keyboard focus to the window with this exact title.
+bool focusWindow(const char *title);
+// Maps a window of another X client with this title and gives it the focus.
+bool openForeignWindow(const char *title);
+void closeForeignWindow();
+// Sleeps for a few milliseconds so that the X server's events reach us.
+void settle(int milliseconds = 100);
+
+}  // namespace testx
