@@ -1,17 +1,10 @@
 #include "platform/softdevice/WindowPresenter.h"
 
 // The platform window layer: SDL windows behind KPlatformWindow handles.
-#if __has_include("platform/sdl/SdlPlatform.h")
 #include "platform/Platform.h"
 #include "platform/sdl/SdlPlatform.h"
-#define SOFTDEVICE_HAS_WINDOWS 1
-#else
-#include <SDL.h>
-#endif
 
 namespace softdevice {
-
-#ifdef SOFTDEVICE_HAS_WINDOWS
 
 static SDL_Window *sdlWindowOf(KPlatformWindow *window) {
   return window && kengine::platform::isWindow(window) ? window->sdl : nullptr;
@@ -42,16 +35,6 @@ bool getWindowClientSize(KPlatformWindow *window, int *width, int *height) {
 bool isWindowMinimised(KPlatformWindow *window) {
   return window && kengine::platform::isWindow(window) && kengine::platform::isMinimized(window);
 }
-
-#else
-
-static SDL_Window *sdlWindowOf(KPlatformWindow *) { return nullptr; }
-bool enterFullScreenMode(KPlatformWindow *, int, int, int) { return false; }
-void leaveFullScreenMode(KPlatformWindow *) {}
-bool getWindowClientSize(KPlatformWindow *, int *, int *) { return false; }
-bool isWindowMinimised(KPlatformWindow *) { return false; }
-
-#endif
 
 bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, int height, int pitch,
                      PixelFormat format) {

@@ -1,9 +1,5 @@
 #include "KGameWindowDX.h"
 
-// The window needs the platform's window layer and the shared window
-// procedure; without them the factory has no DirectX window to make.
-#if __has_include("platform/Platform.h") && __has_include("WindowProcedure.h")
-
 #include "DisplayModeChange.h"
 #include "KGraphicDX.h"
 #include "KInputState.h"
@@ -450,5 +446,3 @@ intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t messag
       return defWindowProc(window, message, wParam, lParam);
   }
 }
-
-#endif
