@@ -63,6 +63,18 @@ std::vector<uint32_t> backgroundPixels() {
   return px;
 }
 
+// The HUD overlay: opaque bands at the top and bottom, a soft edge, clear middle.
+std::vector<uint32_t> overlayPixels() {
+  std::vector<uint32_t> px(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      int band = std::min(y, kHeight - 1 - y) < 60 ? 255 : 0;
+      int edge = std::min(x, kWidth - 1 - x) < 8 ? 160 : 0;
+      px[static_cast<size_t>(y) * kWidth + x] = word(90, 70, 40, std::max(band, edge));
+    }
+  return px;
+}
+
 // Glyph-like atlas: white with coverage in alpha.
 std::vector<uint32_t> atlasPixels(int w, int h) {
   std::vector<uint32_t> px(static_cast<size_t>(w) * h);
@@ -111,6 +123,11 @@ struct Renderer {
   virtual void sprite(int which, int x, int y, bool blended, bool modulated) = 0;
   virtual void background() = 0;
   virtual void glyph(int index, int x, int y) = 0;
+  // The 800 x 600 overlay, blended: a frame round a transparent middle.
+  virtual void overlay() = 0;
+  // The camera of the play screen (world point (x, y) at the top-left);
+  // (0, 0) is the screen view.
+  virtual void camera(float x, float y) = 0;
   virtual void finish() {}
   virtual double present() { return -1; }  // milliseconds per present, -1 when none
 };
@@ -118,8 +135,9 @@ struct Renderer {
 // Pictures through the engine's KGraphic interface (DX or GL).
 struct EngineRenderer : Renderer {
   std::vector<std::unique_ptr<KGraphic>> sprites;  // 0, 1: 32 x 32; 2: 64 x 64
-  std::unique_ptr<KGraphic> bg, atlas;
+  std::unique_ptr<KGraphic> bg, atlas, over;
   std::function<KGraphic *()> make;
+  std::function<void(float, float)> cameraFn;
   std::function<void()> clearFn, finishFn;
   std::function<double()> presentFn;
 
@@ -136,6 +154,9 @@ struct EngineRenderer : Renderer {
     std::vector<uint32_t> b = backgroundPixels();
     bg.reset(make());
     bg->createFromPixels(b.data(), kWidth, kHeight, true);
+    std::vector<uint32_t> o = overlayPixels();
+    over.reset(make());
+    over->createFromPixels(o.data(), kWidth, kHeight, true);
     std::vector<uint32_t> a = atlasPixels(256, 64);
     atlas.reset(make());
     atlas->setSmoothFiltering(true);
@@ -158,6 +179,8 @@ struct EngineRenderer : Renderer {
     g->blitRegionAlpha(0, 0, side, side, static_cast<short>(x), static_cast<short>(y), false, false);
   }
   void background() override { bg->blitRegion(0, 0, kWidth, kHeight, 0, 0, false, false); }
+  void overlay() override { over->blitRegionAlpha(0, 0, kWidth, kHeight, 0, 0, false, false); }
+  void camera(float x, float y) override { cameraFn(x, y); }
   void glyph(int index, int x, int y) override {
     float gx = static_cast<float>((index % 16) * 16), gy = static_cast<float>((index / 16 % 4) * 16);
     atlas->blitRegionAlphaRotoZoom(gx, gy, gx + 12, gy + 16, static_cast<short>(x), static_cast<short>(y), 0, 1, 1,
@@ -174,7 +197,8 @@ struct SDLRenderer : Renderer {
   SDL_Surface *surface = nullptr;
   SDL_Renderer *renderer = nullptr;
   std::vector<SDL_Texture *> sprites;
-  SDL_Texture *bg = nullptr, *atlas = nullptr;
+  SDL_Texture *bg = nullptr, *atlas = nullptr, *over = nullptr;
+  int camX = 0, camY = 0;
   SDL_Window *window = nullptr;
   SDL_Renderer *windowRenderer = nullptr;
   SDL_Texture *windowTexture = nullptr;
@@ -198,12 +222,14 @@ struct SDLRenderer : Renderer {
     SDL_SetTextureBlendMode(bg, SDL_BLENDMODE_NONE);
     atlas = texture(atlasPixels(256, 64), 256, 64);
     SDL_SetTextureColorMod(atlas, 255, 229, 51);
+    over = texture(overlayPixels(), kWidth, kHeight);
     return true;
   }
   ~SDLRenderer() override {
     for (SDL_Texture *t : sprites) SDL_DestroyTexture(t);
     if (bg) SDL_DestroyTexture(bg);
     if (atlas) SDL_DestroyTexture(atlas);
+    if (over) SDL_DestroyTexture(over);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (surface) SDL_FreeSurface(surface);
     if (windowTexture) SDL_DestroyTexture(windowTexture);
@@ -225,10 +251,16 @@ struct SDLRenderer : Renderer {
       SDL_SetTextureColorMod(t, 255, 255, 255);
       SDL_SetTextureAlphaMod(t, 255);
     }
-    SDL_Rect dst{x, y, side, side};
+    SDL_Rect dst{x - camX, y - camY, side, side};
     SDL_RenderCopy(renderer, t, nullptr, &dst);
   }
   void background() override { SDL_RenderCopy(renderer, bg, nullptr, nullptr); }
+  void overlay() override { SDL_RenderCopy(renderer, over, nullptr, nullptr); }
+  // SDL's renderer has no view transform: positions move by the whole pixels.
+  void camera(float x, float y) override {
+    camX = static_cast<int>(x);
+    camY = static_cast<int>(y);
+  }
   void glyph(int index, int x, int y) override {
     SDL_Rect src{(index % 16) * 16, (index / 16 % 4) * 16, 12, 16}, dst{x, y, 12, 16};
     SDL_RenderCopy(renderer, atlas, &src, &dst);
@@ -272,16 +304,23 @@ Figures run(Renderer &r, int n) {
   f.opaque = measure(sprites(false, false), fin);
   f.blended = measure(sprites(true, false), fin);
   f.modulated = measure(sprites(true, true), fin);
-  // The game's play frame: the 800 x 600 ground, 40 sprites of 32 x 32 and
-  // 12 of 64 x 64 blended, 120 text glyphs, a few tinted.
+  // The game's play frame: the 800 x 600 ground; through the scrolled camera
+  // 40 sprites of 32 x 32 and 12 of 64 x 64 blended, a few tinted; the
+  // 800 x 600 overlay blended over all; 10 HUD icons and 40 text glyphs.
   f.frame = measure(
       [&] {
+        r.camera(0, 0);
         r.background();
+        r.camera(123.25f, 47.5f);
         for (int i = 0; i < 40; ++i)
-          r.sprite(i & 1, posSmall[static_cast<size_t>(i)].x, posSmall[static_cast<size_t>(i)].y, true, i % 8 == 0);
+          r.sprite(i & 1, posSmall[static_cast<size_t>(i)].x + 123, posSmall[static_cast<size_t>(i)].y + 47, true,
+                   i % 8 == 0);
         for (int i = 0; i < 12; ++i)
-          r.sprite(2, pos64[static_cast<size_t>(i)].x, pos64[static_cast<size_t>(i)].y, true, false);
-        for (int i = 0; i < 120; ++i) r.glyph(i, posText[static_cast<size_t>(i)].x, posText[static_cast<size_t>(i)].y);
+          r.sprite(2, pos64[static_cast<size_t>(i)].x + 123, pos64[static_cast<size_t>(i)].y + 47, true, false);
+        r.camera(0, 0);
+        r.overlay();
+        for (int i = 0; i < 10; ++i) r.sprite(i & 1, 150 + 40 * i, 525, true, false);
+        for (int i = 0; i < 40; ++i) r.glyph(i, posText[static_cast<size_t>(i)].x, posText[static_cast<size_t>(i)].y);
       },
       fin);
   f.ok = true;
@@ -345,6 +384,13 @@ int main(int argc, char **argv) {
     r.name = "software device (DX)";
     r.make = [] { return new KGraphicDX(); };
     r.clearFn = [&] { device->clear(0, nullptr, sd::CLEAR_TARGET, 0xFF000000u, 1.0f, 0); };
+    // The DX window's resetView and setView (-x, y, 0, 1, false).
+    r.cameraFn = [&](float x, float y) {
+      if (x == 0 && y == 0)
+        dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
+      else
+        dxview::apply(device, back, kWidth, kHeight, -x, y, 0, 1, false, false, 0);
+    };
     r.build();
     for (int round = 0; round < kRounds; ++round) {
       dx = best(dx, run(r, n));
@@ -356,6 +402,7 @@ int main(int argc, char **argv) {
     r.sprites.clear();
     r.bg.reset();
     r.atlas.reset();
+    r.over.reset();
     KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
     delete device;
     delete back;
@@ -383,7 +430,8 @@ int main(int argc, char **argv) {
   Figures gl;
   {
     std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
-    if (w && w->openWindow(kWidth, kHeight, 32, true, "bench GL")) {
+    std::unique_ptr<KGraphic> probe(w ? newGraphic() : nullptr);
+    if (w && probe && w->openWindow(kWidth, kHeight, 32, true, "bench GL")) {
       w->setFrameRateCap(0);
       EngineRenderer r;
       r.name = "OpenGL window (GL)";
@@ -393,6 +441,12 @@ int main(int argc, char **argv) {
         glClear(GL_COLOR_BUFFER_BIT);
       };
       r.finishFn = [] { glFinish(); };
+      r.cameraFn = [&](float x, float y) {
+        if (x == 0 && y == 0)
+          w->resetView();
+        else
+          w->setView(-x, y, 0, 1, false);
+      };
       r.presentFn = [&] {
         double t0 = now();
         for (int i = 0; i < 30; ++i) w->presentFrame(false, true);
@@ -405,6 +459,7 @@ int main(int argc, char **argv) {
       r.sprites.clear();
       r.bg.reset();
       r.atlas.reset();
+      r.over.reset();
       print("OpenGL window (GL)", gl, n);
     } else {
       std::printf("%-28s not available here\n", "OpenGL window (GL)");

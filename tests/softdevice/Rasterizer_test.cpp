@@ -197,7 +197,7 @@ TEST(Rasterizer, FastPathGivesTheGeneralPixels) {
                                {BLEND_ONE, BLEND_INVSRCALPHA},
                                {BLEND_SRCALPHA, BLEND_DESTALPHA}};
   uint64_t taken = 0;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
     PixelFormat target = targets[round % 3];
     SoftFixture fast(64, 64, target), slow(64, 64, target);
     slow.device->setFastPathEnabled(false);

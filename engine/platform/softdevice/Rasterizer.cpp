@@ -77,19 +77,26 @@ uint32_t *Rasterizer::spanBuffer(int n) {
   return m_span.data();
 }
 
-uint32_t Rasterizer::sample(double uN, double vN, bool linear) const {
+// Texel coordinates in 32.32 fixed point: whole texels in the high word.
+// Far-off values saturate at a billion texels.
+inline int64_t toFixed(double v) {
+  if (!(v > -1e9)) v = -1e9;
+  if (v > 1e9) v = 1e9;
+  return static_cast<int64_t>(std::floor(v * 4294967296.0));
+}
+
+uint32_t Rasterizer::sample(int64_t uF, int64_t vF, bool linear) const {
   const RasterSetup &s = setup;
   if (!linear) {
-    int x = addressOf(floorInt(uN), s.texWidth, s.addressU);
-    int y = addressOf(floorInt(vN), s.texHeight, s.addressV);
+    int x = addressOf(static_cast<int>(uF >> 32), s.texWidth, s.addressU);
+    int y = addressOf(static_cast<int>(vF >> 32), s.texHeight, s.addressV);
     return s.texels[static_cast<size_t>(y) * s.texPitch + x];
   }
-  double fu = uN - 0.5, fv = vN - 0.5;
-  int x0 = floorInt(fu), y0 = floorInt(fv);
-  int wx = static_cast<int>(std::floor((fu - std::floor(fu)) * 256.0 + 0.5));
-  int wy = static_cast<int>(std::floor((fv - std::floor(fv)) * 256.0 + 0.5));
-  wx = std::clamp(wx, 0, 256);
-  wy = std::clamp(wy, 0, 256);
+  // The two texels around u - 0.5, weighted to the nearest 1/256.
+  int64_t fu = uF - (int64_t{1} << 31), fv = vF - (int64_t{1} << 31);
+  int x0 = static_cast<int>(fu >> 32), y0 = static_cast<int>(fv >> 32);
+  uint32_t wx = static_cast<uint32_t>(((fu & 0xFFFFFFFF) + (1u << 23)) >> 24);
+  uint32_t wy = static_cast<uint32_t>(((fv & 0xFFFFFFFF) + (1u << 23)) >> 24);
   if (wx == 256) {
     ++x0;
     wx = 0;
@@ -246,7 +253,13 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     int n = xr - xl + 1;
     uint32_t *buf = spanBuffer(n);
     double ox = xl - static_cast<double>(p0->x), oy = y - static_cast<double>(p0->y);
-    double u = u0 + ox * dux + oy * duy, v = v0 + ox * dvx + oy * dvy;
+    int64_t u = 0, v = 0, du = 0, dv = 0;
+    if (textured) {
+      u = toFixed(u0 + ox * dux + oy * duy);
+      v = toFixed(v0 + ox * dvx + oy * dvy);
+      du = toFixed(dux);
+      dv = toFixed(dvx);
+    }
     double cc[4];
     if (!flat)
       for (int i = 0; i < 4; ++i) cc[i] = cb[i] + ox * cgx[i] + oy * cgy[i];
@@ -262,8 +275,8 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
       }
       if (textured) {
         buf[i] = shade(sample(u, v, linear), d);
-        u += dux;
-        v += dvx;
+        u += du;
+        v += dv;
       } else {
         buf[i] = flat ? white : shade(0xFFFFFFFFu, d);
       }
@@ -306,11 +319,14 @@ bool Rasterizer::rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const
     if (std::fabs(sv - stepY) * (Y1 - Y0 + 1) > kMargin * 0.1) return false;
     // Filtering as the general path would choose it for this footprint.
     bool linear = s.magFilter == FILTER_LINEAR;
-    auto axis = [&](double first, double last, int count, int step, int size, int &index) {
+    auto axis = [&](double first, double last, double slope, int count, int step, int size, int &index) {
+      // Away from texel boundaries rounding cannot change a texel choice;
+      // with a slope of exactly one texel per pixel every sample point is
+      // exact, boundaries included.
       double ff = first - std::floor(first), fl = last - std::floor(last);
       if (linear) {
         if (std::fabs(ff - 0.5) >= kMargin || std::fabs(fl - 0.5) >= kMargin) return false;
-      } else {
+      } else if (slope != step) {
         if (ff < kMargin || ff > 1 - kMargin || fl < kMargin || fl > 1 - kMargin) return false;
       }
       int a = floorInt(first), b = floorInt(last);
@@ -321,8 +337,8 @@ bool Rasterizer::rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const
     };
     double uFirst = uL + (cx0 - X0) * su, uLast = uL + (cx1 - 1 - X0) * su;
     double vFirst = vT + (cy0 - Y0) * sv, vLast = vT + (cy1 - 1 - Y0) * sv;
-    if (!axis(uFirst, uLast, cx1 - cx0, stepX, s.texWidth, ix0)) return false;
-    if (!axis(vFirst, vLast, cy1 - cy0, stepY, s.texHeight, iy0)) return false;
+    if (!axis(uFirst, uLast, su, cx1 - cx0, stepX, s.texWidth, ix0)) return false;
+    if (!axis(vFirst, vLast, sv, cy1 - cy0, stepY, s.texHeight, iy0)) return false;
   }
   ++fastRects;
   if (cx0 >= cx1 || cy0 >= cy1) return true;
@@ -385,7 +401,8 @@ void Rasterizer::line(const ScreenVertex &a, const ScreenVertex &b) {
     }
     uint32_t tex = 0xFFFFFFFFu;
     if (textured)
-      tex = sample((a.u + (b.u - a.u) * t) * setup.texWidth, (a.v + (b.v - a.v) * t) * setup.texHeight, false);
+      tex = sample(toFixed((a.u + (b.u - a.u) * t) * setup.texWidth),
+                   toFixed((a.v + (b.v - a.v) * t) * setup.texHeight), false);
     uint32_t px32 = shade(tex, d);
     writeSpan(py, px, 1, &px32);
   }
@@ -395,7 +412,8 @@ void Rasterizer::point(const ScreenVertex &a) {
   if (!finite(a)) return;
   int x = floorInt(a.x + 0.5), y = floorInt(a.y + 0.5);
   if (x < setup.clipLeft || x >= setup.clipRight || y < setup.clipTop || y >= setup.clipBottom) return;
-  uint32_t tex = setup.texels ? sample(a.u * setup.texWidth, a.v * setup.texHeight, false) : 0xFFFFFFFFu;
+  uint32_t tex =
+      setup.texels ? sample(toFixed(a.u * setup.texWidth), toFixed(a.v * setup.texHeight), false) : 0xFFFFFFFFu;
   uint32_t p = shade(tex, a.color);
   writeSpan(y, x, 1, &p);
 }

@@ -10,7 +10,8 @@
 //    pixel twice and never leave a gap. Edge tests are evaluated exactly in
 //    double precision from the single-precision screen positions.
 //  - Attributes are interpolated linearly in screen space and sampled at the
-//    integer point itself (texture perspective is not applied).
+//    integer point itself (texture perspective is not applied). Texture
+//    coordinates are carried in 32.32 fixed point along a span.
 //  - Texel i of a texture of N texels has its centre at (i + 0.5) / N: point
 //    filtering takes texel floor(u x N); linear filtering weighs the two
 //    texels around u x N - 0.5 with weights rounded to 1/256.
@@ -20,9 +21,10 @@
 //
 // An axis-aligned rectangle drawn one texel per pixel (a sprite blit) takes a
 // fast path that copies texture rows. It is taken only when the general
-// rules provably give the same pixels: every sample point lies at least
-// 1/1000 of a texel away from a texel boundary, so the texel chosen for each
-// pixel cannot depend on rounding.
+// rules provably give the same pixels: either the quad maps exactly one
+// texel to a pixel (then every sample point is exact), or every sample point
+// lies at least 1/1000 of a texel away from a texel boundary, so that the
+// texel chosen for each pixel cannot depend on rounding.
 #pragma once
 
 #include <vector>
@@ -72,7 +74,7 @@ class Rasterizer {
   void writeSpan(int y, int x, int n, const uint32_t *src);
 
  private:
-  uint32_t sample(double uN, double vN, bool linear) const;
+  uint32_t sample(int64_t uFixed, int64_t vFixed, bool linear) const;
   uint32_t shade(uint32_t texel, uint32_t diffuse) const;
   uint32_t *spanBuffer(int n);
 
