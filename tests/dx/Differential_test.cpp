@@ -34,7 +34,7 @@ std::vector<uint32_t> spritePixels() {
   return px;
 }
 
-enum Part { BLITS = 1, BLEND = 2, MODULATE = 4, FILL = 8, TEXT = 16 };
+enum Part { BLITS = 1, BLEND = 2, MODULATE = 4, FILL = 8, TEXT = 16, TINT = 32, ZOOM = 64 };
 
 // Draws the parts asked for; dxFillShift moves the fill rectangles.
 void drawScene(int parts, int dxFillShift, bool dx) {
@@ -74,6 +74,12 @@ void drawScene(int parts, int dxFillShift, bool dx) {
     ground->fillRect(static_cast<float>(20 + dxFillShift), 95, static_cast<float>(60 + dxFillShift), 110, 0, 0, 0,
                      0.6f);
   }
+  if (parts & TINT) {
+    sprite->setColor(1.0f, 0.0f, 0.0f, 1.0f);
+    sprite->blitRegion(0, 0, 16, 12, 10, 10, false, false);
+    sprite->setColor(1, 1, 1, 1);
+  }
+  if (parts & ZOOM) sprite->blitRegionRotoZoom(0, 0, 16, 12, 100, 60, 0, 2, false, false);
   if (parts & TEXT) {
     KTTFont font(kFont);
     font.setPixelHeight(18);
@@ -164,4 +170,27 @@ TEST(Differential, DocumentedDifferences) {
   EXPECT_EQ(dx[static_cast<size_t>(92) * W + 39], 0u);
   EXPECT_NE(dx[static_cast<size_t>(92) * W + 9], 0u);
   EXPECT_EQ(gl[static_cast<size_t>(92) * W + 9], 0u);
+
+  // Opaque blits: DX tints them with the colour modulation, GL does not
+  // (it takes whatever colour the previous drawing left, here white).
+  gl = drawOpenGL(TINT, 0);
+  dx = drawDirectX(TINT, 0);
+  uint32_t texel = spritePixels()[5 * 16 + 13];  // bytes red, green, blue, alpha
+  uint32_t rgb = (texel & 255) << 16 | (texel >> 8 & 255) << 8 | (texel >> 16 & 255);
+  EXPECT_EQ(gl[static_cast<size_t>(15) * W + 23], rgb);
+  EXPECT_EQ(dx[static_cast<size_t>(15) * W + 23], rgb & 0xFF0000u);
+
+  // Opaque zoom: DX keeps the top-left corner at (dx, dy), GL zooms about
+  // the centre of the unzoomed rectangle.
+  gl = drawOpenGL(ZOOM, 0);
+  dx = drawDirectX(ZOOM, 0);
+  auto left = [](const std::vector<uint32_t> &img, int y) {
+    for (int x = 0; x < W; ++x)
+      if (img[static_cast<size_t>(y) * W + x] != 0) return x;
+    return -1;
+  };
+  EXPECT_EQ(left(dx, 70), 100);
+  EXPECT_EQ(left(gl, 70), 92);
+  EXPECT_EQ(dx[static_cast<size_t>(59) * W + 110], 0u);
+  EXPECT_NE(gl[static_cast<size_t>(59) * W + 110], 0u);
 }
