@@ -22,7 +22,10 @@ Surface *KGraphicDX::currentTexture = nullptr;
 DirectDraw *KGraphicDX::s_directDraw = nullptr;
 Device *KGraphicDX::s_device = nullptr;
 Surface *KGraphicDX::s_backBuffer = nullptr;
-std::vector<KGraphicDX *> KGraphicDX::s_registry;
+std::vector<KGraphicDX *> &KGraphicDX::registry() {
+  static std::vector<KGraphicDX *> *pictures = new std::vector<KGraphicDX *>();
+  return *pictures;
+}
 
 // The factory's constructor for DirectX pictures.
 KGraphic *kengineNewGraphicDX() { return new KGraphicDX(); }
@@ -78,10 +81,11 @@ int sideFor(int larger, int minimum) {
 
 }  // namespace
 
-KGraphicDX::KGraphicDX() { s_registry.push_back(this); }
+KGraphicDX::KGraphicDX() { registry().push_back(this); }
 
 KGraphicDX::~KGraphicDX() {
-  s_registry.erase(std::remove(s_registry.begin(), s_registry.end(), this), s_registry.end());
+  std::vector<KGraphicDX *> &pictures = registry();
+  pictures.erase(std::remove(pictures.begin(), pictures.end(), this), pictures.end());
   releaseImage();
 }
 
@@ -116,7 +120,7 @@ void KGraphicDX::setDirectXDevice(DirectDraw *directDraw, Device *device, Surfac
 }
 
 void KGraphicDX::releaseAllSurfaces() {
-  for (KGraphicDX *p : s_registry) {
+  for (KGraphicDX *p : registry()) {
     if (!p->m_surface) continue;
     p->releaseImage();
   }
@@ -125,7 +129,7 @@ void KGraphicDX::releaseAllSurfaces() {
 
 void KGraphicDX::restoreAllSurfaces() {
   // A reload may not add or remove pictures, but walk a copy all the same.
-  std::vector<KGraphicDX *> pictures = s_registry;
+  std::vector<KGraphicDX *> pictures = registry();
   for (KGraphicDX *p : pictures) p->restoreSurface();
 }
 

@@ -100,5 +100,7 @@ class KGraphicDX : public KGraphic {
   static softdevice::DirectDraw *s_directDraw;
   static softdevice::Device *s_device;
   static softdevice::Surface *s_backBuffer;
-  static std::vector<KGraphicDX *> s_registry;
+  // Every live picture, in order of construction. Never destroyed, so that
+  // pictures that outlive static destruction can still leave it.
+  static std::vector<KGraphicDX *> &registry();
 };
