@@ -430,8 +430,10 @@ int main(int argc, char **argv) {
   Figures gl;
   {
     std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
-    std::unique_ptr<KGraphic> probe(w ? newGraphic() : nullptr);
-    if (w && probe && w->openWindow(kWidth, kHeight, 32, true, "bench GL")) {
+    bool opened = w && w->openWindow(kWidth, kHeight, 32, true, "bench GL");
+    // The OpenGL pictures are a module of their own; without it, no figures.
+    std::unique_ptr<KGraphic> probe(opened ? newGraphic() : nullptr);
+    if (opened && probe) {
       w->setFrameRateCap(0);
       EngineRenderer r;
       r.name = "OpenGL window (GL)";

@@ -188,7 +188,7 @@ Result DirectDraw::waitForVerticalBlank() {
   int64_t now = monotonicMicros();
   int64_t elapsed = now - m_tickOrigin;
   int64_t next = m_tickOrigin + (elapsed / period + 1) * period;
-  int64_t sleepUntil = next - 1500;
+  int64_t sleepUntil = next - 1000;
   if (sleepUntil > now) {
     timespec ts;
     int64_t d = sleepUntil - now;

@@ -40,6 +40,9 @@ bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, 
                      PixelFormat format) {
   SDL_Window *w = sdlWindowOf(window);
   if (!w || !pixels || width <= 0 || height <= 0) return false;
+  // The window surface straight in shared memory: without this SDL may put
+  // an OpenGL renderer behind it, which costs more than the whole frame.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface *surface = SDL_GetWindowSurface(w);
   if (!surface) return false;
   int outW = width < surface->w ? width : surface->w;
