@@ -9,7 +9,7 @@ packages=(
   libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   xvfb xauth xdotool x11-utils
   libgtest-dev googletest
-  fonts-dejavu-core
+  fonts-dejavu-core xfonts-base
   python3 xdg-utils
 )
 

@@ -1,0 +1,683 @@
+#include "KGraphicGL.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "KSysTools.h"
+#include "graphics/PictureDecoder.h"
+#include "graphics/imagekit/ImageKit.h"
+
+short KGraphicGL::screenWidth = 0;
+short KGraphicGL::screenHeight = 0;
+short KGraphicGL::screenBitsPerPixel = 0;
+long KGraphicGL::boundTexture = -1;
+
+// The factory's constructor for OpenGL pictures.
+KGraphic *kengineNewGraphicGL() { return new KGraphicGL(); }
+
+// The OpenGL window's link to this module: the screen size once the context
+// is current, and forgetting the bound texture after it drew untextured.
+void kengineGLSetScreenSize(short width, short height, short bitsPerPixel) {
+  KGraphicGL::SetScreenSize(width, height, bitsPerPixel);
+}
+void kengineGLForgetBoundTexture() { KGraphicGL::boundTexture = -1; }
+
+namespace {
+
+// Truncation towards zero into 16 or 32 bits; values beyond the range clamp.
+short truncShort(float v) {
+  if (!(v >= -32768.0f)) return -32768;
+  if (v > 32767.0f) return 32767;
+  return (short)v;
+}
+
+int truncInt(float v) {
+  if (!(v >= -2147483520.0f)) return -2147483647 - 1;
+  if (v > 2147483520.0f) return 2147483520;
+  return (int)v;
+}
+
+// The largest texture side allowed: the driver's limit, never beyond the kit's.
+int maxTextureSide() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  if (side <= 0 || side > imagekit::MAX_SIDE) side = imagekit::MAX_SIDE;
+  return side;
+}
+
+// The smallest power of two not below the larger side, at least 4; 0 when
+// that exceeds the texture limit.
+int textureSideFor(int width, int height) {
+  int larger = std::max(width, height);
+  int limit = maxTextureSide();
+  if (larger > limit) return 0;
+  int side = 2;
+  do side *= 2;
+  while (side < larger);
+  return side;
+}
+
+const GLenum kBlendFactors[4][2] = {
+    {GL_SRC_ALPHA, GL_DST_ALPHA},
+    {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+    {GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+    {GL_ZERO, GL_ONE_MINUS_SRC_ALPHA},
+};
+
+}  // namespace
+
+KGraphicGL::KGraphicGL() {
+  if (screenWidth == 0)
+    KSysTools::showMessageBox("Screen Dimensions not specified, you will not see anything",
+                              "KGraphicGL::SetScreenSize Not Called!");
+}
+
+KGraphicGL::~KGraphicGL() { releaseImage(); }
+
+void KGraphicGL::SetScreenSize(short width, short height, short bitsPerPixel) {
+  screenWidth = width;
+  screenHeight = height;
+  screenBitsPerPixel = bitsPerPixel;
+  glEnable(GL_TEXTURE_2D);
+  glShadeModel(GL_FLAT);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------
+
+bool KGraphicGL::loadImage(const char *fileName, bool trueColor, bool hasAlpha) {
+  releaseImage();
+  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageFile(fileName, true, true);
+  if (!image) return false;
+  return buildFromImage(*image, nullptr, false, trueColor, hasAlpha, false);
+}
+
+bool KGraphicGL::loadImageFromMemory(const char *fileName, const unsigned char *data, int size, bool trueColor,
+                                     bool hasAlpha) {
+  releaseImage();
+  if (size < 0) return false;
+  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageMemory(fileName, data, (size_t)size);
+  if (!image) return false;
+  return buildFromImage(*image, nullptr, false, trueColor, hasAlpha, true);
+}
+
+bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileName, bool trueColor) {
+  releaseImage();
+  std::unique_ptr<imagekit::Image> mask = picturedecoder::decodeImageFile(maskFileName, true, true);
+  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageFile(fileName, true, true);
+  if (!image) return false;
+  return buildFromImage(*image, mask.get(), true, trueColor, true, true);
+}
+
+bool KGraphicGL::buildFromImage(const imagekit::Image &image, const imagekit::Image *mask, bool withMask,
+                                bool trueColor, bool hasAlpha, bool keyAlwaysTransparent) {
+  // A size beyond the kit's or the driver's texture limit fails the load.
+  if (image.isOversized()) return false;
+  int w = image.getWidth(), h = image.getHeight();
+  int side = textureSideFor(w, h);
+  if (side == 0) return false;
+  int depth = image.hasAlpha() ? 32 : image.getBitsPerPixel();
+
+  glLoadIdentity();
+  glFlush();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  size_t bytes = (size_t)side * (size_t)side * 4;
+  m_stagingPixels = (unsigned char *)std::calloc(bytes, 1);
+  if (!m_stagingPixels) return false;
+  m_width = (float)w;
+  m_height = (float)h;
+  m_textureSide = (float)side;
+
+  for (int x = 0; x < w; x++) {
+    for (int y = 0; y < h; y++) {
+      unsigned char *t = m_stagingPixels + ((size_t)x + (size_t)y * (size_t)side) * 4;
+      bool keyed;
+      unsigned char alpha;
+      if (withMask) {
+        imagekit::Pixel p = image.getPixel(x, h - 1 - y, true);
+        keyed = m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB;
+        if (mask)
+          alpha = mask->getPixel(x, h - 1 - y, false).b;
+        else
+          alpha = image.hasAlpha() ? p.a : 255;
+        if (keyed) alpha = 0;
+        t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = alpha;
+      } else {
+        imagekit::Pixel p = image.getPixel(x, h - 1 - y, depth == 32);
+        alpha = depth == 32 ? p.a : 255;
+        keyed = m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB;
+        if (keyed) alpha = (keyAlwaysTransparent || hasAlpha) ? 0 : 255;
+        t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = alpha;
+      }
+    }
+  }
+
+  GLint format;
+  if (withMask)
+    format = trueColor ? GL_RGBA8 : GL_RGBA;
+  else if (hasAlpha)
+    format = trueColor ? GL_RGBA8 : GL_RGBA;
+  else
+    format = trueColor ? GL_RGB8 : GL_RGB;
+  uploadTexture(m_stagingPixels, format);
+  setSmoothFiltering(false);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m_wrap ? GL_REPEAT : GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, m_wrap ? GL_REPEAT : GL_CLAMP);
+  std::free(m_stagingPixels);
+  m_stagingPixels = nullptr;
+  return true;
+}
+
+void KGraphicGL::uploadTexture(const unsigned char *pixels, int internalFormat) {
+  int side = (int)m_textureSide;
+  glLoadIdentity();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, name);
+  boundTexture = (long)name;
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  // A texture this picture held before is replaced, not leaked.
+  if (m_texture) glDeleteTextures(1, &m_texture);
+  m_texture = name;
+}
+
+bool KGraphicGL::createFromPixels(const uint32_t *pixels, int width, int height, bool trueColor) {
+  if (!pixels || width < 1 || height < 1) return false;
+  int side = textureSideFor(width, height);
+  if (side == 0) return false;
+  size_t count = (size_t)width * (size_t)height;
+  if (m_keyOn) {
+    // The key is applied to the caller's array itself (it must be writable).
+    uint32_t key = (uint32_t)m_keyR | ((uint32_t)m_keyG << 8) | ((uint32_t)m_keyB << 16);
+    uint32_t *words = const_cast<uint32_t *>(pixels);
+    for (size_t i = 0; i < count; i++)
+      if ((words[i] & 0xFFFFFFu) == key) words[i] = 0;
+  }
+  size_t bytes = (size_t)side * (size_t)side * 4;
+  unsigned char *buffer = (unsigned char *)std::calloc(bytes, 1);
+  if (!buffer) return false;
+  m_keptArray = pixels;
+  m_keptWidth = width;
+  m_keptHeight = height;
+  glLoadIdentity();
+  glFlush();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  m_width = (float)width;
+  m_height = (float)height;
+  m_textureSide = (float)side;
+  for (int y = 0; y < height; y++)
+    std::memcpy(buffer + (size_t)y * (size_t)side * 4, pixels + (size_t)y * (size_t)width, (size_t)width * 4);
+  uploadTexture(buffer, trueColor ? GL_RGBA8 : GL_RGBA);
+  setSmoothFiltering(false);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  std::free(buffer);
+  std::free(m_stagingPixels);
+  m_stagingPixels = nullptr;
+  return true;
+}
+
+void KGraphicGL::updateFromPixels() {
+  if (!m_keptArray || !m_texture) return;
+  glLoadIdentity();
+  glEnable(GL_TEXTURE_2D);
+  bind();
+  // The array keeps its own size: a later load may have changed the picture's,
+  // and nothing beyond the array or the texture is read or written.
+  int side = (int)m_textureSide;
+  int w = std::min(m_keptWidth, side), h = std::min(m_keptHeight, side);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, m_keptWidth);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, m_keptArray);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void KGraphicGL::releaseImage() {
+  std::free(m_stagingPixels);
+  m_stagingPixels = nullptr;
+  // Any texture is deleted, also the 4 x 4 one of an image of size 0.
+  if (m_texture) {
+    if (boundTexture == (long)m_texture) boundTexture = -1;
+    glDeleteTextures(1, &m_texture);
+    m_texture = 0;
+  }
+  m_width = 0;
+  m_height = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Texture parameters
+// ---------------------------------------------------------------------------
+
+void KGraphicGL::bind() {
+  if (boundTexture != (long)m_texture) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    boundTexture = (long)m_texture;
+  }
+}
+
+void KGraphicGL::setBlendFactors() { glBlendFunc(kBlendFactors[m_blendMode][0], kBlendFactors[m_blendMode][1]); }
+
+void KGraphicGL::setSmoothFiltering(bool smooth) {
+  m_smooth = smooth;
+  if (!m_texture) return;
+  bind();
+  GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void KGraphicGL::setTextureWrap(bool repeat) {
+  m_wrap = repeat;
+  if (!m_texture) return;
+  bind();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP);
+}
+
+void KGraphicGL::bindForMesh() {
+  glEnable(GL_TEXTURE_2D);
+  if (!m_texture) {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    boundTexture = -1;
+    return;
+  }
+  bind();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+// ---------------------------------------------------------------------------
+// Quads
+// ---------------------------------------------------------------------------
+
+void KGraphicGL::emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY) {
+  short w = truncShort(sx2 - sx1), h = truncShort(sy2 - sy1);
+  float side = m_textureSide;
+  float u1 = sx1 / side, u2 = sx2 / side, v1 = sy1 / side, v2 = sy2 / side;
+  if (flipX) std::swap(u1, u2);
+  if (flipY) std::swap(v1, v2);
+  glBegin(GL_QUADS);
+  glTexCoord2f(u1, v1);
+  glVertex3i(x, y, 0);
+  glTexCoord2f(u1, v2);
+  glVertex3i(x, y - h, 0);
+  glTexCoord2f(u2, v2);
+  glVertex3i(x + w, y - h, 0);
+  glTexCoord2f(u2, v1);
+  glVertex3i(x + w, y, 0);
+  glEnd();
+}
+
+void KGraphicGL::emitQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX, bool flipY) {
+  float w = sx2 - sx1, h = sy2 - sy1;
+  float side = m_textureSide;
+  float u1 = sx1 / side, u2 = sx2 / side, v1 = sy1 / side, v2 = sy2 / side;
+  if (flipX) std::swap(u1, u2);
+  if (flipY) std::swap(v1, v2);
+  glBegin(GL_QUADS);
+  glTexCoord2f(u1, v1);
+  glVertex3f(x, y, 0);
+  glTexCoord2f(u1, v2);
+  glVertex3f(x, y - h, 0);
+  glTexCoord2f(u2, v2);
+  glVertex3f(x + w, y - h, 0);
+  glTexCoord2f(u2, v1);
+  glVertex3f(x + w, y, 0);
+  glEnd();
+}
+
+void KGraphicGL::emitTwoCorners(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2,
+                                bool flipX, bool flipY) {
+  float side = m_textureSide;
+  float u1 = sx1 / side, u2 = sx2 / side, v1 = sy1 / side, v2 = sy2 / side;
+  if (flipX) std::swap(u1, u2);
+  if (flipY) std::swap(v1, v2);
+  int ix1 = truncInt(x1), iy1 = truncInt(y1), ix2 = truncInt(x2), iy2 = truncInt(y2);
+  glPushMatrix();
+  glBegin(GL_QUADS);
+  glTexCoord2f(u1, v1);
+  glVertex3i(ix1, iy1, 0);
+  glTexCoord2f(u1, v2);
+  glVertex3i(ix1, iy2, 0);
+  glTexCoord2f(u2, v2);
+  glVertex3i(ix2, iy2, 0);
+  glTexCoord2f(u2, v1);
+  glVertex3i(ix2, iy1, 0);
+  glEnd();
+  glPopMatrix();
+}
+
+// ---------------------------------------------------------------------------
+// Blits
+// ---------------------------------------------------------------------------
+
+void KGraphicGL::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) {
+  if (!m_texture) return;
+  bind();
+  glDisable(GL_BLEND);
+  glPushMatrix();
+  emitQuad(sx1, sy1, sx2, sy2, dx, (short)(screenHeight - dy), flipX, flipY);
+  glPopMatrix();
+}
+
+void KGraphicGL::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
+  if (!m_texture) return;
+  bind();
+  glDisable(GL_BLEND);
+  glPushMatrix();
+  emitQuadF(sx1, sy1, sx2, sy2, dx, (float)screenHeight - dy, flipX, flipY);
+  glPopMatrix();
+}
+
+void KGraphicGL::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
+                                 bool flipY) {
+  if (!m_texture) return;
+  bind();
+  glEnable(GL_BLEND);
+  setBlendFactors();
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
+  else
+    glColor4f(1, 1, 1, 1);
+  glPushMatrix();
+  emitQuad(sx1, sy1, sx2, sy2, dx, (short)(screenHeight - dy), flipX, flipY);
+  glPopMatrix();
+}
+
+void KGraphicGL::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
+                                  bool flipY) {
+  if (!m_texture) return;
+  bind();
+  glEnable(GL_BLEND);
+  setBlendFactors();
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
+  else
+    glColor4f(1, 1, 1, 1);
+  glPushMatrix();
+  emitQuadF(sx1, sy1, sx2, sy2, dx, (float)screenHeight - dy, flipX, flipY);
+  glPopMatrix();
+}
+
+void KGraphicGL::rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
+                                bool flipX, bool flipY, bool integer) {
+  if (zoom == 0.0f || !m_texture) return;
+  float hw = (sx2 - sx1) * 0.5f, hh = (sy2 - sy1) * 0.5f;
+  float y0 = integer ? (float)(short)(screenHeight - (short)dy) : (float)screenHeight - dy;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslatef(dx + hw, y0 - hh, 0);
+  glRotatef(angle, 0, 0, 1);
+  glScalef(zoom, zoom, 0);
+  bind();
+  glDisable(GL_BLEND);
+  glPushMatrix();
+  if (integer)
+    emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
+  else
+    emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+void KGraphicGL::blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
+                                    float zoom, bool flipX, bool flipY) {
+  rotoZoomOpaque(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, flipX, flipY, true);
+}
+
+void KGraphicGL::blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
+                                     float zoom, bool flipX, bool flipY) {
+  rotoZoomOpaque(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, flipX, flipY, false);
+}
+
+void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
+                               float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool integer) {
+  if (zoom == 0.0f || !(alpha > 0.0f) || !m_texture) return;
+  float hw = (sx2 - sx1) * 0.5f + pivotX, hh = (sy2 - sy1) * 0.5f + pivotY;
+  float y0 = integer ? (float)(short)(screenHeight - (short)dy) : (float)screenHeight - dy;
+  glPushMatrix();
+  bool transformed = angle != 0.0f || zoom != 1.0f;
+  if (transformed) {
+    glTranslatef(dx + hw, y0 - hh, 0);
+    if (angle != 0.0f) glRotatef(angle, 0, 0, 1);
+    if (zoom != 1.0f) glScalef(zoom, zoom, 0);
+  }
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
+  else
+    glColor4f(1, 1, 1, alpha);
+  bind();
+  glEnable(GL_BLEND);
+  setBlendFactors();
+  glPushMatrix();
+  if (integer) {
+    if (transformed)
+      emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
+    else
+      emitQuad(sx1, sy1, sx2, sy2, (short)dx, (short)y0, flipX, flipY);
+  } else {
+    if (transformed)
+      emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY);
+    else
+      emitQuadF(sx1, sy1, sx2, sy2, dx, y0, flipX, flipY);
+  }
+  glPopMatrix();
+  glColor4f(1, 1, 1, 1);
+  glPopMatrix();
+}
+
+void KGraphicGL::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
+                                         float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
+  rotoZoomAlpha(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, true);
+}
+
+void KGraphicGL::blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
+                                          float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
+  rotoZoomAlpha(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, false);
+}
+
+void KGraphicGL::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
+                                    float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
+                                    float pivotY) {
+  if (!m_texture) return;
+  bind();
+  glEnable(GL_BLEND);
+  setBlendFactors();
+  float dw = dx2 - dx1;
+  float hw = dw * 0.5f + pivotX, hh = (dy2 - dy1) * 0.5f + pivotY;
+  float yA = (float)screenHeight - dy1, yB = (float)screenHeight - dy2;
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
+  else
+    glColor4f(1, 1, 1, alpha < 0.0f ? 1.0f : alpha);
+  glPushMatrix();
+  if (angle != 0.0f) {
+    glTranslatef(dx1 + hw, yA - hh, 0);
+    glRotatef(angle, 0, 0, 1);
+    emitTwoCorners(sx1, sy1, sx2, sy2, -hw, hh, dw - hw, (yB - yA) + hh, flipX, flipY);
+  } else {
+    emitTwoCorners(sx1, sy1, sx2, sy2, dx1, yA, dx2, yB, flipX, flipY);
+  }
+  glColor4f(1, 1, 1, 1);
+  glPopMatrix();
+}
+
+void KGraphicGL::blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4,
+                                 float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
+  if (!m_texture) return;
+  bind();
+  glEnable(GL_BLEND);
+  setBlendFactors();
+  if (m_colorOn)
+    glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
+  else
+    glColor4f(1, 1, 1, 1);
+  float side = m_textureSide, h = (float)screenHeight;
+  glPushMatrix();
+  glBegin(GL_QUADS);
+  glTexCoord2f(u1 / side, v1 / side);
+  glVertex3i(truncInt(x1), truncInt(h - y1), 0);
+  glTexCoord2f(u2 / side, v2 / side);
+  glVertex3i(truncInt(x2), truncInt(h - y2), 0);
+  glTexCoord2f(u3 / side, v3 / side);
+  glVertex3i(truncInt(x3), truncInt(h - y3), 0);
+  glTexCoord2f(u4 / side, v4 / side);
+  glVertex3i(truncInt(x4), truncInt(h - y4), 0);
+  glEnd();
+  glPopMatrix();
+}
+
+void KGraphicGL::blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle) {
+  if (!m_texture) return;
+  int hw = width / 2, hh = height / 2;
+  glDisable(GL_BLEND);
+  int y0 = screenHeight - y;
+  bind();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslatef((float)(x + hw), (float)(y0 - hh), 0);
+  glRotatef(angle, 0, 0, 1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(texExtent, texExtent);
+  glVertex3i(-hw, hh, 0);
+  glTexCoord2f(texExtent, 0);
+  glVertex3i(-hw, -hh, 0);
+  glTexCoord2f(0, 0);
+  glVertex3i(hw, -hh, 0);
+  glTexCoord2f(0, texExtent);
+  glVertex3i(hw, hh, 0);
+  glEnd();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+// ---------------------------------------------------------------------------
+// Untextured primitives: fixed factors, not the picture's blend mode.
+// ---------------------------------------------------------------------------
+
+void KGraphicGL::fillRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
+  float yA = (float)screenHeight - y1, yB = (float)screenHeight - y2;
+  boundTexture = -1;
+  glDisable(GL_TEXTURE_2D);
+  if (a != 1.0f) {
+    glEnable(GL_BLEND);
+    glColor4f(r, g, b, a);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+    glColor3f(r, g, b);
+  }
+  glBegin(GL_QUADS);
+  glVertex3i(truncInt(x1), truncInt(yA), 0);
+  glVertex3i(truncInt(x2), truncInt(yA), 0);
+  glVertex3i(truncInt(x2), truncInt(yB), 0);
+  glVertex3i(truncInt(x1), truncInt(yB), 0);
+  glEnd();
+  glDisable(GL_BLEND);
+  glColor4f(1, 1, 1, 1);
+}
+
+void KGraphicGL::drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
+  boundTexture = -1;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(r, g, b, a);
+  glBegin(GL_LINES);
+  glVertex2f(x1, (float)screenHeight - y1);
+  glVertex2f(x2, (float)screenHeight - y2);
+  glEnd();
+  glDisable(GL_BLEND);
+  glColor4f(1, 1, 1, 1);
+}
+
+void KGraphicGL::drawPixel(float x, float y, float r, float g, float b, float a) {
+  boundTexture = -1;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(r, g, b, a);
+  glBegin(GL_POINTS);
+  glVertex2f(x, (float)screenHeight - y);
+  glEnd();
+  glDisable(GL_BLEND);
+  glColor4f(1, 1, 1, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Screen grabs
+// ---------------------------------------------------------------------------
+
+bool KGraphicGL::captureBackBuffer(KGrabFilter filter) { return grab(true, filter); }
+
+bool KGraphicGL::captureFrontBuffer() { return grab(false, nullptr); }
+
+bool KGraphicGL::grab(bool backBuffer, KGrabFilter filter) {
+  int sw = screenWidth, sh = screenHeight;
+  if (sw < 1 || sh < 1) return false;
+  int side = textureSideFor(sw, sh);
+  if (side == 0) return false;
+  unsigned char *read = (unsigned char *)std::malloc((size_t)sw * (size_t)sh * 4);
+  if (!read) return false;
+  // Texels outside the screen area stay 0.
+  unsigned char *texels = (unsigned char *)std::calloc((size_t)side * (size_t)side * 4, 1);
+  if (!texels) {
+    std::free(read);
+    return false;
+  }
+  glReadBuffer(backBuffer ? GL_BACK : GL_FRONT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, sw, sh, GL_RGBA, GL_UNSIGNED_BYTE, read);
+
+  for (int i = 0; i < sh; i++) {  // i = 0 is the bottom row of the screen
+    const unsigned char *src = read + (size_t)i * (size_t)sw * 4;
+    unsigned char *dst = texels + (size_t)(sh - 1 - i) * (size_t)side * 4;
+    for (int x = 0; x < sw; x++, src += 4, dst += 4) {
+      int32_t r = src[0], g = src[1], b = src[2];
+      if (filter) filter(x, i, &r, &g, &b);
+      dst[0] = (unsigned char)(r & 0xFF);
+      dst[1] = (unsigned char)(g & 0xFF);
+      dst[2] = (unsigned char)(b & 0xFF);
+      if (backBuffer) dst[3] = 255;
+    }
+  }
+  if (backBuffer && m_keyOn) {
+    for (int y = 0; y < sh; y++) {
+      unsigned char *t = texels + (size_t)y * (size_t)side * 4;
+      for (int x = 0; x < sw; x++, t += 4) {
+        if (t[0] == m_keyR && t[1] == m_keyG && t[2] == m_keyB)
+          std::memset(t, 0, 4);
+        else
+          t[3] = 255;
+      }
+    }
+  }
+
+  glEnable(GL_TEXTURE_2D);
+  glLoadIdentity();
+  m_textureSide = (float)side;
+  if (backBuffer) {
+    glEnable(GL_BLEND);
+    setBlendFactors();
+  }
+  uploadTexture(texels, backBuffer ? GL_RGBA8 : GL_RGB);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  m_smooth = false;
+  m_width = (float)sw;
+  m_height = (float)sh;
+  std::free(read);
+  std::free(texels);
+  return true;
+}

@@ -1,0 +1,59 @@
+#include "graphics/gl/ScreenshotGL.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "KGameWindow.h"
+#include "KGraphicGL.h"
+#include "graphics/imagekit/ImageKit.h"
+
+bool saveScreenshotGL(const char *path, int format, int width, int height) {
+  int kitFormat;
+  switch (format) {
+    case K_SHOT_BMP:
+      kitFormat = imagekit::FORMAT_BMP;
+      break;
+    case K_SHOT_JPEG:
+      kitFormat = imagekit::FORMAT_JPG;
+      break;
+    case K_SHOT_TGA:
+      kitFormat = imagekit::FORMAT_TGA;
+      break;
+    case K_SHOT_PNG:
+      kitFormat = imagekit::FORMAT_PNG;
+      break;
+    default:
+      return false;  // nothing is written for another format
+  }
+  if (!path) return false;
+  int screenW = KGraphicGL::screenWidth, screenH = KGraphicGL::screenHeight;
+  std::unique_ptr<KGraphicGL> picture(new KGraphicGL());
+  if (!picture->captureBackBuffer(nullptr)) return false;
+  if (width > 0 && height > 0) {
+    if (width > imagekit::MAX_SIDE || height > imagekit::MAX_SIDE) return false;
+    picture->stretchRegionAlpha(0, 0, (float)screenW, (float)screenH, 0, (float)(screenH - height), (float)width,
+                                (float)screenH, 1, 0, false, false, 0, 0);
+  } else {
+    width = screenW;
+    height = screenH;
+  }
+  // Cleared, so that a size larger than the window reads as black there.
+  uint8_t *pixels = (uint8_t *)std::calloc((size_t)width * (size_t)height, 4);
+  if (!pixels) return false;
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  size_t count = (size_t)width * (size_t)height;
+  for (size_t i = 0; i < count; i++) {
+    uint8_t red = pixels[i * 4];
+    pixels[i * 4] = pixels[i * 4 + 2];
+    pixels[i * 4 + 2] = red;
+  }
+  bool written = imagekit::saveImage(path, kitFormat, pixels, width, height);
+  std::free(pixels);
+  // The grab is drawn back over the frame, 10 pixels in from the corner.
+  picture->blitRegion(0, 0, (float)screenW, (float)screenH, 10, 10, false, false);
+  return written;
+}

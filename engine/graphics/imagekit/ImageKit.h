@@ -1,0 +1,89 @@
+// ImageKit: the engine's image decoding kit. Turns the bytes of BMP, GIF,
+// JPEG, PNG and TGA files into pixels for the pictures of every renderer, and
+// writes the screenshot formats (BMP, JPEG, TGA, PNG). Renderer-neutral.
+// PNG through libpng, JPEG through libjpeg-turbo, GIF through giflib: the
+// maintained reference libraries of their formats, packaged by Debian. BMP and
+// TGA are simple enough for small readers of our own (bmp.cpp, tga.cpp) that
+// check every size and offset against the buffer before using it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace imagekit {
+
+// Format codes, as the picture loaders pass them.
+enum {
+  FORMAT_BMP = 1,
+  FORMAT_GIF = 2,
+  FORMAT_JPG = 3,
+  FORMAT_PNG = 4,
+  FORMAT_TGA = 7,
+};
+
+// No side of a decoded image may exceed this.
+constexpr int MAX_SIDE = 16384;
+
+struct Pixel {
+  uint8_t b, g, r, a;
+};
+
+// A decoded image: BGRA pixels, top row first inside, addressed with y counted
+// from the bottom row as the picture loaders expect.
+class Image {
+ public:
+  Image() = default;
+  // Decodes; an unreadable buffer gives an image of width and height 0.
+  Image(const unsigned char *data, size_t size, int format);
+
+  int getWidth() const { return m_width; }
+  int getHeight() const { return m_height; }
+  // The source colour depth in bits (1, 4, 8, 16, 24, 32).
+  int getBitsPerPixel() const { return m_bitsPerPixel; }
+  bool hasAlpha() const { return m_alpha; }
+  // True when the file declared a size beyond MAX_SIDE (or one that overflows);
+  // such an image is empty.
+  bool isOversized() const { return m_oversized; }
+  // y = 0 is the bottom row. Without withAlpha the alpha byte is 255. Pixels
+  // outside the image read as (0, 0, 0, 0).
+  Pixel getPixel(int x, int y, bool withAlpha) const;
+
+  // For the decoders: sizes the pixel store (cleared to 0); false and
+  // oversized when a side is below 1 or beyond MAX_SIDE.
+  bool allocate(long width, long height);
+  uint8_t *rowFromTop(int y) { return &m_pixels[(size_t)y * (size_t)m_width * 4]; }
+  void setBitsPerPixel(int bits) { m_bitsPerPixel = bits; }
+  void setAlpha(bool alpha) { m_alpha = alpha; }
+  // Back to an empty image (a decoder failed half way).
+  void clear();
+
+ private:
+  int m_width = 0, m_height = 0;
+  int m_bitsPerPixel = 0;
+  bool m_alpha = false;
+  bool m_oversized = false;
+  std::vector<uint8_t> m_pixels;
+};
+
+// Writes width x height pixels (4 bytes each: blue, green, red, alpha; rows
+// exactly width x 4 bytes; bottom row first) to path in FORMAT_BMP,
+// FORMAT_JPG, FORMAT_TGA or FORMAT_PNG. False when nothing complete was written.
+bool saveImage(const char *path, int format, const uint8_t *bgra, int width, int height);
+
+namespace detail {
+// One decoder per format; each fills image and returns false on failure.
+bool decodeBmp(const unsigned char *data, size_t size, Image &image);
+bool decodeGif(const unsigned char *data, size_t size, Image &image);
+bool decodeJpeg(const unsigned char *data, size_t size, Image &image);
+bool decodePng(const unsigned char *data, size_t size, Image &image);
+bool decodeTga(const unsigned char *data, size_t size, Image &image);
+// Encoders over the same array as saveImage, writing to an open file.
+bool encodeBmp(std::FILE *file, const uint8_t *bgra, int width, int height);
+bool encodeJpeg(std::FILE *file, const uint8_t *bgra, int width, int height);
+bool encodePng(std::FILE *file, const uint8_t *bgra, int width, int height);
+bool encodeTga(std::FILE *file, const uint8_t *bgra, int width, int height);
+}  // namespace detail
+
+}  // namespace imagekit

@@ -1,0 +1,241 @@
+#include "KTTFont.h"
+
+#include <ft2build.h>
+
+#include "KEngineFactory.h"
+#include "KGraphic.h"
+#include "graphics/imagekit/ImageKit.h"
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One FreeType library for the whole process, made by the first text object
+// and never released.
+FT_Library s_library = nullptr;
+
+// The rendered glyph bitmap as one coverage byte per pixel, rows width bytes
+// apart, top row first. Bitmaps in other pixel modes (embedded monochrome
+// strikes, 2 and 4-bit grey, colour) are converted; monochrome bits become 0 or 255.
+void coverageOf(const FT_Bitmap &bitmap, std::vector<unsigned char> &out) {
+  unsigned width = bitmap.width, rows = bitmap.rows;
+  out.assign((size_t)width * rows, 0);
+  if (!width || !rows || !bitmap.buffer) return;
+  FT_Bitmap converted;
+  FT_Bitmap_Init(&converted);
+  const FT_Bitmap *src = &bitmap;
+  unsigned maxValue = 255;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.num_grays != 256) {
+    if (FT_Bitmap_Convert(s_library, &bitmap, &converted, 1) != 0 || converted.width != width ||
+        converted.rows != rows) {
+      FT_Bitmap_Done(s_library, &converted);
+      return;
+    }
+    src = &converted;
+    maxValue = converted.num_grays > 1 ? converted.num_grays - 1u : 1u;
+  }
+  int pitch = src->pitch;
+  for (unsigned r = 0; r < rows; r++) {
+    // A negative pitch means the rows are stored bottom first.
+    const unsigned char *row =
+        pitch >= 0 ? src->buffer + (size_t)r * (size_t)pitch : src->buffer + (size_t)(rows - 1 - r) * (size_t)(-pitch);
+    for (unsigned c = 0; c < width; c++) {
+      unsigned v = row[c];
+      out[(size_t)r * width + c] = (unsigned char)(maxValue == 255 ? v : std::min(255u, v * 255u / maxValue));
+    }
+  }
+  FT_Bitmap_Done(s_library, &converted);
+}
+
+}  // namespace
+
+KTTFont::KTTFont(const char *fontFile) {
+  std::memset(m_glyphs, 0, sizeof(m_glyphs));
+  if (!s_library && FT_Init_FreeType(&s_library) != 0) s_library = nullptr;
+  openFontFile(fontFile);
+  setPixelHeight(14);
+}
+
+KTTFont::~KTTFont() {
+  delete m_atlas;
+  m_atlas = nullptr;
+  if (m_face) FT_Done_Face(m_face);
+  m_face = nullptr;
+}
+
+void KTTFont::openFontFile(const char *fontFile) {
+  if (m_face) {
+    FT_Done_Face(m_face);
+    m_face = nullptr;
+  }
+  if (!s_library || !fontFile) return;
+  FT_Face face = nullptr;
+  if (FT_New_Face(s_library, fontFile, 0, &face) != 0) {
+    if (face) FT_Done_Face(face);
+    return;
+  }
+  m_face = face;
+}
+
+int KTTFont::getLineHeight() {
+  if (!m_face || !m_face->size) return 0;
+  return (int)(m_face->size->metrics.height >> 6);
+}
+
+void KTTFont::setPixelHeight(int pixels) {
+  if (!m_face) return;
+  int before = getLineHeight();
+  FT_Set_Pixel_Sizes(m_face, 0, (FT_UInt)(pixels < 0 ? 0 : pixels));
+  if (getLineHeight() != before) {
+    delete m_atlas;
+    m_atlas = nullptr;
+  }
+}
+
+void KTTFont::setPointHeight(int points) {
+  if (!m_face) return;
+  int before = getLineHeight();
+  FT_Set_Char_Size(m_face, 0, (FT_F26Dot6)points * 64, 96, 96);
+  if (getLineHeight() != before) {
+    delete m_atlas;
+    m_atlas = nullptr;
+  }
+}
+
+void KTTFont::buildAtlas() {
+  if (!m_face) return;
+  delete m_atlas;
+  m_atlas = nullptr;
+  if (getLineHeight() == 0) FT_Set_Char_Size(m_face, 0, 768, 96, 96);
+  // No atlas of this line height fits a texture.
+  if (getLineHeight() > imagekit::MAX_SIDE) return;
+  int ascender = (int)(m_face->size->metrics.ascender >> 6);
+  int limit = getLineHeight() < 20 ? 256 : 512;
+
+  std::memset(m_glyphs, 0, sizeof(m_glyphs));
+  int x = 0, y = 0, tallest = 0, widest = 0;
+  for (int code = 32; code <= 255; code++) {
+    if (FT_Load_Char(m_face, (FT_ULong)code, FT_LOAD_RENDER) != 0) continue;
+    FT_GlyphSlot slot = m_face->glyph;
+    int w = (int)slot->bitmap.width, h = (int)slot->bitmap.rows;
+    if (x + w > limit) {
+      widest = std::max(widest, x);
+      x = 0;
+      y = y + tallest + 2;
+    }
+    GlyphInfo &g = m_glyphs[code - 32];
+    g.atlasX = (float)x;
+    g.atlasY = (float)y;
+    g.width = (float)w;
+    g.height = (float)h;
+    g.bearingX = slot->bitmap_left;
+    g.topOffset = ascender - slot->bitmap_top;
+    g.advance = (int)(slot->advance.x >> 6);
+    tallest = std::max(tallest, h);
+    x = x + w + 2;
+    if (y + tallest > imagekit::MAX_SIDE) {  // beyond any texture: no atlas
+      std::memset(m_glyphs, 0, sizeof(m_glyphs));
+      return;
+    }
+  }
+  widest = std::max(widest, x);
+  int atlasW = widest, atlasH = y + tallest;
+
+  std::vector<uint32_t> pixels((size_t)atlasW * (size_t)atlasH, 0);
+  std::vector<unsigned char> coverage;
+  for (int code = 32; code <= 255; code++) {
+    if (FT_Load_Char(m_face, (FT_ULong)code, FT_LOAD_RENDER) != 0) continue;
+    const GlyphInfo &g = m_glyphs[code - 32];
+    coverageOf(m_face->glyph->bitmap, coverage);
+    int w = (int)m_face->glyph->bitmap.width, h = (int)m_face->glyph->bitmap.rows;
+    // The second rendering matches the first; never write outside the atlas all the same.
+    int gx = (int)g.atlasX, gy = (int)g.atlasY;
+    int cols = std::min(w, atlasW - gx), rows = std::min(h, atlasH - gy);
+    for (int r = 0; r < rows; r++)
+      for (int c = 0; c < cols; c++) {
+        uint32_t a = coverage[(size_t)r * (size_t)w + (size_t)c];
+        // Bytes in memory: red, green, blue, alpha.
+        unsigned char *p = (unsigned char *)&pixels[(size_t)(gy + r) * (size_t)atlasW + (size_t)(gx + c)];
+        p[0] = p[1] = p[2] = 255;
+        p[3] = (unsigned char)a;
+      }
+  }
+
+  delete m_atlas;
+  m_atlas = newGraphic();
+  if (!m_atlas) return;
+  m_atlas->setSmoothFiltering(true);
+  m_atlas->originMarker = 1;
+  m_atlas->createFromPixels(pixels.empty() ? nullptr : pixels.data(), atlasW, atlasH, true);
+  m_atlas->setSmoothFiltering(true);
+  m_atlas->originMarker = 1;
+}
+
+void KTTFont::setColor(float r, float g, float b, float a) {
+  m_colorR = r;
+  m_colorG = g;
+  m_colorB = b;
+  if (!m_atlas) buildAtlas();
+  if (m_atlas) m_atlas->setColor(r, g, b, a);
+}
+
+void KTTFont::blitGlyph(const GlyphInfo &g, int x, int y) {
+  m_atlas->blitRegionAlphaRotoZoom(g.atlasX, g.atlasY, g.atlasX + g.width, g.atlasY + g.height, (short)(x + g.bearingX),
+                                   (short)(y + g.topOffset), 0, 1.0f, m_drawOpacity, false, false, 0, 0);
+}
+
+void KTTFont::drawText(const char *text, int x, int y, int spacing) {
+  if (!m_face || !text) return;
+  if (!m_atlas) buildAtlas();
+  // Owner-built content lost with a device change: build it again.
+  if (m_atlas && m_atlas->originMarker == 2) buildAtlas();
+  if (!m_atlas) return;
+  for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
+    if (*p < 32) continue;
+    const GlyphInfo &g = m_glyphs[*p - 32];
+    blitGlyph(g, x, y);
+    x = x + g.advance + spacing;
+  }
+}
+
+void KTTFont::drawTextRightAligned(const char *text, int xRight, int y, int spacing) {
+  if (!m_face || !text) return;
+  if (!m_atlas) buildAtlas();
+  // Lost content is rebuilt here too, or right-aligned text would stay
+  // invisible after a device change.
+  if (m_atlas && m_atlas->originMarker == 2) buildAtlas();
+  if (!m_atlas) return;
+  const unsigned char *bytes = (const unsigned char *)text;
+  size_t length = std::strlen(text);
+  int x = xRight;
+  for (size_t i = length; i-- > 0;) {
+    if (bytes[i] < 32) continue;
+    const GlyphInfo &g = m_glyphs[bytes[i] - 32];
+    x = x - g.advance;
+    if (i != length - 1) x = x - spacing;
+    blitGlyph(g, x, y);
+  }
+}
+
+void KTTFont::drawTextCentered(const char *text, int xLeft, int xRight, int y, int spacing) {
+  if (!text) return;
+  int width = measureTextWidth(text, spacing);
+  drawText(text, xLeft + (xRight - xLeft - width) / 2, y, spacing);
+}
+
+int KTTFont::measureTextWidth(const char *text, int spacing) {
+  if (!m_face || !text) return 0;
+  int total = 0;
+  for (const char *p = text; *p; p++) {
+    // The byte as a signed character code: bytes 128..255 name no character
+    // and so measure the font's glyph 0.
+    FT_ULong code = (FT_ULong)(long)(signed char)*p;
+    if (FT_Load_Char(m_face, code, FT_LOAD_RENDER) != 0) continue;
+    total += (int)(m_face->glyph->advance.x >> 6) + spacing;
+  }
+  return total;
+}

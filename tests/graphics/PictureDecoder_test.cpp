@@ -1,0 +1,72 @@
+// The shared decoding steps: file reading and the choice of decoder by the
+// extensions found anywhere in the name.
+#include "graphics/PictureDecoder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string data(const char *name) { return std::string(KENGINE_TEST_DATA) + "/" + name; }
+
+TEST(PictureDecoder, ExtensionRules) {
+  struct Case {
+    const char *file;
+    bool lowerCase, withGif;
+    bool decoded;
+  } cases[] = {
+      {"pic.png", false, false, true},         {"Back.PNG", true, true, true},  // OpenGL: the name is lower-cased first
+      {"Back.PNG", false, false, false},                                        // software device: case as given
+      {"sprite.png.bak", true, true, true},                                     // the extension may stand anywhere
+      {"pic.gif", true, true, true},           {"pic.gif", false, false, false},  // GIF only for OpenGL file loads
+      {"make_fixtures.py", true, true, false}, {"missing.png", true, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    std::unique_ptr<imagekit::Image> image =
+        picturedecoder::decodeImageFile(data(c.file).c_str(), c.lowerCase, c.withGif);
+    ASSERT_EQ(image != nullptr, c.decoded);
+    if (image) {
+      EXPECT_EQ(image->getWidth(), 20);
+    }
+  }
+  EXPECT_EQ(picturedecoder::decodeImageFile(nullptr, true, true), nullptr);
+}
+
+TEST(PictureDecoder, EmptyFileAndUndecodableContent) {
+  char path[] = "/tmp/kengine_empty_XXXXXX.png";
+  int fd = mkstemps(path, 4);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(picturedecoder::decodeImageFile(path, true, true), nullptr);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "this is not a picture at all";
+  }
+  // A known extension on bytes the kit cannot read: an image of size 0.
+  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageFile(path, true, true);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->getWidth(), 0);
+  EXPECT_EQ(image->getHeight(), 0);
+  std::remove(path);
+}
+
+TEST(PictureDecoder, MemoryUsesFourExtensionsAndKeepsCase) {
+  std::ifstream in(data("pic.png"), std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(picturedecoder::decodeImageMemory("a.png", bytes.data(), bytes.size()), nullptr);
+  EXPECT_EQ(picturedecoder::decodeImageMemory("a.PNG", bytes.data(), bytes.size()), nullptr);
+  EXPECT_EQ(picturedecoder::decodeImageMemory("a.gif", bytes.data(), bytes.size()), nullptr);
+  EXPECT_EQ(picturedecoder::decodeImageMemory("a.png", nullptr, 10), nullptr);
+  // ".tga" and then ".png" match: the later one wins.
+  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageMemory("a.tga.png", bytes.data(), bytes.size());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->getWidth(), 20);
+}
+
+}  // namespace
