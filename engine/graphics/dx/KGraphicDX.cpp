@@ -1,18 +1,14 @@
 #include "KGraphicDX.h"
 
-#include "platform/softdevice/Device.h"
-#include "platform/softdevice/DirectDraw.h"
-#include "platform/softdevice/Surface.h"
-
-#if __has_include("graphics/PictureDecoder.h")
-#include "graphics/PictureDecoder.h"
-#include "graphics/imagekit/ImageKit.h"
-#define KGRAPHICDX_HAS_DECODER 1
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+#include "graphics/PictureDecoder.h"
+#include "graphics/imagekit/ImageKit.h"
+#include "platform/softdevice/Device.h"
+#include "platform/softdevice/DirectDraw.h"
+#include "platform/softdevice/Surface.h"
 
 using namespace softdevice;
 
@@ -182,7 +178,6 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
     return false;
   }
   m_fileName = fileName;
-#ifdef KGRAPHICDX_HAS_DECODER
   std::unique_ptr<imagekit::Image> image, mask;
   if (fromMemory)
     image = size > 0 ? picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size)) : nullptr;
@@ -234,13 +229,6 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
   m_surface->unlock();
   s_device->preload(m_surface);
   return true;
-#else
-  (void)data;
-  (void)size;
-  (void)fromMemory;
-  m_fileName.clear();
-  return false;
-#endif
 }
 
 bool KGraphicDX::createFromPixels(const uint32_t *pixels, int width, int height, bool) {

@@ -1,26 +1,22 @@
 #include "KGameWindowDX.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
 #include "DisplayModeChange.h"
 #include "KGraphicDX.h"
 #include "KInputState.h"
 #include "KSysTools.h"
 #include "WindowProcedure.h"
+#include "graphics/imagekit/ImageKit.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 #include "window/dx/DXMeshLink.h"
 #include "window/dx/DXView.h"
-
-#if __has_include("graphics/imagekit/ImageKit.h")
-#include "graphics/imagekit/ImageKit.h"
-#define KGAMEWINDOWDX_HAS_KIT 1
-#endif
-
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <new>
 
 using namespace kengine::platform;
 using namespace softdevice;
@@ -362,7 +358,6 @@ void KGameWindowDX::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
 void KGameWindowDX::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
 
 bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int height) {
-#ifdef KGAMEWINDOWDX_HAS_KIT
   int kitFormat;
   switch (format) {
     case K_SHOT_BMP:
@@ -419,13 +414,6 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
   std::free(pixels);
   m_device->beginScene();
   return written;
-#else
-  (void)path;
-  (void)format;
-  (void)width;
-  (void)height;
-  return false;
-#endif
 }
 
 intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
