@@ -121,6 +121,8 @@ struct Renderer {
   virtual ~Renderer() {}
   virtual void clear() = 0;
   virtual void sprite(int which, int x, int y, bool blended, bool modulated) = 0;
+  // Blended and turned by angle degrees about its centre (the general rasteriser).
+  virtual void rotated(int which, int x, int y, float angle) = 0;
   virtual void background() = 0;
   virtual void glyph(int index, int x, int y) = 0;
   // The 800 x 600 overlay, blended: a frame round a transparent middle.
@@ -177,6 +179,13 @@ struct EngineRenderer : Renderer {
     else
       g->setColor(1, 1, 1, 1);
     g->blitRegionAlpha(0, 0, side, side, static_cast<short>(x), static_cast<short>(y), false, false);
+  }
+  void rotated(int which, int x, int y, float angle) override {
+    KGraphic *g = sprites[static_cast<size_t>(which)].get();
+    float side = g->getWidth();
+    g->setColor(1, 1, 1, 1);
+    g->blitRegionAlphaRotoZoom(0, 0, side, side, static_cast<short>(x), static_cast<short>(y), angle, 1, 1, false,
+                               false, 0, 0);
   }
   void background() override { bg->blitRegion(0, 0, kWidth, kHeight, 0, 0, false, false); }
   void overlay() override { over->blitRegionAlpha(0, 0, kWidth, kHeight, 0, 0, false, false); }
@@ -254,6 +263,16 @@ struct SDLRenderer : Renderer {
     SDL_Rect dst{x - camX, y - camY, side, side};
     SDL_RenderCopy(renderer, t, nullptr, &dst);
   }
+  void rotated(int which, int x, int y, float angle) override {
+    SDL_Texture *t = sprites[static_cast<size_t>(which)];
+    int side = which == 2 ? 64 : 32;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    SDL_Rect dst{x - camX, y - camY, side, side};
+    // SDL turns clockwise for positive angles; the pictures counter-clockwise.
+    SDL_RenderCopyEx(renderer, t, nullptr, &dst, -angle, nullptr, SDL_FLIP_NONE);
+  }
   void background() override { SDL_RenderCopy(renderer, bg, nullptr, nullptr); }
   void overlay() override { SDL_RenderCopy(renderer, over, nullptr, nullptr); }
   // SDL's renderer has no view transform: positions move by the whole pixels.
@@ -285,7 +304,7 @@ struct SDLRenderer : Renderer {
 };
 
 struct Figures {
-  double opaque = 0, blended = 0, modulated = 0, frame = 0, present = -1;
+  double opaque = 0, blended = 0, modulated = 0, rotated = 0, frame = 0, present = -1;
   bool ok = false;
 };
 
@@ -304,6 +323,13 @@ Figures run(Renderer &r, int n) {
   f.opaque = measure(sprites(false, false), fin);
   f.blended = measure(sprites(true, false), fin);
   f.modulated = measure(sprites(true, true), fin);
+  f.rotated = measure(
+      [&] {
+        r.clear();
+        for (int i = 0; i < n / 4; ++i)
+          r.rotated(i & 1, pos32[static_cast<size_t>(i)].x, pos32[static_cast<size_t>(i)].y, 30.0f + i % 7);
+      },
+      fin);
   // The game's play frame: the 800 x 600 ground; through the scrolled camera
   // 40 sprites of 32 x 32 and 12 of 64 x 64 blended, a few tinted; the
   // 800 x 600 overlay blended over all; 10 HUD icons and 40 text glyphs.
@@ -335,6 +361,7 @@ Figures best(const Figures &a, const Figures &b) {
   f.opaque = std::max(a.opaque, b.opaque);
   f.blended = std::max(a.blended, b.blended);
   f.modulated = std::max(a.modulated, b.modulated);
+  f.rotated = std::max(a.rotated, b.rotated);
   f.frame = std::max(a.frame, b.frame);
   return f;
 }
@@ -342,15 +369,16 @@ Figures best(const Figures &a, const Figures &b) {
 const int kRounds = 3;
 
 void print(const std::string &name, const Figures &f, int n) {
-  std::printf(
-      "%-28s opaque %8.1f fps %10.0f sprites/s | blended %8.1f fps %10.0f sprites/s | blended+modulated %8.1f fps "
-      "%10.0f sprites/s | game frame %7.3f ms (%6.0f fps)",
-      name.c_str(), f.opaque, f.opaque * n, f.blended, f.blended * n, f.modulated, f.modulated * n, 1000.0 / f.frame,
-      f.frame);
+  std::printf("%s\n", name.c_str());
+  std::printf("  opaque 32 x 32             %9.1f frames/s %11.0f sprites/s\n", f.opaque, f.opaque * n);
+  std::printf("  blended 32 x 32            %9.1f frames/s %11.0f sprites/s\n", f.blended, f.blended * n);
+  std::printf("  blended+modulated 32 x 32  %9.1f frames/s %11.0f sprites/s\n", f.modulated, f.modulated * n);
+  std::printf("  rotated blended 32 x 32    %9.1f frames/s %11.0f sprites/s\n", f.rotated, f.rotated * (n / 4));
+  std::printf("  game frame                 %9.1f frames/s %11.3f ms\n", f.frame, 1000.0 / f.frame);
   if (f.present >= 0)
-    std::printf(" | present %.3f ms\n", f.present);
+    std::printf("  present                                       %8.3f ms\n", f.present);
   else
-    std::printf(" | present n/a\n");
+    std::printf("  present                                       n/a\n");
 }
 
 }  // namespace
@@ -475,13 +503,15 @@ int main(int argc, char **argv) {
   if (peer.ok) {
     std::printf(
         "\nratios, software device / SDL2 software renderer: opaque %.2f x, blended %.2f x, "
-        "blended+modulated %.2f x, game frame %.2f x\n",
-        dx.opaque / peer.opaque, dx.blended / peer.blended, dx.modulated / peer.modulated, dx.frame / peer.frame);
+        "blended+modulated %.2f x, rotated %.2f x, game frame %.2f x\n",
+        dx.opaque / peer.opaque, dx.blended / peer.blended, dx.modulated / peer.modulated, dx.rotated / peer.rotated,
+        dx.frame / peer.frame);
     if (gl.ok)
       std::printf(
           "ratios, OpenGL window / SDL2 software renderer: opaque %.2f x, blended %.2f x, blended+modulated "
-          "%.2f x, game frame %.2f x\n",
-          gl.opaque / peer.opaque, gl.blended / peer.blended, gl.modulated / peer.modulated, gl.frame / peer.frame);
+          "%.2f x, rotated %.2f x, game frame %.2f x\n",
+          gl.opaque / peer.opaque, gl.blended / peer.blended, gl.modulated / peer.modulated, gl.rotated / peer.rotated,
+          gl.frame / peer.frame);
   }
   std::printf(
       "targets: software device at least 2 x the SDL2 software renderer on both sprite loads; game frame "

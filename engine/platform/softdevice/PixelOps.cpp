@@ -189,6 +189,35 @@ static BlendKind kindOf(uint32_t sf, uint32_t df) {
   return KIND_GENERIC;
 }
 
+// One pixel of the common factor pairs: the reference formula, written out.
+static inline uint32_t blendKnown(uint32_t s, uint32_t d, BlendKind kind, bool targetAlpha) {
+  uint32_t sa = s >> 24, isa = 255 - sa, da = targetAlpha ? d >> 24 : 255u;
+  if (kind == KIND_SA_ISA) {
+    if (sa == 0) return d;
+    if (sa == 255) return s;
+  }
+  uint32_t out = 0;
+  for (int i = 0; i < 32; i += 8) {
+    uint32_t sc = (s >> i) & 255, dc = (d >> i) & 255, v;
+    switch (kind) {
+      case KIND_SA_ISA:
+        v = mul255(sc, sa) + mul255(dc, isa);
+        break;
+      case KIND_ONE_ISA:
+        v = sc + mul255(dc, isa);
+        break;
+      case KIND_ZERO_ISA:
+        v = mul255(dc, isa);
+        break;
+      default:
+        v = mul255(sc, sa) + mul255(dc, da);
+        break;
+    }
+    out |= (v > 255 ? 255u : v) << i;
+  }
+  return out;
+}
+
 void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t srcFactor, uint32_t dstFactor,
                 bool targetAlpha) {
   if (n <= 0) return;
@@ -247,6 +276,8 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
     }
   }
 #endif
+  if (kind != KIND_GENERIC)
+    for (; i < n; ++i) dst[i] = blendKnown(src[i], dst[i], kind, targetAlpha);
   for (; i < n; ++i) dst[i] = blendPixel(src[i], dst[i], srcFactor, dstFactor, targetAlpha);
 }
 

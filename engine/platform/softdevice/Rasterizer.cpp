@@ -223,6 +223,21 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     }
   }
   uint32_t white = shade(0xFFFFFFFFu, p0->color);
+  // One colour over a texture: texels are gathered, then modulated a row at
+  // a time. Without addressing when every sample lies inside the texture
+  // (samples lie within the vertices' range).
+  bool gather = textured && flat && !linear && s.colorOp != COMBINE_DIFFUSE && s.alphaOp != COMBINE_DIFFUSE;
+  bool inside = false;
+  bool clampBoth = s.addressU != ADDRESS_WRAP && s.addressU != ADDRESS_MIRROR && s.addressV != ADDRESS_WRAP &&
+                   s.addressV != ADDRESS_MIRROR;
+  bool colorMod = s.colorOp == COMBINE_MODULATE && (p0->color & 0xFFFFFFu) != 0xFFFFFFu;
+  bool alphaMod = s.alphaOp == COMBINE_MODULATE && (p0->color >> 24) != 255;
+  if (gather) {
+    double w = s.texWidth, h = s.texHeight;
+    double uMin = std::min({p0->u * w, p1->u * w, p2->u * w}), uMax = std::max({p0->u * w, p1->u * w, p2->u * w});
+    double vMin = std::min({p0->v * h, p1->v * h, p2->v * h}), vMax = std::max({p0->v * h, p1->v * h, p2->v * h});
+    inside = uMin >= 1e-4 && vMin >= 1e-4 && uMax + 1e-4 < w && vMax + 1e-4 < h;
+  }
 
   for (int y = y0; y <= y1; ++y) {
     int xl = xMin, xr = xMax;
@@ -259,6 +274,36 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
       v = toFixed(v0 + ox * dvx + oy * dvy);
       du = toFixed(dux);
       dv = toFixed(dvx);
+    }
+    if (gather) {
+      if (inside) {
+        const uint32_t *tex = s.texels;
+        size_t pitch = static_cast<size_t>(s.texPitch);
+        for (int i = 0; i < n; ++i) {
+          buf[i] = tex[static_cast<size_t>(v >> 32) * pitch + static_cast<size_t>(u >> 32)];
+          u += du;
+          v += dv;
+        }
+      } else if (clampBoth) {
+        const uint32_t *tex = s.texels;
+        size_t pitch = static_cast<size_t>(s.texPitch);
+        int wMax = s.texWidth - 1, hMax = s.texHeight - 1;
+        for (int i = 0; i < n; ++i) {
+          int x = std::clamp(static_cast<int>(u >> 32), 0, wMax), yy = std::clamp(static_cast<int>(v >> 32), 0, hMax);
+          buf[i] = tex[static_cast<size_t>(yy) * pitch + static_cast<size_t>(x)];
+          u += du;
+          v += dv;
+        }
+      } else {
+        for (int i = 0; i < n; ++i) {
+          buf[i] = sample(u, v, false);
+          u += du;
+          v += dv;
+        }
+      }
+      if (colorMod || alphaMod) modulateRow(buf, buf, n, p0->color, colorMod, alphaMod);
+      writeSpan(y, xl, n, buf);
+      continue;
     }
     double cc[4];
     if (!flat)
