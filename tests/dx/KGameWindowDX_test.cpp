@@ -255,3 +255,23 @@ TEST_F(DXWindow, LostPrimarySurfaceIsRestoredAtPresent) {
   EXPECT_FALSE(win->getPrimarySurface()->isLost());
   EXPECT_FALSE(win->getBackBuffer()->isLost());
 }
+
+TEST_F(DXWindow, SixteenBitFullScreenDrawsInFiveSixFive) {
+  int sw = 0, sh = 0;
+  kengine::platform::getScreenSize(&sw, &sh);
+  std::unique_ptr<KGameWindowDX> win(static_cast<KGameWindowDX *>(newGameWindow(K_DIRECTX, false)));
+  ASSERT_TRUE(win->openWindow(static_cast<short>(sw), static_cast<short>(sh), 16, false, "sixteen"));
+  EXPECT_TRUE(g_boxes.empty());
+  ASSERT_EQ(win->getBackBuffer()->getFormat(), sd::FORMAT_R5G6B5);
+  win->setClearColor(1, 1, 1, 1);
+  win->setView(0, 0, 0, 1, true);
+  std::unique_ptr<KGraphic> grab(newGraphic());
+  ASSERT_TRUE(grab->captureBackBuffer(nullptr));
+  uint32_t rgb = 0;
+  static_cast<KGraphicDX *>(grab.get())->getSurface()->getPixel(5, 5, &rgb);
+  EXPECT_EQ(rgb, 0xF8FCF8u);  // 0xFFFF as the grab widens it
+  win->presentFrame(false, true);
+  EXPECT_EQ(pixelOf(win->getPrimarySurface(), 5, 5), 0xFFFFFFu);  // the flipped front
+  EXPECT_FALSE(win->setFullScreen(false));
+  EXPECT_EQ(win->getBackBuffer()->getFormat(), sd::FORMAT_X8R8G8B8);
+}
