@@ -1,6 +1,9 @@
 // KGameWindow: the engine's one game window and its renderer context.
 // Abstract; KGameWindowGL (OpenGL) and KGameWindowDX (the software
 // Direct3D-7-style device) implement it. Obtain one from newGameWindow().
+// The window's icon is the program's icon resource 160: PNG bytes linked in as
+// extern "C" const unsigned char kengineIcon160[] and
+// extern "C" const unsigned int kengineIcon160Size (none: the default icon).
 #pragma once
 
 #include "KWindowEvent.h"

@@ -1,14 +1,14 @@
 // The joystick functions over SDL's virtual joystick, which stands in for a
 // device at SDL joystick index 0.
-#include "KInputState.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include "KInputState.h"
 
 namespace {
 
 class VirtualJoystick : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
     s_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 4, 8, 1);
@@ -42,10 +42,10 @@ TEST_F(VirtualJoystick, DirectionsAtTheirThresholds) {
     int axis, value;
     bool left, right, up, down;
   } cases[] = {
-      {0, 10, true, false, false, false},    {0, 11, false, false, false, false},
-      {0, 0, true, false, false, false},     {0, 65500, false, false, false, false},
-      {0, 65501, false, true, false, false}, {0, 65535, false, true, false, false},
-      {1, 10, false, false, true, false},    {1, 11, false, false, false, false},
+      {0, 10, true, false, false, false},     {0, 11, false, false, false, false},
+      {0, 0, true, false, false, false},      {0, 65500, false, false, false, false},
+      {0, 65501, false, true, false, false},  {0, 65535, false, true, false, false},
+      {1, 10, false, false, true, false},     {1, 11, false, false, false, false},
       {1, 65500, false, false, false, false}, {1, 65501, false, false, false, true},
   };
   for (const auto &c : cases) {
@@ -76,9 +76,8 @@ TEST_F(VirtualJoystick, PointOfViewInHundredthsOfADegreeClockwise) {
     Uint8 hat;
     uint32_t pov;
   } cases[] = {
-      {SDL_HAT_CENTERED, 65535}, {SDL_HAT_UP, 0},        {SDL_HAT_RIGHTUP, 4500},
-      {SDL_HAT_RIGHT, 9000},     {SDL_HAT_DOWN, 18000},  {SDL_HAT_LEFT, 27000},
-      {SDL_HAT_LEFTUP, 31500},
+      {SDL_HAT_CENTERED, 65535}, {SDL_HAT_UP, 0},       {SDL_HAT_RIGHTUP, 4500}, {SDL_HAT_RIGHT, 9000},
+      {SDL_HAT_DOWN, 18000},     {SDL_HAT_LEFT, 27000}, {SDL_HAT_LEFTUP, 31500},
   };
   for (const auto &c : cases) {
     SDL_JoystickSetVirtualHat(s_device, 0, c.hat);

@@ -1,11 +1,6 @@
 // Keyboard, mouse and cursor queries of KInputState against a real OpenGL
 // game window under Xvfb, with X input sent through xdotool (XTest).
-#include "KEngineFactory.h"
-#include "KGameWindow.h"
-#include "KGraphic.h"
 #include "KInputState.h"
-#include "platform/Platform.h"
-#include "support/XInput.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -14,28 +9,33 @@
 #include <memory>
 #include <vector>
 
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
+#include "KGraphic.h"
+#include "platform/Platform.h"
+#include "support/XInput.h"
+
 namespace {
 
 TEST(KeyTable, VirtualKeysToEngineCodes) {
   const struct {
     int virtualKey, code;
   } cases[] = {
-      {0x25, 0},          // left arrow
-      {0x28, 2},          // down arrow: code 2
-      {0x27, 3},          // right arrow: code 3
-      {0xA0, 5},          // left Shift
-      {0xA1, 6},          // right Shift
-      {0x10, K_KEY_NONE}, // the generic Shift key has no code
-      {0xA3, 8},          // right Control
-      {0xA2, 9},          // left Control
-      {0x11, K_KEY_NONE}, // the generic Control key
-      {0x70, 10},         {0x7B, 21},  {0x08, 22}, {0x1B, 24}, {'A', 25}, {'W', 47}, {'Z', 50},
-      {'0', 51},          {'9', 60},   {0x60, 61}, {0x69, 70}, {0x6A, 71}, {0x6F, 75},
-      {0x6C, K_KEY_NONE}, // VK_SEPARATOR has no code
-      {0x0C, 76},         {0x12, 77},  {0x5B, 78}, {0x5C, 79}, {0x90, 80}, {0x91, 81},
-      {0xBA, 82},         {0xC0, 88},  {0xDB, 89}, {0xDE, 92}, {0x23, 93}, {0x2D, 96},
-      {0x2C, 97},         {0x21, 98},  {0x22, 99},
-      {9999, K_KEY_NONE}, {0, K_KEY_NONE}, {-1, K_KEY_NONE},
+      {0x25, 0},           // left arrow
+      {0x28, 2},           // down arrow: code 2
+      {0x27, 3},           // right arrow: code 3
+      {0xA0, 5},           // left Shift
+      {0xA1, 6},           // right Shift
+      {0x10, K_KEY_NONE},  // the generic Shift key has no code
+      {0xA3, 8},           // right Control
+      {0xA2, 9},           // left Control
+      {0x11, K_KEY_NONE},  // the generic Control key
+      {0x70, 10},         {0x7B, 21},         {0x08, 22}, {0x1B, 24},         {'A', 25},       {'W', 47},
+      {'Z', 50},          {'0', 51},          {'9', 60},  {0x60, 61},         {0x69, 70},      {0x6A, 71},
+      {0x6F, 75},         {0x6C, K_KEY_NONE},  // VK_SEPARATOR has no code
+      {0x0C, 76},         {0x12, 77},         {0x5B, 78}, {0x5C, 79},         {0x90, 80},      {0x91, 81},
+      {0xBA, 82},         {0xC0, 88},         {0xDB, 89}, {0xDE, 92},         {0x23, 93},      {0x2D, 96},
+      {0x2C, 97},         {0x21, 98},         {0x22, 99}, {9999, K_KEY_NONE}, {0, K_KEY_NONE}, {-1, K_KEY_NONE},
   };
   for (const auto &c : cases) EXPECT_EQ(KInputState::keyFromVirtualKey(c.virtualKey), c.code) << c.virtualKey;
 }
@@ -51,7 +51,7 @@ const char *kTitle = "input test";
 std::vector<KWindowEvent> s_joystickMessages;
 
 class Input : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     window.reset(newGameWindow(K_OPENGL, false));
     ASSERT_NE(window, nullptr);
@@ -59,6 +59,7 @@ protected:
     ASSERT_TRUE(window->isForeground());
   }
   void TearDown() override {
+    testx::releaseAll();
     KInputState::clipMouseCursor(false);
     window.reset();
   }
@@ -115,17 +116,19 @@ TEST_F(Input, WaitKeyReleasedReturnsWhenTheKeyGoesUp) {
 }
 
 TEST_F(Input, KeysReadAsUpWithoutTheFocus) {
-  // Another program's window takes the focus.
+  // Another program's window takes the focus. No message is dispatched while
+  // the window is in the background: a paint request would hold the program
+  // in the flip until the window is in front again.
   ASSERT_TRUE(testx::openForeignWindow("another program"));
-  settle();
+  testx::settle(80);
   EXPECT_FALSE(window->isForeground());
   ASSERT_TRUE(testx::xdotool({"keydown", "w"}));
-  settle();
+  testx::settle(80);
   EXPECT_FALSE(KInputState::isKeyDown(47));
   ASSERT_TRUE(testx::xdotool({"keyup", "w"}));
   testx::closeForeignWindow();
   ASSERT_TRUE(testx::focusWindow(kTitle));
-  settle();
+  testx::settle(80);
   EXPECT_TRUE(window->isForeground());
 }
 

@@ -83,6 +83,31 @@ bool focusWindow(const char *title) {
   return window != 0;
 }
 
+bool readWindowIcon(const char *title, long *width, long *height, unsigned long *firstPixel) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  bool found = false;
+  Window window = findByTitle(display, DefaultRootWindow(display), title);
+  if (window) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 64, False, XA_CARDINAL, &type,
+                       &format, &count, &after, &data);
+    if (data && count >= 3) {
+      const long *values = (const long *)data;
+      *width = values[0];
+      *height = values[1];
+      *firstPixel = (unsigned long)values[2] & 0xFFFFFFFFul;
+      found = true;
+    }
+    if (data) XFree(data);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
 static Display *s_foreignDisplay = nullptr;
 static Window s_foreignWindow = 0;
 
@@ -109,6 +134,11 @@ void closeForeignWindow() {
   XCloseDisplay(s_foreignDisplay);
   s_foreignDisplay = nullptr;
   s_foreignWindow = 0;
+}
+
+void releaseAll() {
+  xdotool({"keyup", "Shift_L", "Shift_R", "Control_L", "Alt_L", "Print", "w", "space", "mouseup", "1", "mouseup",
+           "2", "mouseup", "3"});
 }
 
 void settle(int milliseconds) { usleep((useconds_t)milliseconds * 1000); }

@@ -18,9 +18,15 @@ bool finish(int pid);
 bool sendCloseRequest(const char *title);
 // Gives the keyboard focus to the window with this exact title.
 bool focusWindow(const char *title);
+// Reads the icon the window with this title shows (its _NET_WM_ICON
+// property): size and first pixel (ARGB). False when it has none.
+bool readWindowIcon(const char *title, long *width, long *height, unsigned long *firstPixel);
 // Maps a window of another X client with this title and gives it the focus.
 bool openForeignWindow(const char *title);
 void closeForeignWindow();
+// Releases every key and button the tests press, so that a failed test
+// leaves nothing held for the next one.
+void releaseAll();
 // Sleeps for a few milliseconds so that the X server's events reach us.
 void settle(int milliseconds = 100);
 

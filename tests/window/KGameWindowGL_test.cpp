@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,10 +208,14 @@ TEST_F(GLWindow, MinimiseAndRestore) {
 }
 
 TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
+  // The paint request left from the window's exposure is answered: in the
+  // background it would run a waiting flip of its own.
+  kengine::platform::validateWindow(window->getWindowHandle());
   ASSERT_TRUE(testx::openForeignWindow("another program"));
-  ASSERT_TRUE(testx::pumpUntil(window.get(), [&] { return !window->isForeground(); }));
+  testx::settle(80);
+  ASSERT_FALSE(window->isForeground());
   // Without waiting the loop keeps running.
-  window->presentFrame(false, true);
+  for (int i = 0; i < 5; i++) window->presentFrame(false, true);
   EXPECT_FALSE(window->isForeground());
   // With waiting the flip returns once the window is in front again.
   int pid = testx::xdotoolAsync({"sleep", "0.3", "search", "--name", "^KGameWindowGL test$", "windowfocus"});
@@ -228,7 +233,7 @@ TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
 
 // A window whose screenshots are only recorded.
 class ShotWindow : public KGameWindowGL {
-public:
+ public:
   bool saveScreenshot(const char *path, int format, int width, int height) override {
     shots.push_back(path);
     EXPECT_EQ(format, K_SHOT_TGA);
@@ -258,11 +263,15 @@ TEST(ScreenshotHotKey, ShiftPrintScreenWritesOneNumberedFilePerPress) {
     window.dispatchOneMessage();
     EXPECT_EQ(window.shots.size(), before + 1);
   }
-  // Numbered from 1 in the executable's folder, one number per press.
+  // Numbered in the executable's folder, one number per press (from 1 in a
+  // fresh process).
   ASSERT_EQ(window.shots.size(), 2u);
   EXPECT_EQ(window.shots[0].substr(0, folder.size() + 1), folder + "/");
-  EXPECT_EQ(window.shots[0].substr(window.shots[0].size() - 15), "screenshot1.tga");
-  EXPECT_EQ(window.shots[1].substr(window.shots[1].size() - 15), "screenshot2.tga");
+  unsigned first = 0, second = 0;
+  EXPECT_EQ(sscanf(window.shots[0].c_str() + folder.size() + 1, "screenshot%u.tga", &first), 1);
+  EXPECT_EQ(sscanf(window.shots[1].c_str() + folder.size() + 1, "screenshot%u.tga", &second), 1);
+  EXPECT_GE(first, 1u);
+  EXPECT_EQ(second, first + 1);
 }
 
 TEST(GLWindowFactory, OpenGLKindAndAnyOtherNonZeroKindGiveTheOpenGLWindow) {

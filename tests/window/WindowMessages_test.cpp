@@ -34,7 +34,10 @@ class Messages : public ::testing::Test {
     testx::pumpFor(window.get(), 100);
     events().clear();
   }
-  void TearDown() override { window.reset(); }
+  void TearDown() override {
+    testx::releaseAll();
+    window.reset();
+  }
 
   std::unique_ptr<KGameWindow> window;
   static int s_hookCalls;

@@ -66,7 +66,7 @@ static void takeKey(const SDL_KeyboardEvent &e) {
   bool system = vk == VK_MENU || alt || vk == VK_F1 + 9;
   uint32_t lParam = 1u | (uint32_t)(scan & 0xFF) << 16;
   if (scan & 0xE000) lParam |= 1u << 24;
-  if (alt && (vk != VK_MENU || down)) lParam |= 1u << 29;
+  if ((alt && vk != VK_MENU) || (vk == VK_MENU && down)) lParam |= 1u << 29;  // Alt held
   if (!down || e.repeat) lParam |= 1u << 30;
   if (!down) lParam |= 1u << 31;
   uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
@@ -146,11 +146,16 @@ static void takeButton(const SDL_MouseButtonEvent &e) {
       return;
   }
   uint32_t message;
-  if (e.type == SDL_MOUSEBUTTONUP)
+  // The flags tell the buttons held just after this press or release.
+  Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+  if (e.type == SDL_MOUSEBUTTONUP) {
     message = base + 1;
-  else
+    buttons &= ~SDL_BUTTON(e.button);
+  } else {
     message = (e.clicks >= 2 && e.clicks % 2 == 0) ? base + 2 : base;
-  post(window, message, mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)), makeLParam(e.x, e.y));
+    buttons |= SDL_BUTTON(e.button);
+  }
+  post(window, message, mouseKeyFlags(buttons), makeLParam(e.x, e.y));
 }
 
 static void takeWheel(const SDL_MouseWheelEvent &e) {

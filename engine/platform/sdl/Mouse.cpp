@@ -1,8 +1,8 @@
 // The mouse: cursor position on the screen and in a window, warping, the
 // physical button state, the show/hide display counter and confinement.
-#include "platform/sdl/SdlPlatform.h"
-
 #include <SDL_syswm.h>
+
+#include "platform/sdl/SdlPlatform.h"
 
 namespace kengine::platform {
 

@@ -129,6 +129,15 @@ void setWindowTitle(KPlatformWindow *window, const char *title) {
   if (isWindow(window)) SDL_SetWindowTitle(window->sdl, title ? title : "");
 }
 
+void setWindowIcon(KPlatformWindow *window, const uint8_t *rgba, int width, int height) {
+  if (!isWindow(window) || !rgba || width <= 0 || height <= 0 || width > 4096 || height > 4096) return;
+  SDL_Surface *icon =
+      SDL_CreateRGBSurfaceWithFormatFrom((void *)rgba, width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window->sdl, icon);
+  SDL_FreeSurface(icon);
+}
+
 // Waits (briefly) until the X server has mapped the window and given it the
 // focus, so that the first frame already finds it in the foreground.
 static void waitForFocus(KPlatformWindow *window) {

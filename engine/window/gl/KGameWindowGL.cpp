@@ -12,6 +12,7 @@
 #include "GLPictureLink.h"
 #include "KInputState.h"
 #include "KSysTools.h"
+#include "WindowIcon.h"
 #include "WindowProcedure.h"
 #include "platform/Platform.h"
 
@@ -105,6 +106,7 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_windowHandle = createWindow(desc);
   if (!m_windowHandle) return false;
   setWindowUserData(m_windowHandle, this);
+  detail::applyExecutableIcon(m_windowHandle);
   // KSysTools::wait lets window messages through one at a time from now on.
   KSysTools::setMessagePump(detail::pumpOneMessage);
 

@@ -1,0 +1,10 @@
+// The ends of a level and the play frame's updates: nextLevel after the ship
+// is reached, the restart after being caught, and the update half of runPlayFrame.
+#pragma once
+
+// Clears the world and starts the next level (level 10 repeats itself).
+void nextLevel();
+// Starts the current level again from its file (after the eaten screen's clearWorld).
+void restartLevel();
+// The updates of one play frame: only in the playing state.
+void stepPlayFrame();

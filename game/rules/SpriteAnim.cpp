@@ -1,0 +1,57 @@
+#include "SpriteAnim.h"
+
+#include "KGraphic.h"
+#include "World.h"
+
+#include <cmath>
+
+SpriteAnim::SpriteAnim(int frameWidth, int frameHeight, const char *file) { load(frameWidth, frameHeight, file); }
+
+SpriteAnim::~SpriteAnim() { reset(); }
+
+void SpriteAnim::reset() {
+  delete picture;
+  picture = nullptr;
+  frameWidth = frameHeight = frameCount = row = 0;
+  frame = 0;
+}
+
+bool SpriteAnim::load(int width, int height, const char *file) {
+  delete picture;
+  picture = nullptr;
+  frameWidth = width;
+  frameHeight = height;
+  frameCount = 0;
+  row = 0;
+  frame = 0;
+  if (!gameNewPicture) return false;
+  picture = gameNewPicture();
+  if (!picture) return false;
+  // A failed load keeps the empty picture attached, so the sheet is not tried again.
+  if (!picture->loadImage(gameDataPath(file).c_str(), true, true)) return false;
+  if (frameWidth > 0) frameCount = (int32_t)(picture->getWidth() / (float)frameWidth);
+  return true;
+}
+
+void SpriteAnim::update(float frames) {
+  if (frameCount <= 0) return;
+  frame += frames;
+  while ((double)frame >= (double)frameCount - (double)0.1f) frame -= (float)frameCount;
+}
+
+void SpriteAnim::setRow(int newRow, float newFrame) {
+  row = newRow;
+  if (newFrame > 0) frame = newFrame;
+}
+
+void SpriteAnim::draw(float x, float y) {
+  if (!picture) return;
+  float column = std::floor(frame);
+  float sx1 = column * (float)frameWidth;
+  float sx2 = std::floor(frame + 1) * (float)frameWidth;
+  float sy1 = (float)(row * frameHeight);
+  float sy2 = (float)((row + 1) * frameHeight);
+  short dx = toScreenShort(x - (float)(frameWidth / 2));
+  short dy = toScreenShort(y - (float)(frameHeight / 2));
+  picture->blitRegionAlpha(sx1, sy1, sx2, sy2, dx, dy, false, false);
+}

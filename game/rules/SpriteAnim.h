@@ -1,0 +1,35 @@
+// SpriteAnim: a picture of equal-sized animation frames, laid out left to
+// right with one animation per row. Used for the runner, the worms and the
+// explosions. Pictures come from the game's picture maker (World.h).
+#pragma once
+
+#include <cstdint>
+
+class KGraphic;
+
+class SpriteAnim {
+public:
+  SpriteAnim() = default;
+  SpriteAnim(int frameWidth, int frameHeight, const char *file);
+  ~SpriteAnim();
+  SpriteAnim(const SpriteAnim &) = delete;
+  SpriteAnim &operator=(const SpriteAnim &) = delete;
+
+  // Replaces the picture with the file's; false when it did not load.
+  bool load(int frameWidth, int frameHeight, const char *file);
+  // Advances the frame, wrapping within the row.
+  void update(float frames);
+  // Sets the row; the frame only when frame > 0 (pass -1 to keep it).
+  void setRow(int row, float frame);
+  // Draws the current frame centred on (x, y).
+  void draw(float x, float y);
+  bool isEmpty() const { return picture == nullptr; }
+  // Deletes the picture and empties the sheet.
+  void reset();
+
+  KGraphic *picture = nullptr;
+  int32_t frameWidth = 0, frameHeight = 0;
+  int32_t frameCount = 0;
+  int32_t row = 0;
+  float frame = 0;
+};

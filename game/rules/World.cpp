@@ -1,0 +1,108 @@
+#include "World.h"
+
+#include "KGraphic.h"
+#include "KSysTools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+int32_t gameState = GAME_FRONT;
+uint32_t frameStep = 0;
+float speed = 1.0f;
+int32_t level = 0;
+
+std::vector<pStatic> statics;
+std::vector<pMoveable> worms;
+std::vector<pSound> sounds;
+std::vector<KGraphic *> pictures;
+
+int32_t mapWidth = 0, mapHeight = 0;
+pPlayer player;
+float cameraX = 0, cameraY = 0;
+int32_t grenades = 0;
+int32_t plantsLeft = 0;
+uint32_t pressTime = 0;
+SpriteAnim runnerSprite, wormSprite, boomSprite;
+
+KGameWindow *gameWindow = nullptr;
+KGraphic *(*gameNewPicture)() = nullptr;
+bool (*gamePictureSize)(const char *path, float *width, float *height) = nullptr;
+
+static std::string s_dataFolder;
+
+void setGameDataFolder(const std::string &folder) { s_dataFolder = folder; }
+
+const std::string &getGameDataFolder() { return s_dataFolder; }
+
+std::string gameDataPath(const char *name) {
+  if (!name) return std::string();
+  if (s_dataFolder.empty() || name[0] == '/') return name;
+  return s_dataFolder + "/" + name;
+}
+
+static bool holdsLevels(const std::string &folder) {
+  return access((folder + "/map1.ini").c_str(), R_OK) == 0;
+}
+
+bool findGameData() {
+  std::string app = KSysTools::getAppFolder();
+  std::vector<std::string> candidates = {app, app + "/data"};
+#ifdef MIRZAN_INSTALLED_DATA
+  // The installed data folder, relative to the installed executable.
+  candidates.push_back(app + "/" MIRZAN_INSTALLED_DATA);
+#endif
+  for (const std::string &folder : candidates) {
+    if (holdsLevels(folder)) {
+      s_dataFolder = folder;
+      return true;
+    }
+  }
+  s_dataFolder.clear();  // the working directory
+  return holdsLevels(".");
+}
+
+KGraphic *makeGamePicture(const char *fileName, bool trueColor, bool hasAlpha) {
+  if (!gameNewPicture) return nullptr;
+  KGraphic *picture = gameNewPicture();
+  if (picture) picture->loadImage(gameDataPath(fileName).c_str(), trueColor, hasAlpha);
+  return picture;
+}
+
+float vecLength(float x, float y) {
+  if (x == 0 && y == 0) return 0;
+  return (float)std::sqrt((double)x * x + (double)y * y);
+}
+
+void vecNormalize(float &x, float &y, float length) {
+  float current = vecLength(x, y);
+  if ((double)current > (double)1e-7f) {
+    x = (float)((double)x / current * length);
+    y = (float)((double)y / current * length);
+  }
+}
+
+void clearWorld() {
+  statics.clear();
+  worms.clear();
+  sounds.clear();
+  for (KGraphic *picture : pictures) delete picture;
+  pictures.clear();
+}
+
+uint32_t computeFrameStep(uint32_t previous, uint32_t now) { return (uint32_t)(previous - now) / 100000u; }
+
+short toScreenShort(double value) {
+  if (!(value > -32768.0)) return -32768;  // also NaN
+  if (value > 32767.0) return 32767;
+  return (short)(int)value;
+}
+
+void updateCamera() {
+  double x = std::max((double)player.x - 400.0, -5.0);
+  double y = std::max((double)player.y - 300.0, -5.0);
+  cameraX = (float)std::min(x, (double)mapWidth - 755.0);
+  cameraY = (float)std::min(y, (double)mapHeight - 525.0);
+}
+
+bool isObjectShown(const pStatic &object) { return !(object.drop == DROP_SHIP && plantsLeft != 0); }

@@ -1,0 +1,154 @@
+// The level check: every shipped level file parses with the engine's INI
+// reader and is playable in principle (start inside the map and clear of
+// blocking objects, everything inside the map, plants and a ship, no worm
+// within 300 pixels of the start), and every picture the game names exists
+// with the size the game draws it at.
+#include "GameFixture.h"
+
+#include "KIniFile.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+static const std::string kData = std::string(KENGINE_SOURCE_DIR) + "/game/data";
+
+// Width and height from a PNG file's header; false when it is not a PNG.
+static bool pngSize(const char *path, float *width, float *height) {
+  FILE *f = fopen(path, "rb");
+  if (!f) return false;
+  unsigned char head[24];
+  size_t n = fread(head, 1, sizeof(head), f);
+  fclose(f);
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n != sizeof(head) || memcmp(head, signature, 8) != 0) return false;
+  auto be32 = [&](int at) {
+    return (uint32_t)head[at] << 24 | (uint32_t)head[at + 1] << 16 | (uint32_t)head[at + 2] << 8 | head[at + 3];
+  };
+  *width = (float)be32(16);
+  *height = (float)be32(20);
+  return true;
+}
+
+class LevelCheck : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override {
+    resetGame();
+    setGameDataFolder(kData);
+    gamePictureSize = pngSize;
+  }
+  void TearDown() override {
+    resetGame();
+    setGameDataFolder("");
+  }
+};
+
+TEST_P(LevelCheck, IsPlayableInPrinciple) {
+  const int n = GetParam();
+  const std::string name = levelFileName(n);
+  const std::string path = kData + "/" + name;
+
+  // CR LF line ends throughout.
+  FILE *f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << path;
+  std::string text;
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof(chunk), f)) > 0) text.append(chunk, got);
+  fclose(f);
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '\n') {
+      ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << name << " has a bare LF at byte " << i;
+    }
+  }
+
+  level = n;
+  plantsLeft = -1;
+  ASSERT_TRUE(loadLevel(name.c_str()));
+  ASSERT_EQ(level, n) << "fell back to a lower level";
+  ASSERT_GT(mapWidth, 0);
+  ASSERT_GT(mapHeight, 0);
+  EXPECT_GE(grenades, 0);
+
+  // The start lies inside the map and not inside a blocking object.
+  EXPECT_TRUE(player.x >= 0 && player.x <= mapWidth && player.y >= 0 && player.y <= mapHeight) << name;
+  for (const pStatic &o : statics) {
+    bool inside = std::fabs((double)o.x - player.x) < (double)0.6f * o.width &&
+                  std::fabs((double)o.y - player.y) < (double)0.6f * o.height;
+    EXPECT_FALSE(inside && !o.walkable) << name << ": start inside a blocking object at " << o.x << "," << o.y;
+  }
+
+  // Every object has its picture and lies inside the map.
+  int plants = 0, ships = 0;
+  for (const pStatic &o : statics) {
+    EXPECT_GT(o.width, 0) << name << ": object at " << o.x << "," << o.y << " has no picture";
+    EXPECT_GE(o.x - o.width / 2, 0) << name << " object at " << o.x << "," << o.y;
+    EXPECT_GE(o.y - o.height / 2, 0) << name << " object at " << o.x << "," << o.y;
+    EXPECT_LE(o.x + o.width / 2, mapWidth) << name << " object at " << o.x << "," << o.y;
+    EXPECT_LE(o.y + o.height / 2, mapHeight) << name << " object at " << o.x << "," << o.y;
+    if (o.drop == DROP_PLANT) plants++;
+    if (o.drop == DROP_SHIP) ships++;
+  }
+  // Plants, all counted (the count comes from the last plant item only), and a ship.
+  EXPECT_GT(plants, 0) << name;
+  EXPECT_EQ(plantsLeft, plants) << name << ": plants spread over several items cannot all be counted";
+  EXPECT_GE(ships, 1) << name;
+
+  // Every worm area lies inside the map, and its nearest point is 300 pixels or more from the start.
+  KIniFile ini;
+  ASSERT_TRUE(ini.load(path.c_str()));
+  int groups = 0;
+  for (int i = 1;; i++) {
+    std::string section = std::to_string(i) + "_WORM";
+    if (ini.getInt(section.c_str(), "count", 0) == 0) break;
+    char buffer[50];
+    int px, py, sw, sh;
+    ASSERT_TRUE(ini.getString(section.c_str(), "pos", buffer, sizeof(buffer))) << name << " " << section;
+    ASSERT_EQ(scanTwoInts(buffer, &px, &py), 2) << name << " " << section;
+    ASSERT_TRUE(ini.getString(section.c_str(), "size", buffer, sizeof(buffer))) << name << " " << section;
+    ASSERT_EQ(scanTwoInts(buffer, &sw, &sh), 2) << name << " " << section;
+    ASSERT_GE(sw, 1);
+    ASSERT_GE(sh, 1);
+    int left = px - sw / 2, top = py - sh / 2, right = left + sw - 1, bottom = top + sh - 1;
+    EXPECT_TRUE(left >= 0 && top >= 0 && right <= mapWidth && bottom <= mapHeight) << name << " " << section;
+    double nx = std::min(std::max((double)player.x, (double)left), (double)right);
+    double ny = std::min(std::max((double)player.y, (double)top), (double)bottom);
+    EXPECT_GE(std::hypot(nx - player.x, ny - player.y), 300.0) << name << " " << section;
+    groups++;
+  }
+  EXPECT_GT(groups, 0) << name;
+  for (const pMoveable &w : worms) EXPECT_GE(vecLength(w.x - player.x, w.y - player.y), 300.0f) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelCheck, ::testing::Range(1, 11));
+
+TEST(LevelCheckContent, PicturesHaveTheirSizes) {
+  struct Case {
+    const char *name;
+    float width, height;  // 0: a multiple of the frame size is checked instead
+    float frameW, frameH;
+    int minColumns, rows;
+  } cases[] = {
+      {"back.png", 800, 600, 0, 0, 0, 0},        {"overlay.png", 800, 600, 0, 0, 0, 0},
+      {"flowico.png", 32, 32, 0, 0, 0, 0},       {"greico.png", 32, 32, 0, 0, 0, 0},
+      {"shipico.png", 352, 64, 0, 0, 0, 0},      {"grenade.png", 542, 80, 0, 0, 0, 0},
+      {"eat.png", 400, 60, 0, 0, 0, 0},          {"frontscreen.png", 800, 600, 0, 0, 0, 0},
+      {"runner.png", 0, 0, 64, 64, 2, 4},        {"worm.png", 0, 0, 32, 32, 2, 6},
+      {"boom.png", 0, 0, 64, 64, 6, 1},
+  };
+  for (const Case &c : cases) {
+    float w = 0, h = 0;
+    ASSERT_TRUE(pngSize((kData + "/" + c.name).c_str(), &w, &h)) << c.name;
+    if (c.width > 0) {
+      EXPECT_EQ(w, c.width) << c.name;
+      EXPECT_EQ(h, c.height) << c.name;
+    } else {
+      EXPECT_EQ(std::fmod(w, c.frameW), 0) << c.name;
+      EXPECT_GE(w / c.frameW, c.minColumns) << c.name;
+      EXPECT_GE(h / c.frameH, c.rows) << c.name;
+    }
+  }
+  FILE *font = fopen((kData + "/Chiller.ttf").c_str(), "rb");
+  EXPECT_NE(font, nullptr);
+  if (font) fclose(font);
+}

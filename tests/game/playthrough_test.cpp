@@ -1,0 +1,353 @@
+// Plays every shipped level with the rules alone, the way a careful player
+// does: harvest the nearest plant, then reach the ship; throw a grenade past a
+// worm that comes close, or wait on a hard plate when none is left. A level
+// passes when it is finished within a few attempts, as a player would retry.
+#include "GameFixture.h"
+
+#include "KIniFile.h"
+#include "KSysTools.h"
+
+#include <cmath>
+#include <cstring>
+#include <algorithm>
+#include <random>
+#include <vector>
+
+static const std::string kData = std::string(KENGINE_SOURCE_DIR) + "/game/data";
+
+static bool pngSize(const char *path, float *width, float *height) {
+  FILE *f = fopen(path, "rb");
+  if (!f) return false;
+  unsigned char head[24];
+  size_t n = fread(head, 1, sizeof(head), f);
+  fclose(f);
+  if (n != sizeof(head) || memcmp(head + 1, "PNG", 3) != 0) return false;
+  auto be32 = [&](int at) {
+    return (uint32_t)head[at] << 24 | (uint32_t)head[at + 1] << 16 | (uint32_t)head[at + 2] << 8 | head[at + 3];
+  };
+  *width = (float)be32(16);
+  *height = (float)be32(20);
+  return true;
+}
+
+// Spreads the level's worms again with a seeded generator, the same way the
+// loader does, so every run of the test sees the same worms.
+static void placeWormsSeeded(const std::string &path, unsigned seed) {
+  KIniFile ini;
+  ASSERT_TRUE(ini.load(path.c_str()));
+  std::mt19937 random(seed);
+  worms.clear();
+  for (int i = 1;; i++) {
+    std::string section = std::to_string(i) + "_WORM";
+    int count = ini.getInt(section.c_str(), "count", 0);
+    if (count == 0) break;
+    char buffer[50];
+    int px = 0, py = 0, sw = 1, sh = 1;
+    if (ini.getString(section.c_str(), "pos", buffer, sizeof(buffer))) scanTwoInts(buffer, &px, &py);
+    if (ini.getString(section.c_str(), "size", buffer, sizeof(buffer))) scanTwoInts(buffer, &sw, &sh);
+    for (int k = 0; k < count; k++) {
+      pMoveable w;
+      w.x = (float)(px + (int)(random() % (unsigned)sw) - sw / 2);
+      w.y = (float)(py + (int)(random() % (unsigned)sh) - sh / 2);
+      worms.push_back(w);
+    }
+  }
+}
+
+// A player that plans: a grid over the map, blocked where rocks refuse the
+// harvester, dear where worms would hear the footsteps; the cheapest way to a
+// target that no worm hears is taken, worms on the way are lured away with
+// grenades, and with none left the bot waits on a hard plate.
+struct Bot {
+  static constexpr int kCell = 32;
+  static constexpr float kHearing = 330;
+  static constexpr double kDanger = 1e6;
+  int gw = 0, gh = 0;
+  std::vector<double> cost;
+  std::vector<int> from;
+  std::vector<unsigned char> blockedCell;
+  std::vector<int> path;  // cells from the target back towards the player
+  int replan = 0;
+  float goalX = 0, goalY = 0;  // the target itself, for the last steps
+  int grenadesThrown = 0, plateWaits = 0, waiting = 0;
+
+  static float dist(float ax, float ay, float bx, float by) { return vecLength(ax - bx, ay - by); }
+  float cx(int c) const { return (float)(c % gw) * kCell + kCell / 2; }
+  float cy(int c) const { return (float)(c / gw) * kCell + kCell / 2; }
+  int cellAt(float x, float y) const {
+    int i = std::min(gw - 1, std::max(0, (int)(x / kCell))), j = std::min(gh - 1, std::max(0, (int)(y / kCell)));
+    return j * gw + i;
+  }
+
+  static bool luredAway(const pMoveable &w) {
+    for (const pSound &s : sounds)
+      if (s.loudness > 25 && s.life > 1 && dist(s.x, s.y, w.x, w.y) < 300) return true;
+    return false;
+  }
+
+  void plan() {
+    size_t n = (size_t)((mapWidth / kCell + 1) * (mapHeight / kCell + 1));
+    if (blockedCell.size() != n) {
+      // Blocking objects never change during a level (plants and pickups are walkable here).
+      gw = mapWidth / kCell + 1;
+      gh = mapHeight / kCell + 1;
+      blockedCell.assign(n, 0);
+      for (const pStatic &o : statics) {
+        if (o.walkable) continue;
+        for (int c = 0; c < (int)n; c++)
+          if (std::fabs(o.x - cx(c)) < 0.6f * o.width + 8 && std::fabs(o.y - cy(c)) < 0.6f * o.height + 8)
+            blockedCell[(size_t)c] = 1;
+      }
+    }
+    std::vector<unsigned char> heard(n, 0);
+    const int reach = (int)(kHearing / kCell) + 1;
+    for (const pMoveable &w : worms) {
+      if (luredAway(w)) continue;
+      int wc = cellAt(w.x, w.y), wi = wc % gw, wj = wc / gw;
+      for (int j = std::max(0, wj - reach); j <= std::min(gh - 1, wj + reach); j++)
+        for (int i = std::max(0, wi - reach); i <= std::min(gw - 1, wi + reach); i++)
+          if (dist(w.x, w.y, cx(j * gw + i), cy(j * gw + i)) < kHearing) heard[(size_t)(j * gw + i)] = 1;
+    }
+    // Dijkstra from the player's cell.
+    cost.assign(n, 1e30);
+    from.assign(n, -1);
+    int start = cellAt(player.x, player.y);
+    cost[(size_t)start] = 0;
+    std::vector<std::pair<double, int>> heap = {{0.0, start}};
+    auto cmp = [](const std::pair<double, int> &a, const std::pair<double, int> &b) { return a.first > b.first; };
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), cmp);
+      auto [c0, c] = heap.back();
+      heap.pop_back();
+      if (c0 > cost[(size_t)c]) continue;
+      int i = c % gw, j = c / gw;
+      for (int dj = -1; dj <= 1; dj++)
+        for (int di = -1; di <= 1; di++) {
+          if (!di && !dj) continue;
+          int ni = i + di, nj = j + dj;
+          if (ni < 0 || nj < 0 || ni >= gw || nj >= gh) continue;
+          int nc = nj * gw + ni;
+          if (blockedCell[(size_t)nc]) continue;
+          // No cutting corners past a rock.
+          if (di && dj && (blockedCell[(size_t)(j * gw + ni)] || blockedCell[(size_t)(nj * gw + i)])) continue;
+          double step = (di && dj) ? 1.4142 : 1.0;
+          double next = c0 + step + (heard[(size_t)nc] ? kDanger : 0);
+          if (next < cost[(size_t)nc]) {
+            cost[(size_t)nc] = next;
+            from[(size_t)nc] = c;
+            heap.push_back({next, nc});
+            std::push_heap(heap.begin(), heap.end(), cmp);
+          }
+        }
+    }
+  }
+
+  void followTo(int target) {
+    path.clear();
+    for (int c = target; c != -1 && path.size() < 100000; c = from[(size_t)c]) path.push_back(c);
+  }
+
+  // Sets the keys as a player would: each axis -1, 0 or 1 (the player moves against them).
+  static void steer(float tx, float ty) {
+    float dx = tx - player.x, dy = ty - player.y;
+    float len = vecLength(dx, dy);
+    if (len < 2) {
+      player.dirX = player.dirY = 0;
+      return;
+    }
+    player.dirX = std::fabs(dx) > 0.38f * len ? (dx > 0 ? -1.0f : 1.0f) : 0.0f;
+    player.dirY = std::fabs(dy) > 0.38f * len ? (dy > 0 ? -1.0f : 1.0f) : 0.0f;
+  }
+
+  void throwAt(float wx, float wy) {
+    updateCamera();
+    pressTime = KSysTools::getTimeMs() - 3000;
+    KWindowEvent e = {};
+    e.type = K_EVENT_MOUSEUP;
+    e.button = 1;
+    e.mouseX = (int)(wx - cameraX);
+    e.mouseY = (int)(wy - cameraY);
+    playEvents(&e);
+    grenadesThrown++;
+  }
+
+  // Throws a grenade past the worm, away from (fromX, fromY).
+  bool lure(const pMoveable &w) { return lure(w, player.x, player.y); }
+  bool lure(const pMoveable &w, float fromX, float fromY) {
+    if (grenades == 0 || luredAway(w)) return false;
+    float ax = w.x - fromX, ay = w.y - fromY;
+    if (vecLength(ax, ay) < 1) ax = 1;
+    for (int k = 0; k < 9; k++) {
+      float angle = (k % 2 ? 1 : -1) * (float)((k + 1) / 2) * 0.45f;
+      float rx = ax * std::cos(angle) - ay * std::sin(angle), ry = ax * std::sin(angle) + ay * std::cos(angle);
+      vecNormalize(rx, ry, 280);
+      float gx = w.x + rx, gy = w.y + ry;
+      if (gx < 0 || gy < 0 || gx > mapWidth || gy > mapHeight) continue;
+      if (dist(gx, gy, player.x, player.y) < 340) continue;
+      throwAt(gx, gy);
+      return true;
+    }
+    return false;
+  }
+
+  const pStatic *nearest(int drop) const {
+    const pStatic *best = nullptr;
+    float bestDistance = 1e30f;
+    for (const pStatic &o : statics) {
+      if (o.drop != drop) continue;
+      if (drop == DROP_SCENERY && !o.walkable) continue;  // plates only
+      float d = dist(o.x, o.y, player.x, player.y);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = &o;
+      }
+    }
+    return best;
+  }
+
+  const pMoveable *closestWorm(float *distance) const {
+    const pMoveable *best = nullptr;
+    *distance = 1e30f;
+    for (const pMoveable &w : worms) {
+      float d = dist(w.x, w.y, player.x, player.y);
+      if (d < *distance) {
+        *distance = d;
+        best = &w;
+      }
+    }
+    return best;
+  }
+
+  void think() {
+    float wormDistance;
+    const pMoveable *w = closestWorm(&wormDistance);
+    bool quiet = false;
+    for (const pStatic &o : statics)
+      if (o.walkable && std::fabs(o.x - player.x) < 0.6f * o.width && std::fabs(o.y - player.y) < 0.6f * o.height)
+        quiet = true;
+    if (w && wormDistance < kHearing && !quiet && !luredAway(*w)) lure(*w);
+
+    if (replan-- <= 0) {
+      replan = 20;
+      plan();
+      const int wanted = plantsLeft != 0 ? DROP_PLANT : DROP_SHIP;
+      int best = -1;
+      double bestCost = 1e30;
+      for (const pStatic &o : statics) {
+        if (o.drop != wanted && o.drop != DROP_GRENADE) continue;
+        int c = cellAt(o.x, o.y);
+        if (cost[(size_t)c] < bestCost) {
+          bestCost = cost[(size_t)c];
+          best = c;
+          goalX = o.x;
+          goalY = o.y;
+        }
+      }
+      path.clear();
+      if (best >= 0 && bestCost < kDanger) {
+        waiting = 0;
+        followTo(best);
+      } else {
+        // Every way is heard: lure the worms off the nearest target, wait on the nearest safe plate.
+        const pStatic *target = nearest(wanted);
+        if (target) {
+          for (const pMoveable &x : worms) {
+            if (dist(x.x, x.y, target->x, target->y) < kHearing + 40 && lure(x, target->x, target->y)) break;
+          }
+        }
+        int plate = -1;
+        double plateCost = 1e30;
+        for (const pStatic &o : statics) {
+          if (o.drop != DROP_SCENERY || !o.walkable) continue;
+          int c = cellAt(o.x, o.y);
+          if (cost[(size_t)c] < plateCost) {
+            plateCost = cost[(size_t)c];
+            plate = c;
+            goalX = o.x;
+            goalY = o.y;
+          }
+        }
+        if (plate >= 0) {
+          if (!waiting) plateWaits++;
+          waiting = 1;
+          followTo(plate);
+        }
+      }
+    }
+    if (path.empty()) {
+      player.dirX = player.dirY = 0;
+      return;
+    }
+    // Aim a few cells ahead along the way.
+    size_t ahead = path.size() > 2 ? path.size() - 2 : 0;
+    int c = path[ahead];
+    if (path.size() <= 2) {
+      steer(goalX, goalY);
+      return;
+    }
+    steer(cx(c), cy(c));
+    if (dist(cx(path.back()), cy(path.back()), player.x, player.y) < kCell) path.pop_back();
+  }
+};
+
+struct LevelResult {
+  bool finished = false;
+  int attempts = 0;
+  int frames = 0;
+  int grenades = 0;
+  int plateWaits = 0;
+};
+
+static LevelResult playLevel(int n, int maxAttempts) {
+  LevelResult result;
+  const std::string name = levelFileName(n);
+  resetGame();
+  setGameDataFolder(kData);
+  gamePictureSize = pngSize;
+  level = n;
+  for (int attempt = 1; attempt <= maxAttempts; attempt++) {
+    result.attempts = attempt;
+    clearWorld();
+    startLevel(name.c_str());
+    placeWormsSeeded(kData + "/" + name, 7919u * (unsigned)n + (unsigned)attempt);
+    if (::testing::Test::HasFatalFailure()) return result;
+    gameState = GAME_PLAYING;
+    player.dirX = player.dirY = 0;
+    Bot bot;
+    for (int frame = 0; frame < 12000 && gameState == GAME_PLAYING; frame++) {
+      bot.think();
+      float x0 = player.x, y0 = player.y;
+      stepPlayFrame();
+      result.frames++;
+      if (gameState == GAME_PLAYING && (player.dirX != 0 || player.dirY != 0) && player.x == x0 && player.y == y0)
+        bot.replan = 0;
+    }
+    if (getenv("MIRZAN_BOT_TRACE")) {
+      float wd;
+      bot.closestWorm(&wd);
+      printf("  attempt %d: state %d at (%.0f, %.0f), plants left %d, grenades %d, waiting %d, nearest worm %.0f\n",
+             attempt, gameState, player.x, player.y, plantsLeft, grenades, bot.waiting, wd);
+    }
+    result.grenades += bot.grenadesThrown;
+    result.plateWaits += bot.plateWaits;
+    if (gameState == GAME_LEVELDONE) {
+      result.finished = true;
+      break;
+    }
+  }
+  resetGame();
+  setGameDataFolder("");
+  return result;
+}
+
+class Playthrough : public ::testing::TestWithParam<int> {};
+
+TEST_P(Playthrough, LevelCanBeFinished) {
+  const int n = GetParam();
+  LevelResult r = playLevel(n, 5);
+  printf("level %d: %s after %d attempt(s), %d frames, %d grenades thrown, %d waits on plates\n", n,
+         r.finished ? "finished" : "NOT finished", r.attempts, r.frames, r.grenades, r.plateWaits);
+  EXPECT_TRUE(r.finished) << "level " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Playthrough, ::testing::Range(1, 11));

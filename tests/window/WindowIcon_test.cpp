@@ -1,0 +1,35 @@
+// The window icon from the executable's icon resource 160: this test program
+// links in a 3 x 2 red PNG, and the window shows it (the _NET_WM_ICON
+// property of the X window).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
+#include "support/XInput.h"
+
+extern "C" const unsigned char kengineIcon160[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9d, 0x74, 0x66, 0x1a, 0x00, 0x00, 0x00, 0x11, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x86, 0x19, 0x90, 0x39, 0x00, 0x9b, 0x7e, 0x0b,
+    0xf5, 0x72, 0xb0, 0xb9, 0x3c, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+extern "C" const unsigned int kengineIcon160Size = sizeof(kengineIcon160);
+
+namespace {
+
+TEST(WindowIcon, TheExecutablesIconShowsOnTheWindow) {
+#if !__has_include("graphics/imagekit/ImageKit.h")
+  GTEST_SKIP() << "no image kit in this build";
+#endif
+  std::unique_ptr<KGameWindow> window(newGameWindow(K_OPENGL, false));
+  ASSERT_TRUE(window->openWindow(120, 90, 32, true, "icon test"));
+  long width = 0, height = 0;
+  unsigned long pixel = 0;
+  ASSERT_TRUE(testx::readWindowIcon("icon test", &width, &height, &pixel));
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 2);
+  EXPECT_EQ(pixel, 0xFFFF0000ul);  // opaque red, ARGB
+}
+
+}  // namespace
