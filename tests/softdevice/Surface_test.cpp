@@ -142,7 +142,9 @@ TEST(DirectDrawObject, VerticalBlankIsASteadySixtyHertzTick) {
   int64_t t0 = monotonicMicros();
   for (int i = 0; i < 6; ++i) dd.waitForVerticalBlank();
   int64_t elapsed = monotonicMicros() - t0;
-  // Never faster than the tick; a busy machine may only make it slower.
-  EXPECT_GE(elapsed, 6 * 16666 - 500);
+  // Ticks lie on a fixed grid: six waits span at least five whole periods
+  // (the first may start late after its tick); a busy machine may only make
+  // them slower.
+  EXPECT_GE(elapsed, 5 * 16666);
   EXPECT_LT(elapsed, 6 * 16666 + 1000000);
 }
