@@ -1,16 +1,15 @@
 // Text on the DirectX window survives device changes: the font's atlas is an
 // owner-built picture, marked lost by the switch and rebuilt by the font.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+
 #include "KEngineFactory.h"
 #include "KTTFont.h"
 #include "dx/KGameWindowDX.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Surface.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include <unistd.h>
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
+#include "support/XInput.h"
 
 namespace sd = softdevice;
 
@@ -274,4 +275,27 @@ TEST_F(DXWindow, SixteenBitFullScreenDrawsInFiveSixFive) {
   EXPECT_EQ(pixelOf(win->getPrimarySurface(), 5, 5), 0xFFFFFFu);  // the flipped front
   EXPECT_FALSE(win->setFullScreen(false));
   EXPECT_EQ(win->getBackBuffer()->getFormat(), sd::FORMAT_X8R8G8B8);
+}
+
+TEST_F(DXWindow, ShiftPrintScreenWritesAFrameWithAlphaZero) {
+  auto win = open(160, 120);
+  ASSERT_TRUE(testx::focusWindow("Mirzan: Worms"));
+  win->setClearColor(0, 1, 0, 1);
+  win->setView(0, 0, 0, 1, true);
+  win->presentFrame(false, true);
+  std::string file = std::string(KSysTools::getAppFolder()) + "/screenshot1.tga";
+  std::remove(file.c_str());
+  ASSERT_TRUE(testx::xdotool({"keydown", "Shift_L", "keydown", "Print"}));
+  testx::settle(80);
+  int pid = testx::xdotoolAsync({"sleep", "0.3", "keyup", "Print", "keyup", "Shift_L"});
+  win->dispatchOneMessage();
+  EXPECT_TRUE(testx::finish(pid));
+  testx::releaseAll();
+  std::vector<uint8_t> tga = readFile(file);
+  ASSERT_EQ(tga.size(), 18u + 160 * 120 * 4);
+  // The back buffer after the present still holds the green frame.
+  EXPECT_EQ(tga[18 + 1], 255);
+  EXPECT_EQ(tga[18 + 2], 0);
+  for (size_t i = 18 + 3; i < tga.size(); i += 4) ASSERT_EQ(tga[i], 0) << i;
+  std::remove(file.c_str());
 }
