@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 
 #include "DXFixture.h"
@@ -318,4 +319,28 @@ TEST(KGraphicDXFactory, KindZeroMakesDirectXPictures) {
   std::unique_ptr<KGraphic> p(newGraphic());
   ASSERT_NE(p, nullptr);
   EXPECT_NE(dynamic_cast<KGraphicDX *>(p.get()), nullptr);
+}
+
+TEST(KGraphicDXDraw, WildArgumentsDrawNothingHarmful) {
+  DXFixture f;
+  KGraphicDX p;
+  std::vector<uint32_t> px = DXFixture::pattern(8, 8);
+  ASSERT_TRUE(p.createFromPixels(px.data(), 8, 8, true));
+  const float wild[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 3e9f};
+  for (float v : wild) {
+    p.blitRegion(v, 0, 8, v, 0, 0, false, false);
+    p.blitRegionF(0, 0, 8, 8, v, v, true, true);
+    p.blitRegionAlphaF(-v, v, v, -v, 10, 10, false, false);
+    p.blitRegionRotoZoom(0, 0, 8, 8, 10, 10, v, 1, false, false);
+    p.blitRegionRotoZoomF(0, 0, 8, 8, v, 10, 0, v, false, false);
+    p.blitRegionAlphaRotoZoom(0, 0, 8, 8, 10, 10, v, v, 1, false, false, v, v);
+    p.blitRegionAlphaRotoZoomF(0, 0, v, 8, 10, v, 0, 1, v, false, false, 0, v);
+    p.stretchRegionAlpha(0, 0, 8, 8, v, 0, 100, v, 1, v, false, false, v, 0);
+    p.blitFourCorners(0, 0, v, 0, 8, 8, 0, 8, 0, 0, v, 0, 10, 10, 0, -v);
+    p.blitTextureRotated(10, 10, 32767, -32768, v, v);
+    p.fillRect(v, 0, -v, 10, 1, v, 0, 1);
+    p.drawLine(v, 0, 10, -v, 1, 1, 1, v);
+    p.drawPixel(v, v, 1, 1, 1, 1);
+  }
+  SUCCEED();
 }

@@ -312,7 +312,7 @@ void KGraphicDX::drawQuad(int sx1, int sy1, int sx2, int sy2, float dx, float dy
   s_device->getTransform(TRANSFORM_WORLD, &world);
   s_device->setTransform(TRANSFORM_WORLD, translated(world, dx + 0.5f, -dy + 0.5f));
   uint32_t color = diffuse();
-  float w = static_cast<float>(sx2 - sx1), h = static_cast<float>(sy1 - sy2);
+  float w = static_cast<float>(sx2) - static_cast<float>(sx1), h = static_cast<float>(sy1) - static_cast<float>(sy2);
   float u1 = sx1 / m_texWidth, v1 = sy1 / m_texHeight, u2 = sx2 / m_texWidth, v2 = sy2 / m_texHeight;
   if (flipX) std::swap(u1, u2);
   if (flipY) std::swap(v1, v2);

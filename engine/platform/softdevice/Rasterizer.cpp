@@ -313,8 +313,9 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
       if (!flat) {
         d = 0;
         for (int k = 0; k < 4; ++k) {
-          int ch = static_cast<int>(std::floor(cc[k] + 0.5));
-          d |= static_cast<uint32_t>(std::clamp(ch, 0, 255)) << (k * 8);
+          // Clamped before the conversion: gradients of slivers can be huge.
+          double ch = std::floor(std::clamp(cc[k] + 0.5, 0.0, 255.0));
+          d |= static_cast<uint32_t>(ch) << (k * 8);
           cc[k] += cgx[k];
         }
       }
