@@ -314,7 +314,8 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
         d = 0;
         for (int k = 0; k < 4; ++k) {
           // Clamped before the conversion: gradients of slivers can be huge.
-          double ch = std::floor(std::clamp(cc[k] + 0.5, 0.0, 255.0));
+          double ch = cc[k] + 0.5;
+          ch = ch > 0 ? (ch < 255 ? std::floor(ch) : 255.0) : 0.0;  // NaN gives 0
           d |= static_cast<uint32_t>(ch) << (k * 8);
           cc[k] += cgx[k];
         }
