@@ -302,3 +302,25 @@ TEST(Device, SceneRulesStatesAndClear) {
   f.target->markLost();
   EXPECT_EQ(f.device->drawPrimitive(PRIM_POINTLIST, FVF_LVERTEX, &v, 1, 0), RESULT_SURFACE_LOST);
 }
+
+TEST(Rasterizer, GouraudColoursAndCulling) {
+  SoftFixture f;
+  f.fill(0);
+  LVertex tri[3] = {SoftFixture::vertex(0, 0, 0xFFFF0000u), SoftFixture::vertex(60, 0, 0xFF00FF00u),
+                    SoftFixture::vertex(0, 60, 0xFF0000FFu)};
+  ASSERT_EQ(f.device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, tri, 3, 0), RESULT_OK);
+  EXPECT_EQ(f.pixel(0, 0), 0xFFFF0000u);  // at a vertex: its colour
+  uint32_t mid = f.pixel(20, 20);         // the centroid: a third of each
+  EXPECT_NEAR(static_cast<int>(mid >> 16 & 255), 85, 2);
+  EXPECT_NEAR(static_cast<int>(mid >> 8 & 255), 85, 2);
+  EXPECT_NEAR(static_cast<int>(mid & 255), 85, 2);
+  // Clockwise on screen is kept by the default culling, counter-clockwise dropped.
+  f.fill(0);
+  f.device->setRenderState(RS_CULLMODE, CULL_CCW);
+  ASSERT_EQ(f.device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, tri, 3, 0), RESULT_OK);
+  EXPECT_NE(f.pixel(10, 10), 0u);
+  std::swap(tri[1], tri[2]);
+  f.fill(0);
+  ASSERT_EQ(f.device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, tri, 3, 0), RESULT_OK);
+  EXPECT_EQ(f.pixel(10, 10), 0u);
+}
