@@ -251,6 +251,15 @@ bool Device::prepare() {
   return true;
 }
 
+// v rounded to the nearest 1/256 (ties to even). Adding and taking away
+// 1.5 x 2^52 leaves the nearest integer; values this far out need no snap.
+static inline double snap(double v) {
+  double t = v * 256.0;
+  if (!(t > -4e15 && t < 4e15)) return v;
+  const double magic = 6755399441055744.0;
+  return ((t + magic) - magic) / 256.0;
+}
+
 void Device::transform(const LVertex *in, int count) {
   if (m_viewProjectionDirty) {
     m_viewProjection = m_view * m_projection;
@@ -279,8 +288,8 @@ void Device::transform(const LVertex *in, int count) {
       // Positions snap to 1/256 pixel, the fixed-point precision of hardware
       // rasterisers: a position that single-precision matrices put a hair off
       // a pixel centre counts as on it.
-      s.x = static_cast<float>(std::nearbyint((m_viewport.x + (cx * rw + 1.0) * halfW) * 256.0) / 256.0);
-      s.y = static_cast<float>(std::nearbyint((m_viewport.y + (1.0 - cy * rw) * halfH) * 256.0) / 256.0);
+      s.x = static_cast<float>(snap(m_viewport.x + (cx * rw + 1.0) * halfW));
+      s.y = static_cast<float>(snap(m_viewport.y + (1.0 - cy * rw) * halfH));
       s.z = static_cast<float>(m_viewport.minZ + cz * rw * dz);
       s.rhw = static_cast<float>(rw);
     }

@@ -33,12 +33,14 @@ inline int addressOf(int i, int n, uint32_t mode) {
 inline int floorInt(double v) {
   if (!(v > -1e9)) return -1000000000;
   if (v > 1e9) return 1000000000;
-  return static_cast<int>(std::floor(v));
+  int i = static_cast<int>(v);  // toward zero
+  return i > v ? i - 1 : i;
 }
 inline int ceilInt(double v) {
   if (!(v > -1e9)) return -1000000000;
   if (v > 1e9) return 1000000000;
-  return static_cast<int>(std::ceil(v));
+  int i = static_cast<int>(v);
+  return i < v ? i + 1 : i;
 }
 
 inline bool finite(const ScreenVertex &v) {

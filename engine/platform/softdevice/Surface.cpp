@@ -21,8 +21,6 @@ Surface::~Surface() {
   if (m_owner) m_owner->forgetSurface(this);
 }
 
-int Surface::getBitsPerPixel() const { return bytesPerPixel(m_format) * 8; }
-
 void Surface::getMasks(uint32_t *a, uint32_t *r, uint32_t *g, uint32_t *b) const {
   uint32_t ma = 0, mr = 0, mg = 0, mb = 0;
   switch (m_format) {

@@ -26,7 +26,7 @@ class Surface {
   PixelFormat getFormat() const { return m_format; }
   uint32_t getCaps() const { return m_caps; }
   uint32_t getCaps2() const { return m_caps2; }
-  int getBitsPerPixel() const;
+  int getBitsPerPixel() const { return m_format == FORMAT_A8R8G8B8 || m_format == FORMAT_X8R8G8B8 ? 32 : 16; }
   // Channel masks of the format, as a DirectDraw pixel-format record gives them.
   void getMasks(uint32_t *alpha, uint32_t *red, uint32_t *green, uint32_t *blue) const;
   bool hasAlpha() const { return m_format == FORMAT_A8R8G8B8 || m_format == FORMAT_A4R4G4B4; }
