@@ -31,7 +31,7 @@ namespace sd = softdevice;
 namespace {
 
 const int kWidth = 800, kHeight = 600;
-double g_seconds = 1.0;
+double g_seconds = 0.5;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -366,7 +366,7 @@ Figures best(const Figures &a, const Figures &b) {
   return f;
 }
 
-const int kRounds = 3;
+const int kRounds = 5;
 
 void print(const std::string &name, const Figures &f, int n) {
   std::printf("%s\n", name.c_str());

@@ -63,8 +63,9 @@ static inline uint32_t modulatePixel(uint32_t t, uint32_t c, bool colorToo, bool
 
 #ifdef SOFTDEVICE_SSE2
 static inline __m128i mul255v(__m128i a, __m128i b) {
+  // (t + (t >> 8)) >> 8 equals the high half of t x 257.
   __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 static inline __m128i alpha16(__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
 #endif
@@ -77,8 +78,9 @@ static inline __m128i alpha16(__m128i x) { return _mm_shufflehi_epi16(_mm_shuffl
 // run time. Unpacking and packing stay within 128-bit lanes, so pixels keep
 // their order.
 __attribute__((target("avx2"))) static inline __m256i mul255w(__m256i a, __m256i b) {
+  // (t + (t >> 8)) >> 8 equals the high half of t x 257.
   __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
 __attribute__((target("avx2"))) static inline __m256i alpha16w(__m256i x) {
