@@ -16,6 +16,7 @@
 
 #include "KEngineFactory.h"
 #include "KGraphicDX.h"
+#include "KInputState.h"
 #include "KSysTools.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "platform/Platform.h"
@@ -298,4 +299,24 @@ TEST_F(DXWindow, ShiftPrintScreenWritesAFrameWithAlphaZero) {
   EXPECT_EQ(tga[18 + 2], 0);
   for (size_t i = 18 + 3; i < tga.size(); i += 4) ASSERT_EQ(tga[i], 0) << i;
   std::remove(file.c_str());
+}
+
+TEST_F(DXWindow, SoftwareCursorIsDrawnAtEachPresent) {
+  auto win = open(160, 120);
+  static uint32_t image[2 + 16 * 16];
+  image[0] = image[1] = 16;
+  for (int i = 0; i < 16 * 16; ++i) image[2 + i] = 0xFF00FFFFu;  // bytes 255, 255, 0, 255: yellow
+  KInputState::freeSoftwareCursor();
+  KInputState::setSoftwareCursorImage(image);
+  win->setSoftwareCursor(true);
+  win->setClearColor(0, 0, 0, 1);
+  win->setView(0, 0, 0, 1, true);
+  ASSERT_TRUE(testx::xdotool({"search", "--name", "Mirzan: Worms", "mousemove", "--window", "%1", "40", "30"}));
+  testx::settle(100);
+  win->presentFrame(false, true);
+  int x = KInputState::getMouseX(), y = KInputState::getMouseY();
+  ASSERT_TRUE(x >= 0 && y >= 0 && x < 150 && y < 110) << x << "," << y;
+  EXPECT_EQ(pixelOf(win->getPrimarySurface(), x + 3, y + 3), 0xFFFF00u);
+  EXPECT_EQ(pixelOf(win->getPrimarySurface(), x + 3, y + 20), 0u);
+  KInputState::freeSoftwareCursor();
 }
