@@ -1,6 +1,8 @@
 // "Mirzan: Worms": the entry point and main loop. Opens the one window and the
 // one font, measures the per-frame step and runs the routine of the current
 // game state until quitting is requested.
+#include <cstdio>
+
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "KSysTools.h"
@@ -8,8 +10,6 @@
 #include "Outcome.h"
 #include "World.h"
 #include "screens/Screens.h"
-
-#include <cstdio>
 
 // The renderer the game runs on. The game asks for K_DIRECTX (the software
 // device); until that renderer is in the engine it runs on OpenGL.
@@ -39,12 +39,21 @@ int main(int, char **) {
     frameStep = computeFrameStep(previous, now);
     previous = now;
     switch (gameState) {
-    case GAME_FRONT: runFrontScreen(); break;
-    case GAME_READY:
-    case GAME_PLAYING: runPlayFrame(); break;
-    case GAME_LEVELDONE: nextLevel(); break;
-    case GAME_EATEN: runEatenScreen(); break;
-    default: break;
+      case GAME_FRONT:
+        runFrontScreen();
+        break;
+      case GAME_READY:
+      case GAME_PLAYING:
+        runPlayFrame();
+        break;
+      case GAME_LEVELDONE:
+        nextLevel();
+        break;
+      case GAME_EATEN:
+        runEatenScreen();
+        break;
+      default:
+        break;
     }
   } while (!gameWindow->isQuitRequested());
 

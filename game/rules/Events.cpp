@@ -1,11 +1,11 @@
 #include "Events.h"
 
+#include <cstdio>
+
 #include "KGameWindow.h"
 #include "KSysTools.h"
 #include "KWindowEvent.h"
 #include "World.h"
-
-#include <cstdio>
 
 static const float kSpeedStep = 0.05f;
 
@@ -36,36 +36,56 @@ void releaseGrenade(int mouseX, int mouseY) {
 bool playEvents(KWindowEvent *event) {
   if (!event) return true;
   switch (event->type) {
-  case K_EVENT_MOUSEUP:
-    if (gameState == GAME_READY)
-      gameState = GAME_PLAYING;
-    else if (event->button == 1)
-      releaseGrenade(event->mouseX, event->mouseY);
-    break;
-  case K_EVENT_MOUSEDOWN:
-    if (event->button == 1) pressTime = KSysTools::getTimeMs();
-    break;
-  case K_EVENT_KEYDOWN:
-    switch (event->key) {
-    case GAME_KEY_A: player.dirX = 1; break;
-    case GAME_KEY_D: player.dirX = -1; break;
-    case GAME_KEY_S: player.dirY = -1; break;
-    case GAME_KEY_W: player.dirY = 1; break;
-    default: break;
-    }
-    break;
-  case K_EVENT_KEYUP:
-    switch (event->key) {
-    case GAME_KEY_ESCAPE: gameState = GAME_FRONT; break;
-    case GAME_KEY_A: if (player.dirX > 0) player.dirX = 0; break;
-    case GAME_KEY_D: if (player.dirX < 0) player.dirX = 0; break;
-    case GAME_KEY_S: if (player.dirY < 0) player.dirY = 0; break;
-    case GAME_KEY_W: if (player.dirY > 0) player.dirY = 0; break;
-    default: break;
-    }
-    break;
-  default:
-    break;
+    case K_EVENT_MOUSEUP:
+      if (gameState == GAME_READY)
+        gameState = GAME_PLAYING;
+      else if (event->button == 1)
+        releaseGrenade(event->mouseX, event->mouseY);
+      break;
+    case K_EVENT_MOUSEDOWN:
+      if (event->button == 1) pressTime = KSysTools::getTimeMs();
+      break;
+    case K_EVENT_KEYDOWN:
+      switch (event->key) {
+        case GAME_KEY_A:
+          player.dirX = 1;
+          break;
+        case GAME_KEY_D:
+          player.dirX = -1;
+          break;
+        case GAME_KEY_S:
+          player.dirY = -1;
+          break;
+        case GAME_KEY_W:
+          player.dirY = 1;
+          break;
+        default:
+          break;
+      }
+      break;
+    case K_EVENT_KEYUP:
+      switch (event->key) {
+        case GAME_KEY_ESCAPE:
+          gameState = GAME_FRONT;
+          break;
+        case GAME_KEY_A:
+          if (player.dirX > 0) player.dirX = 0;
+          break;
+        case GAME_KEY_D:
+          if (player.dirX < 0) player.dirX = 0;
+          break;
+        case GAME_KEY_S:
+          if (player.dirY < 0) player.dirY = 0;
+          break;
+        case GAME_KEY_W:
+          if (player.dirY > 0) player.dirY = 0;
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
   }
   return true;
 }
@@ -73,24 +93,24 @@ bool playEvents(KWindowEvent *event) {
 bool frontScreenEvents(KWindowEvent *event) {
   if (!event || event->type != K_EVENT_KEYUP) return true;
   switch (event->key) {
-  case GAME_KEY_LEFT: {
-    double next = (double)speed - (double)kSpeedStep;
-    speed = next < 0.5 ? 0.5f : (float)next;
-    break;
-  }
-  case GAME_KEY_RIGHT: {
-    double next = (double)speed + (double)kSpeedStep;
-    speed = next > 2.0 ? 2.0f : (float)next;
-    break;
-  }
-  case GAME_KEY_RETURN:
-    gameState = GAME_LEAVEFRONT;
-    break;
-  case GAME_KEY_ESCAPE:
-    if (gameWindow) gameWindow->requestQuit();
-    break;
-  default:
-    break;
+    case GAME_KEY_LEFT: {
+      double next = (double)speed - (double)kSpeedStep;
+      speed = next < 0.5 ? 0.5f : (float)next;
+      break;
+    }
+    case GAME_KEY_RIGHT: {
+      double next = (double)speed + (double)kSpeedStep;
+      speed = next > 2.0 ? 2.0f : (float)next;
+      break;
+    }
+    case GAME_KEY_RETURN:
+      gameState = GAME_LEAVEFRONT;
+      break;
+    case GAME_KEY_ESCAPE:
+      if (gameWindow) gameWindow->requestQuit();
+      break;
+    default:
+      break;
   }
   return true;
 }

@@ -1,5 +1,11 @@
 #include "Level.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "Events.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
@@ -7,11 +13,9 @@
 #include "KSysTools.h"
 #include "World.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+// A worm group never holds more than this many worms: a level file asking for
+// billions would otherwise exhaust the memory.
+static const int kMaxWormsPerGroup = 100000;
 
 std::string levelFileName(int levelNumber) {
   char name[32];
@@ -78,6 +82,7 @@ bool loadLevel(const char *fileName) {
     snprintf(section, sizeof(section), "%i_WORM", i);
     int count = ini.getInt(section, "count", 0);
     if (count == 0) break;
+    if (count > kMaxWormsPerGroup) count = kMaxWormsPerGroup;
     int px, py, sw, sh;
     readPair(ini, section, "pos", &px, &py);
     readPair(ini, section, "size", &sw, &sh);
@@ -135,7 +140,7 @@ void startLevel(const char *fileName) {
   runnerSprite.setRow(1, 0);
   if (wormSprite.isEmpty()) wormSprite.load(32, 32, "worm.png");
   if (boomSprite.isEmpty()) boomSprite.load(64, 64, "boom.png");
-  static const char *const fixedPictures[] = {"back.png",   "overlay.png", "flowico.png",
+  static const char *const fixedPictures[] = {"back.png",    "overlay.png", "flowico.png",
                                               "shipico.png", "grenade.png", "greico.png"};
   for (const char *name : fixedPictures) pictures.push_back(makeGamePicture(name, false, true));
   loadLevel(fileName);

@@ -2,8 +2,8 @@
 
 #include "Level.h"
 #include "Player.h"
-#include "Worms.h"
 #include "World.h"
+#include "Worms.h"
 
 void nextLevel() {
   clearWorld();

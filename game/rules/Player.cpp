@@ -1,9 +1,9 @@
 #include "Player.h"
 
-#include "Worms.h"
-#include "World.h"
-
 #include <cmath>
+
+#include "World.h"
+#include "Worms.h"
 
 static const float kTouch = 0.6f;
 

@@ -1,9 +1,9 @@
 #include "SpriteAnim.h"
 
+#include <cmath>
+
 #include "KGraphic.h"
 #include "World.h"
-
-#include <cmath>
 
 SpriteAnim::SpriteAnim(int frameWidth, int frameHeight, const char *file) { load(frameWidth, frameHeight, file); }
 

@@ -8,7 +8,7 @@
 class KGraphic;
 
 class SpriteAnim {
-public:
+ public:
   SpriteAnim() = default;
   SpriteAnim(int frameWidth, int frameHeight, const char *file);
   ~SpriteAnim();

@@ -1,11 +1,12 @@
 #include "World.h"
 
-#include "KGraphic.h"
-#include "KSysTools.h"
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
+
+#include "KGraphic.h"
+#include "KSysTools.h"
 
 int32_t gameState = GAME_FRONT;
 uint32_t frameStep = 0;
@@ -41,9 +42,7 @@ std::string gameDataPath(const char *name) {
   return s_dataFolder + "/" + name;
 }
 
-static bool holdsLevels(const std::string &folder) {
-  return access((folder + "/map1.ini").c_str(), R_OK) == 0;
-}
+static bool holdsLevels(const std::string &folder) { return access((folder + "/map1.ini").c_str(), R_OK) == 0; }
 
 bool findGameData() {
   std::string app = KSysTools::getAppFolder();
@@ -106,3 +105,21 @@ void updateCamera() {
 }
 
 bool isObjectShown(const pStatic &object) { return !(object.drop == DROP_SHIP && plantsLeft != 0); }
+
+int wormRowFor(float hx, float hy) {
+  if ((double)std::fabs(hx) > (double)0.8f) return hx > 0 ? 1 : 3;
+  if ((double)std::fabs(hy) > (double)0.8f) return hy > 0 ? 2 : 0;
+  if (hx > 0) return hy > 0 ? 5 : 4;
+  return 0;
+}
+
+int runnerRowFor(int currentRow, float dirX, float dirY) {
+  if ((double)std::fabs(dirX) > (double)0.7f) return dirX > 0 ? 3 : 1;
+  if ((double)std::fabs(dirY) > (double)0.7f) return dirY > 0 ? 0 : 2;
+  return currentRow;
+}
+
+float throwProgress(uint32_t heldMs) {
+  float p = (float)((double)heldMs / (1000.0 / (double)speed));
+  return p >= 1.5f ? 1.5f : p;
+}

@@ -4,11 +4,11 @@
 // set these values directly and step frames.
 #pragma once
 
-#include "SpriteAnim.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "SpriteAnim.h"
 
 class KGraphic;
 class KGameWindow;
@@ -118,6 +118,14 @@ short toScreenShort(double value);
 
 // False for the ship while plants are left: it is not drawn then.
 bool isObjectShown(const pStatic &object);
+
+// Sheet rows (0 up, 1 right, 2 down, 3 left; worms also 4 up-right, 5 down-right).
+// The worm's row follows its heading; the runner's follows the keys (it moves
+// against them) and stays as it was while no axis clearly leads.
+int wormRowFor(float headingX, float headingY);
+int runnerRowFor(int currentRow, float dirX, float dirY);
+// How far a throw has been held: 1 is long enough, capped at 1.5.
+float throwProgress(uint32_t heldMs);
 
 // Centres the camera on the player within the map's caps.
 void updateCamera();

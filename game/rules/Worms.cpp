@@ -1,8 +1,8 @@
 #include "Worms.h"
 
-#include "World.h"
-
 #include <cmath>
+
+#include "World.h"
 
 static const double kNear = 300.0;     // worms and noises within this distance count
 static const double kCrowd = 60.0;     // worms closer than this push apart

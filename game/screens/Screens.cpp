@@ -1,5 +1,8 @@
 #include "Screens.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "Events.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
@@ -10,17 +13,16 @@
 #include "Outcome.h"
 #include "World.h"
 
-#include <cmath>
-#include <cstdio>
-
 KTTFont *gameFont = nullptr;
+
+// HUD icons stand 40 pixels apart from x 150; the ones past the screen's edge
+// are not drawn (a level file may give any number of grenades).
+static const int kIconsOnScreen = (800 - 150 + 39) / 40;
 
 // Picture places of the fixed pictures (startLevel loads them in this order).
 enum { PLACE_BACK = 0, PLACE_OVERLAY, PLACE_PLANT_ICON, PLACE_SHIP_ICON, PLACE_STRIP, PLACE_GRENADE_ICON };
 
-static KGraphic *place(int index) {
-  return index < (int)pictures.size() ? pictures[(size_t)index] : nullptr;
-}
+static KGraphic *place(int index) { return index < (int)pictures.size() ? pictures[(size_t)index] : nullptr; }
 
 static void centred(const char *text, int left, int right, int y) {
   if (gameFont) gameFont->drawTextCentered(text, left, right, y, 0);
@@ -82,22 +84,10 @@ void drawPlayScreen() {
     boomSprite.draw(noise.x, noise.y);
   }
   for (const pMoveable &w : worms) {
-    int row = 0;
-    if (std::fabs(w.headingX) > 0.8f)
-      row = w.headingX > 0 ? 1 : 3;
-    else if (std::fabs(w.headingY) > 0.8f)
-      row = w.headingY > 0 ? 2 : 0;
-    else if (w.headingX > 0)
-      row = w.headingY > 0 ? 5 : 4;
-    wormSprite.setRow(row, -1);
+    wormSprite.setRow(wormRowFor(w.headingX, w.headingY), -1);
     wormSprite.draw(w.x, w.y);
   }
-  int runnerRow = runnerSprite.row;
-  if ((double)std::fabs(player.dirX) > (double)0.7f)
-    runnerRow = player.dirX > 0 ? 3 : 1;
-  else if ((double)std::fabs(player.dirY) > (double)0.7f)
-    runnerRow = player.dirY > 0 ? 0 : 2;
-  runnerSprite.setRow(runnerRow, -1);
+  runnerSprite.setRow(runnerRowFor(runnerSprite.row, player.dirX, player.dirY), -1);
   runnerSprite.draw(player.x, player.y);
 
   gameWindow->setView(0, 0, 0, 1, false);
@@ -105,7 +95,8 @@ void drawPlayScreen() {
 
   if (plantsLeft != 0) {
     if (KGraphic *icon = place(PLACE_PLANT_ICON))
-      for (int i = 0; i < plantsLeft; i++) icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 525, false, false);
+      for (int i = 0; i < plantsLeft && i < kIconsOnScreen; i++)
+        icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 525, false, false);
   } else if (KGraphic *ship = place(PLACE_SHIP_ICON)) {
     ship->blitRegionAlpha(0, 0, 352, 64, 150, 470, false, false);
   }
@@ -113,14 +104,13 @@ void drawPlayScreen() {
   if (grenades != 0) {
     KGraphic *strip = place(PLACE_STRIP);
     if (strip && KInputState::isLeftButtonDown() && pressTime != 0) {
-      uint32_t held = KSysTools::getTimeMs() - pressTime;
-      float p = (float)((double)held / (1000.0 / (double)speed));
-      if (p >= 1.5f) p = 1.5f;
+      float p = throwProgress(KSysTools::getTimeMs() - pressTime);
       strip->blitRegionAlpha(std::floor(p) * 271, 0, std::floor(p + 1) * 271, 80, 512, 8, false, false);
       if (p < 1) strip->fillRect(512, 80, 512 + 271 * p, 90, 1, 0, 0, 1);
     }
     if (KGraphic *icon = place(PLACE_GRENADE_ICON))
-      for (int i = 0; i < grenades; i++) icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 563, false, false);
+      for (int i = 0; i < grenades && i < kIconsOnScreen; i++)
+        icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 563, false, false);
   }
 
   if (gameState == GAME_READY) {

@@ -2,6 +2,13 @@
 // its start, and writes level files (CR LF line ends) into a fresh folder.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "Events.h"
 #include "KWindowEvent.h"
 #include "Level.h"
@@ -9,13 +16,6 @@
 #include "Player.h"
 #include "World.h"
 #include "Worms.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
 
 inline void resetGame() {
   clearWorld();
@@ -46,7 +46,7 @@ inline std::string crlf(std::initializer_list<const char *> lines) {
 }
 
 class GameTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     resetGame();
     char pattern[] = "/tmp/mirzan-test-XXXXXX";

@@ -3,13 +3,12 @@
 // blocking objects, everything inside the map, plants and a ship, no worm
 // within 300 pixels of the start), and every picture the game names exists
 // with the size the game draws it at.
-#include "GameFixture.h"
-
-#include "KIniFile.h"
-
 #include <cmath>
 #include <cstring>
 #include <string>
+
+#include "GameFixture.h"
+#include "KIniFile.h"
 
 static const std::string kData = std::string(KENGINE_SOURCE_DIR) + "/game/data";
 
@@ -31,7 +30,7 @@ static bool pngSize(const char *path, float *width, float *height) {
 }
 
 class LevelCheck : public ::testing::TestWithParam<int> {
-protected:
+ protected:
   void SetUp() override {
     resetGame();
     setGameDataFolder(kData);
@@ -129,11 +128,11 @@ TEST(LevelCheckContent, PicturesHaveTheirSizes) {
     float frameW, frameH;
     int minColumns, rows;
   } cases[] = {
-      {"back.png", 800, 600, 0, 0, 0, 0},        {"overlay.png", 800, 600, 0, 0, 0, 0},
-      {"flowico.png", 32, 32, 0, 0, 0, 0},       {"greico.png", 32, 32, 0, 0, 0, 0},
-      {"shipico.png", 352, 64, 0, 0, 0, 0},      {"grenade.png", 542, 80, 0, 0, 0, 0},
-      {"eat.png", 400, 60, 0, 0, 0, 0},          {"frontscreen.png", 800, 600, 0, 0, 0, 0},
-      {"runner.png", 0, 0, 64, 64, 2, 4},        {"worm.png", 0, 0, 32, 32, 2, 6},
+      {"back.png", 800, 600, 0, 0, 0, 0},   {"overlay.png", 800, 600, 0, 0, 0, 0},
+      {"flowico.png", 32, 32, 0, 0, 0, 0},  {"greico.png", 32, 32, 0, 0, 0, 0},
+      {"shipico.png", 352, 64, 0, 0, 0, 0}, {"grenade.png", 542, 80, 0, 0, 0, 0},
+      {"eat.png", 400, 60, 0, 0, 0, 0},     {"frontscreen.png", 800, 600, 0, 0, 0, 0},
+      {"runner.png", 0, 0, 64, 64, 2, 4},   {"worm.png", 0, 0, 32, 32, 2, 6},
       {"boom.png", 0, 0, 64, 64, 6, 1},
   };
   for (const Case &c : cases) {

@@ -3,24 +3,26 @@
 #include "GameFixture.h"
 
 class LevelTest : public GameTest {
-protected:
+ protected:
   void writeLevel(int n, const std::string &text) { writeFile(levelFileName(n), text); }
 };
 
 TEST_F(LevelTest, ReadsTheWholeFormat) {
-  writeLevel(1, crlf({"[MAPINFO]", "start=010 0x20", "size=2000 1500", "grenade=010", "", "[1_WORM]", "count=3",
-                      "pos=100 100", "size=1 1", "[2_WORM]", "count=2", "pos=600 700", "size=40 20", "[4_WORM]",
-                      "count=5", "pos=1 1", "size=10 10", "[1_ITEM]", "pic=plant.png", "drop=5", "obj1=10 20",
-                      "obj2=30 40", "obj4=50 60", "[2_ITEM]", "pic=rock.png", "walk=1", "obj1=300 310", "[3_ITEM]",
-                      "pic=plant.png", "drop=5", "walk=0", "obj1=1 2", "obj2=3 4", "[5_ITEM]", "pic=never.png",
+  writeLevel(1, crlf({"[MAPINFO]",  "start=010 0x20", "size=2000 1500", "grenade=010",   "",
+                      "[1_WORM]",   "count=3",        "pos=100 100",    "size=1 1",      "[2_WORM]",
+                      "count=2",    "pos=600 700",    "size=40 20",     "[4_WORM]",      "count=5",
+                      "pos=1 1",    "size=10 10",     "[1_ITEM]",       "pic=plant.png", "drop=5",
+                      "obj1=10 20", "obj2=30 40",     "obj4=50 60",     "[2_ITEM]",      "pic=rock.png",
+                      "walk=1",     "obj1=300 310",   "[3_ITEM]",       "pic=plant.png", "drop=5",
+                      "walk=0",     "obj1=1 2",       "obj2=3 4",       "[5_ITEM]",      "pic=never.png",
                       "obj1=9 9"}));
   plantsLeft = 99;
   EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(player.x, 8);  // octal
+  EXPECT_EQ(player.x, 8);   // octal
   EXPECT_EQ(player.y, 32);  // hexadecimal
   EXPECT_EQ(mapWidth, 2000);
   EXPECT_EQ(mapHeight, 1500);
-  EXPECT_EQ(grenades, 10);  // one-number values are decimal
+  EXPECT_EQ(grenades, 10);      // one-number values are decimal
   ASSERT_EQ(worms.size(), 5u);  // the gap before 4_WORM ends the groups
   for (int i = 0; i < 3; i++) {
     EXPECT_EQ(worms[i].x, 100);
@@ -39,8 +41,8 @@ TEST_F(LevelTest, ReadsTheWholeFormat) {
   EXPECT_EQ(statics[2].walkable, 0);
   EXPECT_EQ(statics[2].drop, DROP_SCENERY);
   EXPECT_EQ(statics[2].x, 300);
-  EXPECT_EQ(plantsLeft, 2);             // from the last plant item
-  EXPECT_EQ(pictures.size(), 3u);       // one place per item read
+  EXPECT_EQ(plantsLeft, 2);        // from the last plant item
+  EXPECT_EQ(pictures.size(), 3u);  // one place per item read
 }
 
 TEST_F(LevelTest, PlantsLeftKeptWithoutPlantItem) {
@@ -57,8 +59,8 @@ TEST_F(LevelTest, FirstWormGroupEmptyMeansNoWorms) {
                       "pos=1 1", "size=1 1", "[1_ITEM]", "pic=a.png", "[2_ITEM]", "pic=b.png", "obj1=1 1"}));
   EXPECT_TRUE(loadLevel("map1.ini"));
   EXPECT_TRUE(worms.empty());
-  EXPECT_EQ(statics.size(), 1u);    // the first item placed nothing
-  EXPECT_EQ(pictures.size(), 2u);   // but took its place
+  EXPECT_EQ(statics.size(), 1u);   // the first item placed nothing
+  EXPECT_EQ(pictures.size(), 2u);  // but took its place
 }
 
 TEST_F(LevelTest, MissingNumbersReadAsZero) {
@@ -78,6 +80,15 @@ TEST_F(LevelTest, MissingNumbersReadAsZero) {
   EXPECT_EQ(statics[0].x, 77);
   EXPECT_EQ(statics[0].y, 0);
   EXPECT_EQ(statics[1].x, 0);
+}
+
+TEST_F(LevelTest, HugeOrNegativeWormCounts) {
+  // Billions of worms are capped; a negative count places none but does not end the groups.
+  writeLevel(1, crlf({"[MAPINFO]", "start=1 1", "[1_WORM]", "count=2000000000", "pos=5 5", "size=1 1", "[2_WORM]",
+                      "count=-4", "pos=5 5", "size=1 1", "[3_WORM]", "count=1", "pos=7 7", "size=1 1"}));
+  EXPECT_TRUE(loadLevel("map1.ini"));
+  ASSERT_EQ(worms.size(), 100001u);
+  EXPECT_EQ(worms.back().x, 7);
 }
 
 TEST_F(LevelTest, SizeKeptWhenMissing) {
@@ -159,8 +170,13 @@ TEST(ScanTwoInts, LikePercentI) {
   struct Case {
     const char *text;
     int count, a, b;
-  } cases[] = {{"010 010", 2, 8, 8}, {"0x10 -3", 2, 16, -3}, {"  7\t9", 2, 7, 9}, {"12", 1, 12, 0},
-               {"", 0, 0, 0},        {"abc", 0, 0, 0},       {"99999999999 1", 2, 2147483647, 1}};
+  } cases[] = {{"010 010", 2, 8, 8},
+               {"0x10 -3", 2, 16, -3},
+               {"  7\t9", 2, 7, 9},
+               {"12", 1, 12, 0},
+               {"", 0, 0, 0},
+               {"abc", 0, 0, 0},
+               {"99999999999 1", 2, 2147483647, 1}};
   for (const Case &c : cases) {
     int a = -1, b = -1;
     EXPECT_EQ(scanTwoInts(c.text, &a, &b), c.count) << c.text;

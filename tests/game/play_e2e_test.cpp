@@ -2,11 +2,13 @@
 // is not its own (so it must find its data beside the executable), Return
 // leaves the front screen, a click starts play, the D key drives the
 // harvester, and the screen then shows the play area with the HUD.
-#include "support/XInput.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+// After GoogleTest: X11's macros (None, Bool) break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -14,11 +16,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "support/XInput.h"
 
 extern char **environ;
 
@@ -62,8 +63,8 @@ bool grabGameWindow(Shot *shot) {
   if (window) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
-    XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height,
-                              AllPlanes, ZPixmap);
+    XImage *image =
+        XGetImage(display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height, AllPlanes, ZPixmap);
     if (image) {
       shot->width = attributes.width;
       shot->height = attributes.height;
@@ -109,7 +110,7 @@ bool readPng(const std::string &path, int *width, int *height, std::vector<unsig
 int difference(const Rgb &a, const Rgb &b) { return abs(a.r - b.r) + abs(a.g - b.g) + abs(a.b - b.b); }
 
 class GameProcess {
-public:
+ public:
   bool start(const std::string &program, const std::string &folder) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -139,7 +140,7 @@ public:
     }
   }
 
-private:
+ private:
   pid_t m_pid = 0;
 };
 
@@ -152,7 +153,7 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   // Started from the test's own folder, not the game's.
   GameProcess game;
   ASSERT_TRUE(game.start(MIRZAN_PROGRAM, "/"));
-  for (int i = 0; i < 100 && !windowExists(); i++) testx::settle(100);
+  for (int i = 0; i < 200 && !windowExists(); i++) testx::settle(100);
   ASSERT_TRUE(windowExists());
   testx::settle(1500);
   testx::focusWindow(kTitle);
@@ -173,6 +174,9 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   EXPECT_LT(difference(front.at(400, 140), pngAt(frontPng, fw, 400, 140)), 40);
 
   // Return leaves the front screen; the ready screen is darkened.
+  // The game holds while its window is in the background, so it gets the
+  // keyboard focus before every input.
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"key", "Return"}));
   testx::settle(1200);
   Shot ready;
@@ -183,6 +187,7 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   ASSERT_NE(display, nullptr);
   Window window = findByTitle(display, DefaultRootWindow(display), kTitle);
   XCloseDisplay(display);
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"mousemove", "--window", std::to_string(window), "400", "300"}));
   testx::settle(400);
   ASSERT_TRUE(testx::xdotool({"click", "1"}));
@@ -198,9 +203,11 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   };
   EXPECT_GT(brightness(playing), brightness(ready) * 13 / 10);
 
-  // D drives the harvester right: the picture of the play area changes.
+  // D drives the harvester right: the picture of the play area changes. (Not
+  // too far: level 1's worms must not hear it, or the eaten screen would follow.)
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"keydown", "d"}));
-  testx::settle(1500);
+  testx::settle(600);
   ASSERT_TRUE(testx::xdotool({"keyup", "d"}));
   testx::settle(500);
   Shot moved;
@@ -232,8 +239,10 @@ TEST(GameEndToEnd, FrontScreenThenPlayWithHud) {
   EXPECT_LT(difference(moved.at(150 + 16, 563 + 18), pngAt(grenadeIcon, iw, 16, 18)), 60);
 
   // Escape goes back to the front screen, Escape there quits: the game ends with 0.
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"key", "Escape"}));
   testx::settle(800);
+  ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::xdotool({"key", "Escape"}));
   EXPECT_EQ(game.wait(15000), 0);
 }

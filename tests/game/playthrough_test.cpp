@@ -2,16 +2,15 @@
 // does: harvest the nearest plant, then reach the ship; throw a grenade past a
 // worm that comes close, or wait on a hard plate when none is left. A level
 // passes when it is finished within a few attempts, as a player would retry.
-#include "GameFixture.h"
-
-#include "KIniFile.h"
-#include "KSysTools.h"
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <random>
 #include <vector>
+
+#include "GameFixture.h"
+#include "KIniFile.h"
+#include "KSysTools.h"
 
 static const std::string kData = std::string(KENGINE_SOURCE_DIR) + "/game/data";
 
@@ -95,7 +94,7 @@ struct Bot {
       for (const pStatic &o : statics) {
         if (o.walkable) continue;
         for (int c = 0; c < (int)n; c++)
-          if (std::fabs(o.x - cx(c)) < 0.6f * o.width + 8 && std::fabs(o.y - cy(c)) < 0.6f * o.height + 8)
+          if (std::fabs(o.x - cx(c)) < 0.6f * o.width + 18 && std::fabs(o.y - cy(c)) < 0.6f * o.height + 18)
             blockedCell[(size_t)c] = 1;
       }
     }
@@ -320,7 +319,7 @@ static LevelResult playLevel(int n, int maxAttempts) {
       stepPlayFrame();
       result.frames++;
       if (gameState == GAME_PLAYING && (player.dirX != 0 || player.dirY != 0) && player.x == x0 && player.y == y0)
-        bot.replan = 0;
+        bot.replan = std::min(bot.replan, 4);
     }
     if (getenv("MIRZAN_BOT_TRACE")) {
       float wd;

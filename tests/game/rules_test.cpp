@@ -1,20 +1,18 @@
 // The play rules: frame step, speed label, vectors, sprite sheets, player,
 // worms, noises, grenades and camera, run without a window.
-#include "GameFixture.h"
-
-#include "KSysTools.h"
-
 #include <cmath>
+
+#include "GameFixture.h"
+#include "KSysTools.h"
 
 TEST(FrameStep, PracticallyConstantPerPass) {
   struct Case {
     uint32_t previous, now, expected;
   } cases[] = {
-      {1000, 1001, 42949},         // one millisecond later
-      {1000, 1000 + 67296, 42949},  // the longest pass that still gives the full step
-      {1000, 1000 + 67297, 42948},
-      {1000, 1000, 0},             // the same millisecond
-      {0xFFFFFFF0u, 5, 42949},     // across the clock's wrap
+      {1000, 1001, 42949},                           // one millisecond later
+      {1000, 1000 + 67296, 42949},                   // the longest pass that still gives the full step
+      {1000, 1000 + 67297, 42948}, {1000, 1000, 0},  // the same millisecond
+      {0xFFFFFFF0u, 5, 42949},                       // across the clock's wrap
   };
   for (const Case &c : cases) EXPECT_EQ(computeFrameStep(c.previous, c.now), c.expected) << c.now - c.previous;
 }
@@ -153,8 +151,8 @@ TEST_F(PlayerTest, ContactsAtSixTenthsOfTheSize) {
   struct Case {
     float x, y;
     bool touched;
-  } cases[] = {{540.1f, 500, true}, {539.9f, 500, false}, {600, 440.1f, true}, {600, 439.9f, false},
-               {659.9f, 559.9f, true}, {660.1f, 500, false}};
+  } cases[] = {{540.1f, 500, true},  {539.9f, 500, false},   {600, 440.1f, true},
+               {600, 439.9f, false}, {659.9f, 559.9f, true}, {660.1f, 500, false}};
   for (const Case &c : cases) {
     sounds.clear();
     player.x = c.x;
@@ -216,8 +214,8 @@ TEST_F(PlayerTest, HarvestingPickupsAndTheShip) {
   player.x = 500;
   stepPlayFrame();
   EXPECT_EQ(gameState, GAME_LEVELDONE);
-  EXPECT_EQ(player.x, 500);          // no move
-  EXPECT_EQ(worms[0].x, 100);        // and no worm move in that frame
+  EXPECT_EQ(player.x, 500);    // no move
+  EXPECT_EQ(worms[0].x, 100);  // and no worm move in that frame
 }
 
 TEST_F(PlayerTest, UnloadedPicturesAreNeverTouched) {
@@ -365,8 +363,8 @@ TEST_F(GrenadeTest, HoldTimeDecidesTheThrow) {
     float speed;
     uint32_t held;
     bool thrown;
-  } cases[] = {{1.0f, 999, false}, {1.0f, 1001, true}, {2.0f, 499, false}, {2.0f, 501, true}, {0.5f, 1999, false},
-               {0.5f, 2001, true}};
+  } cases[] = {{1.0f, 999, false}, {1.0f, 1001, true},  {2.0f, 499, false},
+               {2.0f, 501, true},  {0.5f, 1999, false}, {0.5f, 2001, true}};
   for (const Case &c : cases) {
     resetGame();
     speed = c.speed;
@@ -433,4 +431,45 @@ TEST(Camera, CapsWinOverTheFloor) {
     EXPECT_EQ(cameraX, c.cx);
     EXPECT_EQ(cameraY, c.cy);
   }
+}
+
+TEST(SpriteRows, FollowHeadingAndKeys) {
+  struct WormCase {
+    float hx, hy;
+    int row;
+  } worms[] = {{1, 0, 1},
+               {-1, 0, 3},
+               {0, 1, 2},
+               {0, -1, 0},
+               {0.7071f, -0.7071f, 4},
+               {0.7071f, 0.7071f, 5},
+               {-0.7071f, 0.7071f, 0},
+               {0, 0, 0},
+               {0.81f, 0.58f, 1}};
+  for (const WormCase &c : worms) EXPECT_EQ(wormRowFor(c.hx, c.hy), c.row) << c.hx << "," << c.hy;
+
+  // The runner moves against its keys: dirX > 0 is a move to the left.
+  struct RunnerCase {
+    float dx, dy;
+    int row;
+  } runners[] = {{1, 0, 3}, {-1, 0, 1}, {0, 1, 0}, {0, -1, 2}, {0.7071f, 0.7071f, 3}, {0, 0, 7}};
+  for (const RunnerCase &c : runners) EXPECT_EQ(runnerRowFor(7, c.dx, c.dy), c.row) << c.dx << "," << c.dy;
+}
+
+TEST(ThrowStrip, ProgressOfTheHold) {
+  resetGame();
+  struct Case {
+    float speed;
+    uint32_t held;
+    float progress;
+  } cases[] = {{1.0f, 500, 0.5f}, {2.0f, 250, 0.5f}, {0.5f, 1000, 0.5f}, {1.0f, 1000, 1.0f}, {1.0f, 90000, 1.5f}};
+  for (const Case &c : cases) {
+    speed = c.speed;
+    EXPECT_FLOAT_EQ(throwProgress(c.held), c.progress);
+  }
+  // Half the needed time: the strip's first frame and a red bar 135.5 pixels long.
+  speed = 1.0f;
+  float p = throwProgress(500);
+  EXPECT_EQ(std::floor(p), 0);
+  EXPECT_FLOAT_EQ(271 * p, 135.5f);
 }

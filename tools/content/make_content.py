@@ -176,6 +176,27 @@ def save(img, name):
 # Backgrounds and frames
 # ---------------------------------------------------------------------------
 
+BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+
+
+def dither_to_4bit(img):
+    """Ordered dithering to 16 levels per channel. The game loads its background
+    without true colour, which a renderer may keep at 4 bits per channel; a
+    picture already on those levels shows the same grain everywhere instead of
+    bands."""
+    img = img.convert("RGB")
+    w, h = img.size
+    src = img.load()
+    out = Image.new("RGB", (w, h))
+    dst = out.load()
+    for y in range(h):
+        row = BAYER4[y % 4]
+        for x in range(w):
+            t = (row[x % 4] + 0.5) / 16.0
+            dst[x, y] = tuple(min(15, int(v / 17.0 + t)) * 17 for v in src[x, y])
+    return out
+
+
 def make_back():
     img = sand(800, 600, 11)
     # A few darker wind-blown streaks and scattered pebbles.
@@ -188,7 +209,7 @@ def make_back():
         d.ellipse((x - r, y - r, x + r, y + r), fill=(110, 78, 44, 150))
         d.point((x - 1, y - 1), fill=(245, 220, 170, 200))
     img = Image.alpha_composite(img.convert("RGBA"), layer)
-    save(img.convert("RGB"), "back.png")
+    save(dither_to_4bit(img), "back.png")
 
 
 def metal(width, height, seed):
@@ -710,6 +731,57 @@ def make_spire():
     save(img, "spire.png")
 
 
+def make_bones():
+    """The bleached skeleton of a worm: a long spine with rib arcs (blocks the harvester only)."""
+    w, h = 120, 60
+    s = 4
+    W, H = w * s, h * s
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    bone = (236, 226, 200, 255)
+    edge = (120, 104, 80, 255)
+    pts = [(W * (0.06 + 0.88 * t), H * (0.5 + 0.18 * math.sin(t * 5.5))) for t in [k / 40 for k in range(41)]]
+    for k, (x, y) in enumerate(pts[2:-4:3]):
+        t = k / 13
+        r = H * (0.34 - 0.2 * t)
+        d.arc((x - r * 0.5, y - r, x + r * 0.5, y + r), 100, 260, fill=edge, width=s * 3)
+        d.arc((x - r * 0.5, y - r, x + r * 0.5, y + r), 100, 260, fill=bone, width=s * 2)
+    d.line(pts, fill=edge, width=s * 5, joint="curve")
+    d.line(pts, fill=bone, width=s * 3, joint="curve")
+    # The skull with its ring of teeth.
+    x, y = pts[-1]
+    r = H * 0.2
+    d.ellipse((x - r, y - r, x + r, y + r), fill=bone, outline=edge, width=s * 2)
+    d.ellipse((x - r * 0.5, y - r * 0.5, x + r * 0.5, y + r * 0.5), fill=(70, 50, 36, 255))
+    img = img.resize((w, h), Image.LANCZOS)
+    save(with_shadow(img, (3, 3), 2), "bones.png")
+
+
+def make_shrub():
+    """A dry desert shrub: twigs from a dark root."""
+    w = h = 48
+    s = 4
+    W = w * s
+    img = Image.new("RGBA", (W, W), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    rng = random.Random(88)
+    c = W / 2
+    for k in range(14):
+        a = rng.uniform(0, 2 * math.pi)
+        L = W * rng.uniform(0.25, 0.46)
+        x, y = c + math.cos(a) * L, c + math.sin(a) * L
+        d.line((c, c, x, y), fill=(96, 66, 38, 255), width=s * 2)
+        for j in range(3):
+            t = rng.uniform(0.4, 0.9)
+            bx, by = c + math.cos(a) * L * t, c + math.sin(a) * L * t
+            b = a + rng.choice((-0.7, 0.7))
+            d.line((bx, by, bx + math.cos(b) * L * 0.3, by + math.sin(b) * L * 0.3), fill=(130, 96, 56, 255), width=s)
+        d.ellipse((x - s * 2, y - s * 2, x + s * 2, y + s * 2), fill=(150, 140, 70, 255))
+    d.ellipse((c - s * 4, c - s * 4, c + s * 4, c + s * 4), fill=(60, 40, 24, 255))
+    img = img.resize((w, h), Image.LANCZOS)
+    save(with_shadow(img, (3, 3), 2), "shrub.png")
+
+
 def make_plant_item():
     img = draw_plant(44, 9)
     out = Image.new("RGBA", (48, 48), (0, 0, 0, 0))
@@ -833,6 +905,8 @@ def main():
     make_plate("plate.png", 112, 112, 401)
     make_plate("plate_long.png", 224, 80, 402)
     make_spire()
+    make_bones()
+    make_shrub()
     make_plant_item()
     make_plant_item2()
     make_ship_item()

@@ -146,10 +146,13 @@ def build(n):
             continue
         L.items.pop()
         (short_plates if k % 3 else long_plates).extend(spot)
-    rocks1 = L.place("rock1.png", 1, 0, 3 + n, gap=30, away_from_start=120)
+    rocks1 = L.place("rock1.png", 1, 0, 5 + 2 * n, gap=30, away_from_start=120)
     rocks2 = L.place("rock2.png", 1, 0, 1 + n // 2, gap=40, away_from_start=160)
     rocks3 = L.place("rock3.png", 1, 0, n // 3, gap=40, away_from_start=160) if n >= 3 else []
     spires = L.place("spire.png", 1, -1, n // 2, gap=30, away_from_start=160) if n >= 2 else []
+    # Scenery that stops the harvester but not the worms.
+    bones = L.place("bones.png", 1, 2, 2 + n // 2, gap=30, away_from_start=160)
+    shrubs = L.place("shrub.png", 1, 2, 6 + 2 * n, gap=24, away_from_start=100)
     L.grenades = [1, 1, 1, 2, 2, 2, 3, 3, 3, 4][n - 1]
 
 
@@ -161,6 +164,8 @@ def build(n):
         L.items.append(("crate.png", 0, 10, crates))
     if spires:
         L.items.append(("spire.png", 1, -1, spires))
+    L.items.append(("shrub.png", 1, 2, shrubs))
+    L.items.append(("bones.png", 1, 2, bones))
     L.items.append(("rock1.png", 1, 0, rocks1))
     L.items.append(("rock2.png", 1, 0, rocks2))
     if rocks3:
