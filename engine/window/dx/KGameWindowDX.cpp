@@ -294,7 +294,8 @@ void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
   }
   if (resetViewAfter) resetView();
   dispatchOneMessage();
-  while (isWindow(m_windowHandle) && isMinimized(m_windowHandle)) {
+  // A quit requested while minimised ends the wait, as in the background wait.
+  while (!m_quitRequested && isWindow(m_windowHandle) && isMinimized(m_windowHandle)) {
     Message m;
     if (getMessage(&m)) {
       translateMessage(&m);
@@ -303,7 +304,7 @@ void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
   }
   if (m_device) m_device->beginScene();
   ::detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
-  if (waitWhileInactive) ::detail::waitWhileInBackground(m_windowHandle);
+  if (waitWhileInactive) ::detail::waitWhileInBackground(m_windowHandle, &m_quitRequested);
 }
 
 bool KGameWindowDX::setFullScreen(bool fullScreen) {
