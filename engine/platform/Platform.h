@@ -66,7 +66,8 @@ bool isMinimized(KPlatformWindow *window);
 // Changes the style and places the client area at (x, y) with the size given
 // (windowed: centred when x or y is negative).
 void setWindowStyle(KPlatformWindow *window, WindowStyle style, int x, int y, int width, int height);
-// The window that has the keyboard focus, or null.
+// The window that has the keyboard focus, or null. On SDL's offscreen and
+// dummy drivers, which have no focus, the window shown last.
 KPlatformWindow *getForegroundWindow();
 // The size of the screen in its current display mode.
 void getScreenSize(int *width, int *height);

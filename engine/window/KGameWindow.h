@@ -16,7 +16,7 @@ enum {
 };
 
 class KGameWindow {
-public:
+ public:
   // The order of these operations is part of the interface.
   virtual void resetView() = 0;
   virtual void setView(float offsetX, float offsetY, float angleDegrees, float zoom, bool clear) = 0;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-struct KPlatformWindow;                   // the platform layer's native window
-typedef KPlatformWindow *KWindowHandle;   // opaque handle, null for none
+struct KPlatformWindow;                  // the platform layer's native window
+typedef KPlatformWindow *KWindowHandle;  // opaque handle, null for none
 
 enum {
   K_EVENT_NONE = 0,
@@ -22,16 +22,16 @@ enum {
 };
 
 struct KWindowEvent {
-  int32_t type;          // K_EVENT_*, 0 for any other message
-  int32_t mouseX;        // cursor position in client coordinates
+  int32_t type;    // K_EVENT_*, 0 for any other message
+  int32_t mouseX;  // cursor position in client coordinates
   int32_t mouseY;
-  int32_t button;        // 1 left, 2 right, 3 middle, 0 otherwise
-  int16_t wheelDelta;    // +-120 per notch for wheel events
-  uint8_t character;     // character, scan code or virtual key (see kinds)
-  int32_t virtualKey;    // key events: the virtual key (Windows numbering)
-  int32_t message;       // the message number (Windows numbering)
-  int32_t key;           // engine key code, K_KEY_NONE (100) when none
-  int32_t lParam;        // the message's lParam
+  int32_t button;      // 1 left, 2 right, 3 middle, 0 otherwise
+  int16_t wheelDelta;  // +-120 per notch for wheel events
+  uint8_t character;   // character, scan code or virtual key (see kinds)
+  int32_t virtualKey;  // key events: the virtual key (Windows numbering)
+  int32_t message;     // the message number (Windows numbering)
+  int32_t key;         // engine key code, K_KEY_NONE (100) when none
+  int32_t lParam;      // the message's lParam
 };
 
 // Raw message hook: return false to consume the message.

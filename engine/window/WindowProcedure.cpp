@@ -93,8 +93,8 @@ void pumpOneMessage() {
   }
 }
 
-void waitWhileInBackground(KWindowHandle window) {
-  while (isWindow(window) && getForegroundWindow() != window) {
+void waitWhileInBackground(KWindowHandle window, const bool *quitRequested) {
+  while (isWindow(window) && getForegroundWindow() != window && !(quitRequested && *quitRequested)) {
     Message m;
     if (getMessage(&m)) {
       translateMessage(&m);

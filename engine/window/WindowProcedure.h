@@ -25,8 +25,10 @@ bool offerMessage(KMessageHook hook, KEventCallback callback, KWindowHandle wind
 void pumpOneMessage();
 
 // While `window` exists and is not in the foreground: waits for messages and
-// dispatches them (a WM_QUIT does not end the wait).
-void waitWhileInBackground(KWindowHandle window);
+// dispatches them (a WM_QUIT does not end the wait). With `quitRequested`,
+// the wait also ends once that flag is set: here a window can be closed, or
+// the program told to end, while another window has the focus.
+void waitWhileInBackground(KWindowHandle window, const bool *quitRequested = nullptr);
 
 // Frame-rate cap: when a minimum frame time is set and the frame began (t0)
 // no later than that time after the last frame, spins on the clock until it

@@ -137,8 +137,8 @@ void closeForeignWindow() {
 }
 
 void releaseAll() {
-  xdotool({"keyup", "Shift_L", "Shift_R", "Control_L", "Alt_L", "Print", "w", "space", "mouseup", "1", "mouseup",
-           "2", "mouseup", "3"});
+  xdotool({"keyup", "Shift_L", "Shift_R", "Control_L", "Alt_L", "Print", "w", "space", "mouseup", "1", "mouseup", "2",
+           "mouseup", "3"});
 }
 
 void settle(int milliseconds) { usleep((useconds_t)milliseconds * 1000); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KEngineFactory.h"
@@ -229,6 +230,51 @@ TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
   int activations = 0;
   for (const KWindowEvent &e : testx::events()) activations += e.message == 0x001C;
   EXPECT_GE(activations, 2);
+}
+
+TEST_F(GLWindow, PaintRequestInTheBackgroundHoldsUntilTheWindowIsInFront) {
+  kengine::platform::validateWindow(window->getWindowHandle());
+  ASSERT_TRUE(testx::openForeignWindow("another program"));
+  testx::settle(80);
+  ASSERT_FALSE(window->isForeground());
+  int pid = testx::xdotoolAsync({"sleep", "0.3", "search", "--name", "^KGameWindowGL test$", "windowfocus"});
+  uint32_t start = KSysTools::getTimeMs();
+  kengine::platform::sendMessage(window->getWindowHandle(), kengine::platform::WM_PAINT, 0, 0);
+  EXPECT_GE(KSysTools::getTimeMs() - start, 200u);
+  EXPECT_TRUE(window->isForeground());
+  EXPECT_TRUE(testx::finish(pid));
+  testx::closeForeignWindow();
+  // In front, a paint request returns at once.
+  start = KSysTools::getTimeMs();
+  kengine::platform::sendMessage(window->getWindowHandle(), kengine::platform::WM_PAINT, 0, 0);
+  EXPECT_LT(KSysTools::getTimeMs() - start, 200u);
+}
+
+TEST_F(GLWindow, QuitRequestedInTheBackgroundEndsTheWait) {
+  kengine::platform::validateWindow(window->getWindowHandle());
+  ASSERT_TRUE(testx::openForeignWindow("another program"));
+  testx::settle(80);
+  ASSERT_FALSE(window->isForeground());
+  // The close box of the window in the background, as a window manager lets
+  // a person click it.
+  std::thread closer([] {
+    testx::settle(300);
+    testx::sendCloseRequest("KGameWindowGL test");
+  });
+  uint32_t start = KSysTools::getTimeMs();
+  window->presentFrame(true, true);
+  closer.join();
+  EXPECT_GE(KSysTools::getTimeMs() - start, 200u);
+  EXPECT_TRUE(window->isQuitRequested());
+  EXPECT_FALSE(window->isForeground());
+  testx::closeForeignWindow();
+}
+
+TEST_F(GLWindow, TitleChanges) {
+  window->setWindowTitle("a new title");
+  EXPECT_TRUE(testx::focusWindow("a new title"));
+  testx::settle(50);
+  EXPECT_TRUE(window->isForeground());
 }
 
 // A window whose screenshots are only recorded.

@@ -99,6 +99,20 @@ TEST_F(Messages, KeysMapToTheirEngineCodes) {
   }
 }
 
+TEST_F(Messages, HeldKeyRepeatsWithThePreviousStateBit) {
+  ASSERT_TRUE(testx::xdotool({"keydown", "d"}));
+  testx::settle(900);
+  ASSERT_TRUE(testx::xdotool({"keyup", "d"}));
+  ASSERT_TRUE(testx::pumpUntil(window.get(), [] { return eventsOfType({K_EVENT_KEYUP}).size() == 1; }));
+  auto down = eventsOfType({K_EVENT_KEYDOWN});
+  ASSERT_GE(down.size(), 2u) << "the X server repeats held keys";
+  EXPECT_EQ(down[0].lParam & (1 << 30), 0);
+  for (size_t i = 1; i < down.size(); i++) {
+    EXPECT_EQ(down[i].key, 28);
+    EXPECT_NE(down[i].lParam & (1 << 30), 0);
+  }
+}
+
 TEST_F(Messages, DoubleClickGivesDownUpDoubleClickUp) {
   ASSERT_TRUE(testx::xdotool({"click", "--repeat", "2", "--delay", "40", "1"}));
   ASSERT_TRUE(testx::pumpUntil(window.get(), [] { return eventsOfType({K_EVENT_MOUSEUP}).size() == 2; }));

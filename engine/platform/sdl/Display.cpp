@@ -4,6 +4,8 @@
 // the mode is restored. The desktop's colour depth cannot change at all: a
 // request for its own depth (24 or 32 bits) succeeds without change, any
 // other depth fails.
+#include <cstdlib>
+
 #include "platform/sdl/SdlPlatform.h"
 
 namespace kengine::platform {
@@ -47,6 +49,14 @@ void getScreenSize(int *width, int *height) {
   if (height) *height = mode.height;
 }
 
+static void applyToAllWindows();
+
+// A program that ends without giving the desktop its mode back (exit()
+// with its window still open) still leaves the desktop as it found it.
+static void restoreAtExit() {
+  if (s_modeSet && SDL_WasInit(SDL_INIT_VIDEO)) restoreDesktopMode();
+}
+
 static void applyToAllWindows() {
   for (KPlatformWindow *w : detail::allWindows()) detail::applyDisplayMode(w);
 }
@@ -70,6 +80,8 @@ bool changeDisplayMode(const DisplayMode &mode) {
     if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
     if (m.w != width || m.h != height) continue;
     if ((mode.fields & DM_DISPLAYFREQUENCY) && m.refresh_rate != mode.refreshRate) continue;
+    static bool exitHandler = false;
+    if (!exitHandler) exitHandler = atexit(restoreAtExit) == 0;
     s_mode = m;
     s_modeSet = true;
     applyToAllWindows();

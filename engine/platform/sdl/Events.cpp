@@ -289,7 +289,15 @@ bool getMessage(Message *msg) {
   while (!takeQueued(msg)) {
     SDL_Event e;
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_WasInit(SDL_INIT_JOYSTICK)) detail::initVideo();
-    if (SDL_WaitEvent(&e)) detail::takeEvent(e);
+    if (SDL_WaitEvent(&e)) {
+      detail::takeEvent(e);
+      continue;
+    }
+    // Nothing to wait on (no display): hand back an empty message so that
+    // the caller can look at its own condition again.
+    SDL_Delay(1);
+    *msg = Message();
+    return true;
   }
   return msg->message != WM_QUIT;
 }

@@ -2,6 +2,7 @@
 // an OpenGL surface, the registry that tells live handles from stale ones,
 // styles, focus, minimise and restore.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/sdl/SdlPlatform.h"
@@ -72,6 +73,10 @@ KPlatformWindow *createWindow(const WindowDesc &desc) {
   SDL_Window *sdl = nullptr;
   bool openGL = false;
   if (desc.openGL) {
+    // The OpenGL library stays loaded for the process once a window wanted
+    // it, instead of being loaded again for every window.
+    static bool glLoaded = false;
+    if (!glLoaded) glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
     // The pixel format is fixed when the window is made: try the wished
     // depth buffer, then none, then a window without OpenGL.
     setGLAttributes(desc.colorBits, desc.depthBits);
@@ -148,12 +153,25 @@ static void waitForFocus(KPlatformWindow *window) {
   }
 }
 
+// SDL's offscreen and dummy drivers have no keyboard focus at all; there the
+// window shown last counts as the one in front, so that nothing waits for a
+// focus that cannot come.
+static bool driverHasFocus() {
+  const char *driver = SDL_GetCurrentVideoDriver();
+  return !driver || (strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0);
+}
+
+static KPlatformWindow *s_shownLast = nullptr;
+
 void showWindow(KPlatformWindow *window) {
   if (!isWindow(window)) return;
   SDL_ShowWindow(window->sdl);
   SDL_RaiseWindow(window->sdl);
-  SDL_SetWindowInputFocus(window->sdl);
-  waitForFocus(window);
+  s_shownLast = window;
+  if (driverHasFocus()) {
+    SDL_SetWindowInputFocus(window->sdl);
+    waitForFocus(window);
+  }
   SDL_StartTextInput();
 }
 
@@ -204,6 +222,7 @@ void setWindowStyle(KPlatformWindow *window, WindowStyle style, int x, int y, in
 
 KPlatformWindow *getForegroundWindow() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  if (!driverHasFocus()) return isWindow(s_shownLast) ? s_shownLast : nullptr;
   SDL_PumpEvents();
   SDL_Window *focus = SDL_GetKeyboardFocus();
   if (!focus) return nullptr;

@@ -230,7 +230,7 @@ void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
   if (resetViewAfter) resetView();
   dispatchOneMessage();
   detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
-  if (waitWhileInactive) detail::waitWhileInBackground(m_windowHandle);
+  if (waitWhileInactive) detail::waitWhileInBackground(m_windowHandle, &m_quitRequested);
 }
 
 void KGameWindowGL::dispatchOneMessage() {

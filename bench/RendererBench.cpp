@@ -1,0 +1,521 @@
+// Renderer benchmark: draws the game's typical play frame and N 32 x 32
+// sprites per frame (opaque; alpha-blended with colour modulation) on the
+// software device (KGraphicDX), on the OpenGL window (KGraphicGL) and on
+// SDL2's own software renderer (SDL_RENDERER_SOFTWARE), and prints frames
+// and sprites per second for each and the ratios. Drawing is timed apart
+// from presenting. Usage: bench_renderers [sprites per frame] [seconds per load]
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KEngineFactory.h"
+#include "KGameWindow.h"
+#include "KGraphic.h"
+#include "KGraphicDX.h"
+#include "dx/KGameWindowDX.h"
+#include "platform/softdevice/Device.h"
+#include "platform/softdevice/DirectDraw.h"
+#include "platform/softdevice/Surface.h"
+#include "window/dx/DXView.h"
+
+namespace sd = softdevice;
+
+namespace {
+
+const int kWidth = 800, kHeight = 600;
+double g_seconds = 0.5;
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Pixel words with bytes red, green, blue, alpha in memory.
+uint32_t word(int r, int g, int b, int a) {
+  return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+         static_cast<uint32_t>(a) << 24;
+}
+
+// A round sprite: opaque inside, soft edge, transparent corners.
+std::vector<uint32_t> spritePixels(int side, int hue) {
+  std::vector<uint32_t> px(static_cast<size_t>(side) * side);
+  double c = (side - 1) / 2.0, radius = side / 2.0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      double d = std::hypot(x - c, y - c);
+      double a = std::clamp((radius - d) / 3.0, 0.0, 1.0);
+      px[static_cast<size_t>(y) * side + x] =
+          word((x * 8 + hue) & 255, (y * 8) & 255, (hue * 3) & 255, static_cast<int>(a * 255));
+    }
+  return px;
+}
+
+std::vector<uint32_t> backgroundPixels() {
+  std::vector<uint32_t> px(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      px[static_cast<size_t>(y) * kWidth + x] = word(200 + (x % 40), 160 + (y % 50), 100, 255);
+  return px;
+}
+
+// The HUD overlay: opaque bands at the top and bottom, a soft edge, clear middle.
+std::vector<uint32_t> overlayPixels() {
+  std::vector<uint32_t> px(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      int band = std::min(y, kHeight - 1 - y) < 60 ? 255 : 0;
+      int edge = std::min(x, kWidth - 1 - x) < 8 ? 160 : 0;
+      px[static_cast<size_t>(y) * kWidth + x] = word(90, 70, 40, std::max(band, edge));
+    }
+  return px;
+}
+
+// Glyph-like atlas: white with coverage in alpha.
+std::vector<uint32_t> atlasPixels(int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = word(255, 255, 255, ((x * 37 + y * 11) % 5) * 63);
+  return px;
+}
+
+struct Pos {
+  short x, y;
+};
+std::vector<Pos> positions(int n, int side, unsigned seed) {
+  std::vector<Pos> p(static_cast<size_t>(n));
+  for (auto &q : p) {
+    seed = seed * 1103515245u + 12345u;
+    q.x = static_cast<short>((seed >> 8) % (kWidth - side));
+    seed = seed * 1103515245u + 12345u;
+    q.y = static_cast<short>((seed >> 8) % (kHeight - side));
+  }
+  return p;
+}
+
+// Runs frame() repeatedly for about g_seconds; returns frames per second.
+double measure(const std::function<void()> &frame, const std::function<void()> &finish) {
+  frame();
+  finish();
+  int frames = 0;
+  double t0 = now(), t = t0;
+  while (t - t0 < g_seconds) {
+    frame();
+    ++frames;
+    if (frames % 4 == 0) {
+      finish();
+      t = now();
+    }
+  }
+  finish();
+  return frames / (now() - t0);
+}
+
+// The drawing calls every renderer implements.
+struct Renderer {
+  std::string name;
+  virtual ~Renderer() {}
+  virtual void clear() = 0;
+  virtual void sprite(int which, int x, int y, bool blended, bool modulated) = 0;
+  // Blended and turned by angle degrees about its centre (the general rasteriser).
+  virtual void rotated(int which, int x, int y, float angle) = 0;
+  virtual void background() = 0;
+  virtual void glyph(int index, int x, int y) = 0;
+  // The 800 x 600 overlay, blended: a frame round a transparent middle.
+  virtual void overlay() = 0;
+  // The camera of the play screen (world point (x, y) at the top-left);
+  // (0, 0) is the screen view.
+  virtual void camera(float x, float y) = 0;
+  virtual void finish() {}
+  virtual double present() { return -1; }  // milliseconds per present, -1 when none
+};
+
+// Pictures through the engine's KGraphic interface (DX or GL).
+struct EngineRenderer : Renderer {
+  std::vector<std::unique_ptr<KGraphic>> sprites;  // 0, 1: 32 x 32; 2: 64 x 64
+  std::unique_ptr<KGraphic> bg, atlas, over;
+  std::function<KGraphic *()> make;
+  std::function<void(float, float)> cameraFn;
+  std::function<void()> clearFn, finishFn;
+  std::function<double()> presentFn;
+
+  void build() {
+    auto add = [&](int side, int hue) {
+      std::vector<uint32_t> px = spritePixels(side, hue);
+      KGraphic *g = make();
+      g->createFromPixels(px.data(), side, side, true);
+      sprites.emplace_back(g);
+    };
+    add(32, 10);
+    add(32, 90);
+    add(64, 170);
+    std::vector<uint32_t> b = backgroundPixels();
+    bg.reset(make());
+    bg->createFromPixels(b.data(), kWidth, kHeight, true);
+    std::vector<uint32_t> o = overlayPixels();
+    over.reset(make());
+    over->createFromPixels(o.data(), kWidth, kHeight, true);
+    std::vector<uint32_t> a = atlasPixels(256, 64);
+    atlas.reset(make());
+    atlas->setSmoothFiltering(true);
+    atlas->createFromPixels(a.data(), 256, 64, true);
+    atlas->setSmoothFiltering(true);
+    atlas->setColor(1.0f, 0.9f, 0.2f, 1.0f);
+  }
+  void clear() override { clearFn(); }
+  void sprite(int which, int x, int y, bool blended, bool modulated) override {
+    KGraphic *g = sprites[static_cast<size_t>(which)].get();
+    float side = g->getWidth();
+    if (!blended) {
+      g->blitRegion(0, 0, side, side, static_cast<short>(x), static_cast<short>(y), false, false);
+      return;
+    }
+    if (modulated)
+      g->setColor(1.0f, 0.75f, 0.5f, 0.8f);
+    else
+      g->setColor(1, 1, 1, 1);
+    g->blitRegionAlpha(0, 0, side, side, static_cast<short>(x), static_cast<short>(y), false, false);
+  }
+  void rotated(int which, int x, int y, float angle) override {
+    KGraphic *g = sprites[static_cast<size_t>(which)].get();
+    float side = g->getWidth();
+    g->setColor(1, 1, 1, 1);
+    g->blitRegionAlphaRotoZoom(0, 0, side, side, static_cast<short>(x), static_cast<short>(y), angle, 1, 1, false,
+                               false, 0, 0);
+  }
+  void background() override { bg->blitRegion(0, 0, kWidth, kHeight, 0, 0, false, false); }
+  void overlay() override { over->blitRegionAlpha(0, 0, kWidth, kHeight, 0, 0, false, false); }
+  void camera(float x, float y) override { cameraFn(x, y); }
+  void glyph(int index, int x, int y) override {
+    float gx = static_cast<float>((index % 16) * 16), gy = static_cast<float>((index / 16 % 4) * 16);
+    atlas->blitRegionAlphaRotoZoom(gx, gy, gx + 12, gy + 16, static_cast<short>(x), static_cast<short>(y), 0, 1, 1,
+                                   false, false, 0, 0);
+  }
+  void finish() override {
+    if (finishFn) finishFn();
+  }
+  double present() override { return presentFn ? presentFn() : -1; }
+};
+
+// SDL2's own software renderer drawing into an 800 x 600 ARGB surface.
+struct SDLRenderer : Renderer {
+  SDL_Surface *surface = nullptr;
+  SDL_Renderer *renderer = nullptr;
+  std::vector<SDL_Texture *> sprites;
+  SDL_Texture *bg = nullptr, *atlas = nullptr, *over = nullptr;
+  int camX = 0, camY = 0;
+  SDL_Window *window = nullptr;
+  SDL_Renderer *windowRenderer = nullptr;
+  SDL_Texture *windowTexture = nullptr;
+
+  SDL_Texture *texture(const std::vector<uint32_t> &px, int w, int h) {
+    SDL_Texture *t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+  }
+  bool init() {
+    name = "SDL2 software renderer";
+    surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return false;
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) return false;
+    sprites.push_back(texture(spritePixels(32, 10), 32, 32));
+    sprites.push_back(texture(spritePixels(32, 90), 32, 32));
+    sprites.push_back(texture(spritePixels(64, 170), 64, 64));
+    bg = texture(backgroundPixels(), kWidth, kHeight);
+    SDL_SetTextureBlendMode(bg, SDL_BLENDMODE_NONE);
+    atlas = texture(atlasPixels(256, 64), 256, 64);
+    SDL_SetTextureColorMod(atlas, 255, 229, 51);
+    over = texture(overlayPixels(), kWidth, kHeight);
+    return true;
+  }
+  ~SDLRenderer() override {
+    for (SDL_Texture *t : sprites) SDL_DestroyTexture(t);
+    if (bg) SDL_DestroyTexture(bg);
+    if (atlas) SDL_DestroyTexture(atlas);
+    if (over) SDL_DestroyTexture(over);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (windowTexture) SDL_DestroyTexture(windowTexture);
+    if (windowRenderer) SDL_DestroyRenderer(windowRenderer);
+    if (window) SDL_DestroyWindow(window);
+  }
+  void clear() override {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+  }
+  void sprite(int which, int x, int y, bool blended, bool modulated) override {
+    SDL_Texture *t = sprites[static_cast<size_t>(which)];
+    int side = which == 2 ? 64 : 32;
+    SDL_SetTextureBlendMode(t, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    if (modulated) {
+      SDL_SetTextureColorMod(t, 255, 191, 127);
+      SDL_SetTextureAlphaMod(t, 204);
+    } else {
+      SDL_SetTextureColorMod(t, 255, 255, 255);
+      SDL_SetTextureAlphaMod(t, 255);
+    }
+    SDL_Rect dst{x - camX, y - camY, side, side};
+    SDL_RenderCopy(renderer, t, nullptr, &dst);
+  }
+  void rotated(int which, int x, int y, float angle) override {
+    SDL_Texture *t = sprites[static_cast<size_t>(which)];
+    int side = which == 2 ? 64 : 32;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    SDL_Rect dst{x - camX, y - camY, side, side};
+    // SDL turns clockwise for positive angles; the pictures counter-clockwise.
+    SDL_RenderCopyEx(renderer, t, nullptr, &dst, -angle, nullptr, SDL_FLIP_NONE);
+  }
+  void background() override { SDL_RenderCopy(renderer, bg, nullptr, nullptr); }
+  void overlay() override { SDL_RenderCopy(renderer, over, nullptr, nullptr); }
+  // SDL's renderer has no view transform: positions move by the whole pixels.
+  void camera(float x, float y) override {
+    camX = static_cast<int>(x);
+    camY = static_cast<int>(y);
+  }
+  void glyph(int index, int x, int y) override {
+    SDL_Rect src{(index % 16) * 16, (index / 16 % 4) * 16, 12, 16}, dst{x, y, 12, 16};
+    SDL_RenderCopy(renderer, atlas, &src, &dst);
+  }
+  void finish() override { SDL_RenderFlush(renderer); }
+  double present() override {
+    // The peer's present: its surface shown in a window through SDL's own path.
+    if (!window) {
+      window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
+      if (!window) return -1;
+    }
+    SDL_Surface *ws = SDL_GetWindowSurface(window);
+    if (!ws) return -1;
+    double t0 = now();
+    int n = 30;
+    for (int i = 0; i < n; ++i) {
+      SDL_BlitSurface(surface, nullptr, ws, nullptr);
+      SDL_UpdateWindowSurface(window);
+    }
+    return (now() - t0) * 1000.0 / n;
+  }
+};
+
+struct Figures {
+  double opaque = 0, blended = 0, modulated = 0, rotated = 0, frame = 0, present = -1;
+  bool ok = false;
+};
+
+Figures run(Renderer &r, int n) {
+  Figures f;
+  std::vector<Pos> pos32 = positions(n, 32, 7), pos64 = positions(12, 64, 9), posSmall = positions(40, 32, 11),
+                   posText = positions(120, 16, 13);
+  auto sprites = [&](bool blended, bool modulated) {
+    return [&, blended, modulated] {
+      r.clear();
+      for (int i = 0; i < n; ++i)
+        r.sprite(i & 1, pos32[static_cast<size_t>(i)].x, pos32[static_cast<size_t>(i)].y, blended, modulated);
+    };
+  };
+  auto fin = [&] { r.finish(); };
+  f.opaque = measure(sprites(false, false), fin);
+  f.blended = measure(sprites(true, false), fin);
+  f.modulated = measure(sprites(true, true), fin);
+  f.rotated = measure(
+      [&] {
+        r.clear();
+        for (int i = 0; i < n / 4; ++i)
+          r.rotated(i & 1, pos32[static_cast<size_t>(i)].x, pos32[static_cast<size_t>(i)].y, 30.0f + i % 7);
+      },
+      fin);
+  // The game's play frame: the 800 x 600 ground; through the scrolled camera
+  // 40 sprites of 32 x 32 and 12 of 64 x 64 blended, a few tinted; the
+  // 800 x 600 overlay blended over all; 10 HUD icons and 40 text glyphs.
+  f.frame = measure(
+      [&] {
+        r.camera(0, 0);
+        r.background();
+        r.camera(123.25f, 47.5f);
+        for (int i = 0; i < 40; ++i)
+          r.sprite(i & 1, posSmall[static_cast<size_t>(i)].x + 123, posSmall[static_cast<size_t>(i)].y + 47, true,
+                   i % 8 == 0);
+        for (int i = 0; i < 12; ++i)
+          r.sprite(2, pos64[static_cast<size_t>(i)].x + 123, pos64[static_cast<size_t>(i)].y + 47, true, false);
+        r.camera(0, 0);
+        r.overlay();
+        for (int i = 0; i < 10; ++i) r.sprite(i & 1, 150 + 40 * i, 525, true, false);
+        for (int i = 0; i < 40; ++i) r.glyph(i, posText[static_cast<size_t>(i)].x, posText[static_cast<size_t>(i)].y);
+      },
+      fin);
+  f.ok = true;
+  return f;
+}
+
+// The better of two measurements of each load: other processes on the
+// machine only ever slow a run down.
+Figures best(const Figures &a, const Figures &b) {
+  if (!a.ok) return b;
+  Figures f = a;
+  f.opaque = std::max(a.opaque, b.opaque);
+  f.blended = std::max(a.blended, b.blended);
+  f.modulated = std::max(a.modulated, b.modulated);
+  f.rotated = std::max(a.rotated, b.rotated);
+  f.frame = std::max(a.frame, b.frame);
+  return f;
+}
+
+const int kRounds = 5;
+
+void print(const std::string &name, const Figures &f, int n) {
+  std::printf("%s\n", name.c_str());
+  std::printf("  opaque 32 x 32             %9.1f frames/s %11.0f sprites/s\n", f.opaque, f.opaque * n);
+  std::printf("  blended 32 x 32            %9.1f frames/s %11.0f sprites/s\n", f.blended, f.blended * n);
+  std::printf("  blended+modulated 32 x 32  %9.1f frames/s %11.0f sprites/s\n", f.modulated, f.modulated * n);
+  std::printf("  rotated blended 32 x 32    %9.1f frames/s %11.0f sprites/s\n", f.rotated, f.rotated * (n / 4));
+  std::printf("  game frame                 %9.1f frames/s %11.3f ms\n", f.frame, 1000.0 / f.frame);
+  if (f.present >= 0)
+    std::printf("  present                                       %8.3f ms\n", f.present);
+  else
+    std::printf("  present                                       n/a\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
+  if (argc > 2) g_seconds = std::max(0.1, std::atof(argv[2]));
+  std::printf("%d sprites of 32 x 32 per frame, %.1f s per load, %d x %d target\n", n, g_seconds, kWidth, kHeight);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) SDL_Init(0);
+
+  // The software device, set up as the DirectX window sets it up, and the
+  // peer, measured in turns.
+  Figures dx, peer;
+  SDLRenderer sdlPeer;
+  bool peerOk = sdlPeer.init();
+  if (!peerOk) std::printf("SDL2 software renderer not available: %s\n", SDL_GetError());
+  {
+    sd::DirectDraw dd;
+    sd::SurfaceDesc d;
+    d.width = kWidth;
+    d.height = kHeight;
+    d.caps = sd::CAPS_OFFSCREENPLAIN | sd::CAPS_3DDEVICE | sd::CAPS_VIDEOMEMORY;
+    sd::Surface *back = nullptr;
+    sd::Device *device = nullptr;
+    dd.createSurface(d, &back);
+    dd.createDevice(sd::DEVICE_RGB, back, &device);
+    KGraphicDX::setDirectXDevice(&dd, device, back, kWidth, kHeight);
+    device->beginScene();
+    dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
+    EngineRenderer r;
+    r.name = "software device (DX)";
+    r.make = [] { return new KGraphicDX(); };
+    r.clearFn = [&] { device->clear(0, nullptr, sd::CLEAR_TARGET, 0xFF000000u, 1.0f, 0); };
+    // The DX window's resetView and setView (-x, y, 0, 1, false).
+    r.cameraFn = [&](float x, float y) {
+      if (x == 0 && y == 0)
+        dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
+      else
+        dxview::apply(device, back, kWidth, kHeight, -x, y, 0, 1, false, false, 0);
+    };
+    r.build();
+    for (int round = 0; round < kRounds; ++round) {
+      dx = best(dx, run(r, n));
+      if (peerOk) peer = best(peer, run(sdlPeer, n));
+    }
+    std::printf("  (device: %llu fast-path rectangles, %llu general triangles; best of %d rounds)\n",
+                static_cast<unsigned long long>(device->fastRectCount()),
+                static_cast<unsigned long long>(device->triangleCount()), kRounds);
+    r.sprites.clear();
+    r.bg.reset();
+    r.atlas.reset();
+    r.over.reset();
+    KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
+    delete device;
+    delete back;
+  }
+  // The software device's present through a DirectX window, when one opens:
+  // the copy into the window, timed apart from the 60 Hz vertical-blank wait.
+  {
+    std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
+    if (w && w->openWindow(kWidth, kHeight, 32, true, "bench DX")) {
+      KGameWindowDX *dxw = static_cast<KGameWindowDX *>(w.get());
+      int frames = 30;
+      double copy = 0, t0 = now();
+      for (int i = 0; i < frames; ++i) {
+        w->presentFrame(false, true);
+        copy += dxw->getDirectDraw()->getLastPresentMicros() / 1000.0;
+      }
+      double paced = (now() - t0) * 1000.0 / frames;
+      dx.present = copy / frames;
+      std::printf("  (DX present: %.3f ms copying into the window; %.2f ms per frame paced to 60 Hz)\n", dx.present,
+                  paced);
+    }
+  }
+  print("software device (DX)", dx, n);
+
+  Figures gl;
+  {
+    std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
+    bool opened = w && w->openWindow(kWidth, kHeight, 32, true, "bench GL");
+    // The OpenGL pictures are a module of their own; without it, no figures.
+    std::unique_ptr<KGraphic> probe(opened ? newGraphic() : nullptr);
+    if (opened && probe) {
+      w->setFrameRateCap(0);
+      EngineRenderer r;
+      r.name = "OpenGL window (GL)";
+      r.make = [] { return newGraphic(); };
+      r.clearFn = [] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      };
+      r.finishFn = [] { glFinish(); };
+      r.cameraFn = [&](float x, float y) {
+        if (x == 0 && y == 0)
+          w->resetView();
+        else
+          w->setView(-x, y, 0, 1, false);
+      };
+      r.presentFn = [&] {
+        double t0 = now();
+        for (int i = 0; i < 30; ++i) w->presentFrame(false, true);
+        return (now() - t0) * 1000.0 / 30;
+      };
+      w->resetView();
+      r.build();
+      gl = run(r, n);
+      gl.present = r.present();
+      r.sprites.clear();
+      r.bg.reset();
+      r.atlas.reset();
+      r.over.reset();
+      print("OpenGL window (GL)", gl, n);
+    } else {
+      std::printf("%-28s not available here\n", "OpenGL window (GL)");
+    }
+  }
+
+  if (peer.ok) {
+    peer.present = sdlPeer.present();
+    print(sdlPeer.name, peer, n);
+  }
+  if (peer.ok) {
+    std::printf(
+        "\nratios, software device / SDL2 software renderer: opaque %.2f x, blended %.2f x, "
+        "blended+modulated %.2f x, rotated %.2f x, game frame %.2f x\n",
+        dx.opaque / peer.opaque, dx.blended / peer.blended, dx.modulated / peer.modulated, dx.rotated / peer.rotated,
+        dx.frame / peer.frame);
+    if (gl.ok)
+      std::printf(
+          "ratios, OpenGL window / SDL2 software renderer: opaque %.2f x, blended %.2f x, blended+modulated "
+          "%.2f x, rotated %.2f x, game frame %.2f x\n",
+          gl.opaque / peer.opaque, gl.blended / peer.blended, gl.modulated / peer.modulated, gl.rotated / peer.rotated,
+          gl.frame / peer.frame);
+  }
+  std::printf(
+      "targets: software device at least 2 x the SDL2 software renderer on both sprite loads; game frame "
+      "under 2 ms of CPU\n");
+  SDL_Quit();
+  return 0;
+}

@@ -1,0 +1,219 @@
+#include "platform/softdevice/DirectDraw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "platform/softdevice/Device.h"
+#include "platform/softdevice/Surface.h"
+#include "platform/softdevice/WindowPresenter.h"
+
+namespace softdevice {
+
+int64_t monotonicMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+DirectDraw::DirectDraw() { m_tickOrigin = monotonicMicros(); }
+
+DirectDraw::~DirectDraw() {
+  if (m_modeSet) restoreDisplayMode();
+  for (Surface *s : m_surfaces) s->setOwner(nullptr);
+}
+
+Result DirectDraw::setCooperativeLevel(KPlatformWindow *window, uint32_t flags) {
+  bool full = (flags & COOP_FULLSCREEN) != 0;
+  bool exclusive = (flags & COOP_EXCLUSIVE) != 0;
+  bool normal = (flags & COOP_NORMAL) != 0;
+  if (full != exclusive || (normal && full) || (!normal && !full)) return RESULT_INVALID;
+  if (full && !window) return RESULT_INVALID;
+  if (!full && m_modeSet) restoreDisplayMode();
+  m_window = window;
+  m_coop = flags;
+  return RESULT_OK;
+}
+
+PixelFormat DirectDraw::getDisplayFormat() const { return m_displayBits == 16 ? FORMAT_R5G6B5 : FORMAT_X8R8G8B8; }
+
+Result DirectDraw::setDisplayMode(int width, int height, int bitsPerPixel) {
+  if (!(m_coop & COOP_EXCLUSIVE)) return RESULT_INVALID;
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return RESULT_INVALID;
+  // The device draws 16- and 32-bit surfaces; 24 bits is shown as 32.
+  if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return RESULT_NO_DISPLAY;
+  if (!enterFullScreenMode(m_window, width, height, bitsPerPixel)) return RESULT_NO_DISPLAY;
+  m_displayBits = bitsPerPixel == 16 ? 16 : 32;
+  m_modeSet = true;
+  return RESULT_OK;
+}
+
+Result DirectDraw::restoreDisplayMode() {
+  if (m_modeSet) leaveFullScreenMode(m_window);
+  m_modeSet = false;
+  m_displayBits = 32;
+  return RESULT_OK;
+}
+
+Result DirectDraw::createSurface(const SurfaceDesc &desc, Surface **surface) {
+  if (!surface) return RESULT_INVALID;
+  *surface = nullptr;
+  int width = desc.width, height = desc.height;
+  PixelFormat format = desc.hasFormat ? desc.format : getDisplayFormat();
+  if (desc.caps & CAPS_PRIMARYSURFACE) {
+    // The primary surface is the window's client area.
+    if (!getWindowClientSize(m_window, &width, &height)) {
+      width = desc.width;
+      height = desc.height;
+    }
+    if (width <= 0 || height <= 0) return RESULT_INVALID;
+    format = getDisplayFormat();
+    bool chain = (desc.caps & CAPS_FLIP) != 0;
+    if (chain && (desc.backBufferCount != 1 || !(m_coop & COOP_EXCLUSIVE))) return RESULT_INVALID;
+    Surface *primary = new Surface(width, height, format, desc.caps);
+    if (chain) {
+      Surface *back = new Surface(width, height, format, CAPS_BACKBUFFER | CAPS_3DDEVICE | CAPS_VIDEOMEMORY);
+      back->setOwner(this);
+      m_surfaces.push_back(back);
+      primary->adoptChained(back);
+    }
+    primary->setOwner(this);
+    m_surfaces.push_back(primary);
+    *surface = primary;
+    return RESULT_OK;
+  }
+  if (desc.caps & CAPS_ZBUFFER) format = FORMAT_D16;
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return RESULT_INVALID;
+  if ((desc.caps & CAPS_3DDEVICE) && format == FORMAT_D16) return RESULT_INVALID;
+  Surface *s = new Surface(width, height, format, desc.caps, desc.caps2);
+  s->setOwner(this);
+  m_surfaces.push_back(s);
+  *surface = s;
+  return RESULT_OK;
+}
+
+bool DirectDraw::findZBufferFormat(DeviceType type, PixelFormat *format) const {
+  if (type != DEVICE_RGB && type != DEVICE_MMX) return false;
+  if (format) *format = FORMAT_D16;
+  return true;
+}
+
+Result DirectDraw::createDevice(DeviceType type, Surface *renderTarget, Device **device) {
+  if (!device) return RESULT_INVALID;
+  *device = nullptr;
+  if (type != DEVICE_RGB) return RESULT_NO_DEVICE;
+  if (!renderTarget || !(renderTarget->getCaps() & CAPS_3DDEVICE) || renderTarget->getFormat() == FORMAT_D16)
+    return RESULT_INVALID;
+  *device = new Device(this, renderTarget);
+  return RESULT_OK;
+}
+
+Result DirectDraw::show(Surface *front, const Rect *srcRect) {
+  int64_t t0 = monotonicMicros();
+  Rect r = srcRect ? *srcRect : Rect{0, 0, front->getWidth(), front->getHeight()};
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, front->getWidth());
+  r.bottom = std::min(r.bottom, front->getHeight());
+  if (r.right > r.left && r.bottom > r.top && m_window) {
+    int bpp = front->getBitsPerPixel() / 8;
+    const uint8_t *p = front->bits() + static_cast<size_t>(r.top) * front->getPitch() + r.left * bpp;
+    presentToWindow(m_window, p, r.right - r.left, r.bottom - r.top, front->getPitch(), front->getFormat());
+  }
+  m_lastPresentMicros = monotonicMicros() - t0;
+  return RESULT_OK;
+}
+
+Result DirectDraw::blit(Surface *dst, const Rect *dstRect, Surface *src, const Rect *srcRect) {
+  if (!dst || !src) return RESULT_INVALID;
+  if (dst->isLost() || src->isLost()) return RESULT_SURFACE_LOST;
+  Rect s = srcRect ? *srcRect : Rect{0, 0, src->getWidth(), src->getHeight()};
+  int dx = dstRect ? dstRect->left : 0, dy = dstRect ? dstRect->top : 0;
+  if (s.left < 0) {
+    dx -= s.left;
+    s.left = 0;
+  }
+  if (s.top < 0) {
+    dy -= s.top;
+    s.top = 0;
+  }
+  if (dx < 0) {
+    s.left -= dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    s.top -= dy;
+    dy = 0;
+  }
+  s.right = std::min({s.right, src->getWidth(), s.left + dst->getWidth() - dx});
+  s.bottom = std::min({s.bottom, src->getHeight(), s.top + dst->getHeight() - dy});
+  bool same = src->getFormat() == dst->getFormat() || (src->getBitsPerPixel() == 32 && dst->getBitsPerPixel() == 32);
+  for (int y = s.top; y < s.bottom; ++y) {
+    const uint8_t *sp = src->bits() + static_cast<size_t>(y) * src->getPitch();
+    uint8_t *dp = dst->bits() + static_cast<size_t>(dy + y - s.top) * dst->getPitch();
+    if (same) {
+      int bpp = src->getBitsPerPixel() / 8;
+      std::memcpy(dp + dx * bpp, sp + s.left * bpp, static_cast<size_t>(s.right - s.left) * bpp);
+      continue;
+    }
+    for (int x = s.left; x < s.right; ++x) {
+      uint32_t raw = src->getBitsPerPixel() == 32 ? reinterpret_cast<const uint32_t *>(sp)[x]
+                                                  : reinterpret_cast<const uint16_t *>(sp)[x];
+      uint32_t out = Surface::pack(dst->getFormat(), Surface::unpack(src->getFormat(), raw));
+      int ox = dx + x - s.left;
+      if (dst->getBitsPerPixel() == 32)
+        reinterpret_cast<uint32_t *>(dp)[ox] = out;
+      else
+        reinterpret_cast<uint16_t *>(dp)[ox] = static_cast<uint16_t>(out);
+    }
+  }
+  if (dst->getCaps() & CAPS_PRIMARYSURFACE) {
+    Rect shown{dx, dy, dx + std::max(s.right - s.left, 0), dy + std::max(s.bottom - s.top, 0)};
+    return show(dst, &shown);
+  }
+  return RESULT_OK;
+}
+
+Result DirectDraw::flip(Surface *primary) {
+  if (!primary || !primary->getChained()) return RESULT_INVALID;
+  if (primary->isLost() || primary->getChained()->isLost()) return RESULT_SURFACE_LOST;
+  primary->swapContents(*primary->getChained());
+  return show(primary, nullptr);
+}
+
+Result DirectDraw::waitForVerticalBlank() {
+  // Ticks lie on a fixed 60 Hz grid; wait for the next one. Sleep until
+  // shortly before it, then spin out the rest for an exact tick.
+  const int64_t period = 1000000 / 60;
+  int64_t now = monotonicMicros();
+  int64_t elapsed = now - m_tickOrigin;
+  int64_t next = m_tickOrigin + (elapsed / period + 1) * period;
+  int64_t sleepUntil = next - 1000;
+  if (sleepUntil > now) {
+    timespec ts;
+    int64_t d = sleepUntil - now;
+    ts.tv_sec = static_cast<time_t>(d / 1000000);
+    ts.tv_nsec = static_cast<long>((d % 1000000) * 1000);
+    nanosleep(&ts, nullptr);
+  }
+  while (monotonicMicros() < next) {
+  }
+  return RESULT_OK;
+}
+
+bool DirectDraw::isDisplayAvailable() const {
+  if (!m_displayAvailable) return false;
+  if ((m_coop & COOP_EXCLUSIVE) && m_window && isWindowMinimised(m_window)) return false;
+  return true;
+}
+
+void DirectDraw::markAllSurfacesLost() {
+  for (Surface *s : m_surfaces) s->markLost();
+}
+
+void DirectDraw::forgetSurface(Surface *surface) {
+  m_surfaces.erase(std::remove(m_surfaces.begin(), m_surfaces.end(), surface), m_surfaces.end());
+  for (Surface *s : m_surfaces) s->detach(surface);
+}
+
+}  // namespace softdevice

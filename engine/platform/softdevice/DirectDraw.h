@@ -1,0 +1,86 @@
+// DirectDraw: the software device's stand-in for the DirectDraw 7 object. It
+// creates surfaces, takes the cooperative level, sets and restores the
+// display mode (full screen = a full-screen SDL window), shows the primary
+// surface through the window, waits for the vertical blank (a steady 60 Hz
+// tick) and creates the rendering device; only the software RGB device
+// exists, the hardware device types fail.
+#pragma once
+
+#include <vector>
+
+#include "platform/softdevice/SoftTypes.h"
+
+struct KPlatformWindow;
+
+namespace softdevice {
+
+class Surface;
+class Device;
+
+struct SurfaceDesc {
+  int width = 0, height = 0;  // 0 for the primary surface: the window's size
+  uint32_t caps = 0, caps2 = 0;
+  bool hasFormat = false;  // otherwise the display's format (or D16 for a z-buffer)
+  PixelFormat format = FORMAT_A8R8G8B8;
+  int backBufferCount = 0;  // 1 for a flip chain
+};
+
+class DirectDraw {
+ public:
+  DirectDraw();
+  ~DirectDraw();
+  DirectDraw(const DirectDraw &) = delete;
+  DirectDraw &operator=(const DirectDraw &) = delete;
+
+  Result setCooperativeLevel(KPlatformWindow *window, uint32_t flags);
+  uint32_t getCooperativeLevel() const { return m_coop; }
+  KPlatformWindow *getWindow() const { return m_window; }
+  // Full screen at width x height (16 or 32 bits); needs the exclusive level.
+  Result setDisplayMode(int width, int height, int bitsPerPixel);
+  Result restoreDisplayMode();
+  int getDisplayBitsPerPixel() const { return m_displayBits; }
+  PixelFormat getDisplayFormat() const;
+
+  Result createSurface(const SurfaceDesc &desc, Surface **surface);
+  // The first depth format offered for a device type (16 bits, software devices only).
+  bool findZBufferFormat(DeviceType type, PixelFormat *format) const;
+  Result createDevice(DeviceType type, Surface *renderTarget, Device **device);
+
+  // Copies src (its rectangle, whole for null) into dst at dstRect's corner;
+  // a primary surface as dst shows the result in the window.
+  Result blit(Surface *dst, const Rect *dstRect, Surface *src, const Rect *srcRect);
+  // Exchanges a flip chain's primary and back buffer and shows the new front.
+  Result flip(Surface *primary);
+
+  // Blocks until the next tick of a steady 60 Hz clock.
+  Result waitForVerticalBlank();
+  // Time spent in the last presentation to the window, in microseconds.
+  int64_t getLastPresentMicros() const { return m_lastPresentMicros; }
+
+  // The display is unavailable while a full-screen window is minimised, or
+  // when a test says so; drawing is then skipped.
+  bool isDisplayAvailable() const;
+  void setDisplayAvailable(bool available) { m_displayAvailable = available; }
+  // Marks every live surface of this object lost (device-loss tests).
+  void markAllSurfacesLost();
+
+  // Called by surfaces as they are destroyed.
+  void forgetSurface(Surface *surface);
+
+ private:
+  Result show(Surface *front, const Rect *srcRect);
+
+  KPlatformWindow *m_window = nullptr;
+  uint32_t m_coop = 0;
+  int m_displayBits = 32;
+  bool m_modeSet = false;
+  bool m_displayAvailable = true;
+  std::vector<Surface *> m_surfaces;
+  int64_t m_tickOrigin = 0;
+  int64_t m_lastPresentMicros = 0;
+};
+
+// Microseconds of a monotonic clock.
+int64_t monotonicMicros();
+
+}  // namespace softdevice

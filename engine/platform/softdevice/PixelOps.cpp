@@ -1,0 +1,286 @@
+#include "platform/softdevice/PixelOps.h"
+
+#include <cstring>
+
+#include "platform/softdevice/Rasterizer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SOFTDEVICE_SSE2 1
+#endif
+
+namespace softdevice {
+
+static inline uint32_t channel(uint32_t p, int i) { return (p >> (i * 8)) & 255u; }
+
+static inline uint32_t factorValue(uint32_t f, uint32_t s, uint32_t d, uint32_t sa, uint32_t da) {
+  switch (f) {
+    case BLEND_ZERO:
+      return 0;
+    case BLEND_ONE:
+      return 255;
+    case BLEND_SRCCOLOR:
+      return s;
+    case BLEND_INVSRCCOLOR:
+      return 255 - s;
+    case BLEND_SRCALPHA:
+      return sa;
+    case BLEND_INVSRCALPHA:
+      return 255 - sa;
+    case BLEND_DESTALPHA:
+      return da;
+    case BLEND_INVDESTALPHA:
+      return 255 - da;
+    case BLEND_DESTCOLOR:
+      return d;
+    case BLEND_INVDESTCOLOR:
+      return 255 - d;
+    default:
+      return 0;
+  }
+}
+
+uint32_t blendPixel(uint32_t src, uint32_t dst, uint32_t srcFactor, uint32_t dstFactor, bool targetAlpha) {
+  uint32_t sa = src >> 24, da = targetAlpha ? dst >> 24 : 255u;
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    uint32_t s = channel(src, i), d = channel(dst, i);
+    uint32_t v = mul255(s, factorValue(srcFactor, s, d, sa, da)) + mul255(d, factorValue(dstFactor, s, d, sa, da));
+    out |= (v > 255 ? 255u : v) << (i * 8);
+  }
+  return out;
+}
+
+static inline uint32_t modulatePixel(uint32_t t, uint32_t c, bool colorToo, bool alphaToo) {
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    bool on = i == 3 ? alphaToo : colorToo;
+    uint32_t v = on ? mul255(channel(t, i), channel(c, i)) : channel(t, i);
+    out |= v << (i * 8);
+  }
+  return out;
+}
+
+#ifdef SOFTDEVICE_SSE2
+static inline __m128i mul255v(__m128i a, __m128i b) {
+  // (t + (t >> 8)) >> 8 equals the high half of t x 257.
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+static inline __m128i alpha16(__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SOFTDEVICE_AVX2 1
+
+// The same rows eight pixels at a time on processors with AVX2, chosen at
+// run time. Unpacking and packing stay within 128-bit lanes, so pixels keep
+// their order.
+__attribute__((target("avx2"))) static inline __m256i mul255w(__m256i a, __m256i b) {
+  // (t + (t >> 8)) >> 8 equals the high half of t x 257.
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"))) static inline __m256i alpha16w(__m256i x) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+__attribute__((target("avx2"))) static int modulateRowAvx2(uint32_t *dst, const uint32_t *src, int n, uint32_t eff) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(eff)), zero);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+    __m256i lo = mul255w(_mm256_unpacklo_epi8(t, zero), c);
+    __m256i hi = mul255w(_mm256_unpackhi_epi8(t, zero), c);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+// kind: 1 SRCALPHA/INVSRCALPHA, 2 ONE/INVSRCALPHA, 3 ZERO/INVSRCALPHA, 4 SRCALPHA/DESTALPHA.
+__attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n, int kind,
+                                                        bool targetAlpha) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i full = _mm256_set1_epi16(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+    __m256i sal = _mm256_and_si256(s, amask);
+    if (kind != 4) {
+      if (kind != 2 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sal, zero)) == -1) continue;
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sal, amask)) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), kind == 3 ? zero : s);
+        continue;
+      }
+    }
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst + i));
+    __m256i out[2];
+    for (int h = 0; h < 2; ++h) {
+      __m256i s16 = h ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
+      __m256i d16 = h ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero);
+      __m256i sa = alpha16w(s16);
+      __m256i isa = _mm256_sub_epi16(full, sa);
+      __m256i r;
+      if (kind == 1)
+        r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, isa));
+      else if (kind == 2)
+        r = _mm256_add_epi16(s16, mul255w(d16, isa));
+      else if (kind == 3)
+        r = mul255w(d16, isa);
+      else
+        r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, targetAlpha ? alpha16w(d16) : full));
+      out[h] = r;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_packus_epi16(out[0], out[1]));
+  }
+  return i;
+}
+
+static const bool s_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void modulateRow(uint32_t *dst, const uint32_t *src, int n, uint32_t color, bool colorToo, bool alphaToo) {
+  int i = 0;
+#ifdef SOFTDEVICE_SSE2
+  uint32_t eff = (colorToo ? color & 0x00FFFFFFu : 0x00FFFFFFu) | (alphaToo ? color & 0xFF000000u : 0xFF000000u);
+#ifdef SOFTDEVICE_AVX2
+  if (s_avx2) i = modulateRowAvx2(dst, src, n, eff);
+#endif
+  __m128i zero = _mm_setzero_si128();
+  __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(eff)), zero);
+  for (; i + 4 <= n; i += 4) {
+    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    __m128i lo = mul255v(_mm_unpacklo_epi8(t, zero), c);
+    __m128i hi = mul255v(_mm_unpackhi_epi8(t, zero), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = modulatePixel(src[i], color, colorToo, alphaToo);
+}
+
+void modulateRowReversed(uint32_t *dst, const uint32_t *src, int n, uint32_t color, bool colorToo, bool alphaToo) {
+  int i = 0;
+#ifdef SOFTDEVICE_SSE2
+  uint32_t eff = (colorToo ? color & 0x00FFFFFFu : 0x00FFFFFFu) | (alphaToo ? color & 0xFF000000u : 0xFF000000u);
+  __m128i zero = _mm_setzero_si128();
+  __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(eff)), zero);
+  for (; i + 4 <= n; i += 4) {
+    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src - i - 3));
+    t = _mm_shuffle_epi32(t, _MM_SHUFFLE(0, 1, 2, 3));
+    __m128i lo = mul255v(_mm_unpacklo_epi8(t, zero), c);
+    __m128i hi = mul255v(_mm_unpackhi_epi8(t, zero), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = modulatePixel(src[-i], color, colorToo, alphaToo);
+}
+
+enum BlendKind { KIND_GENERIC, KIND_SA_ISA, KIND_ONE_ISA, KIND_ZERO_ISA, KIND_SA_DA };
+
+static BlendKind kindOf(uint32_t sf, uint32_t df) {
+  if (df == BLEND_INVSRCALPHA) {
+    if (sf == BLEND_SRCALPHA) return KIND_SA_ISA;
+    if (sf == BLEND_ONE) return KIND_ONE_ISA;
+    if (sf == BLEND_ZERO) return KIND_ZERO_ISA;
+  }
+  if (sf == BLEND_SRCALPHA && df == BLEND_DESTALPHA) return KIND_SA_DA;
+  return KIND_GENERIC;
+}
+
+// One pixel of the common factor pairs: the reference formula, written out.
+static inline uint32_t blendKnown(uint32_t s, uint32_t d, BlendKind kind, bool targetAlpha) {
+  uint32_t sa = s >> 24, isa = 255 - sa, da = targetAlpha ? d >> 24 : 255u;
+  if (kind == KIND_SA_ISA) {
+    if (sa == 0) return d;
+    if (sa == 255) return s;
+  }
+  uint32_t out = 0;
+  for (int i = 0; i < 32; i += 8) {
+    uint32_t sc = (s >> i) & 255, dc = (d >> i) & 255, v;
+    switch (kind) {
+      case KIND_SA_ISA:
+        v = mul255(sc, sa) + mul255(dc, isa);
+        break;
+      case KIND_ONE_ISA:
+        v = sc + mul255(dc, isa);
+        break;
+      case KIND_ZERO_ISA:
+        v = mul255(dc, isa);
+        break;
+      default:
+        v = mul255(sc, sa) + mul255(dc, da);
+        break;
+    }
+    out |= (v > 255 ? 255u : v) << i;
+  }
+  return out;
+}
+
+void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t srcFactor, uint32_t dstFactor,
+                bool targetAlpha) {
+  if (n <= 0) return;
+  if (!blend || (srcFactor == BLEND_ONE && dstFactor == BLEND_ZERO)) {
+    std::memmove(dst, src, static_cast<size_t>(n) * 4);
+    return;
+  }
+  BlendKind kind = kindOf(srcFactor, dstFactor);
+  int i = 0;
+#ifdef SOFTDEVICE_AVX2
+  if (s_avx2 && kind != KIND_GENERIC) i = blendRowAvx2(dst, src, n, static_cast<int>(kind), targetAlpha);
+#endif
+#ifdef SOFTDEVICE_SSE2
+  if (kind != KIND_GENERIC) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i amask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i full = _mm_set1_epi16(255);
+    for (; i + 4 <= n; i += 4) {
+      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+      __m128i sal = _mm_and_si128(s, amask);
+      // Whole groups of transparent or opaque source pixels have exact shortcuts.
+      if (kind != KIND_SA_DA) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sal, zero)) == 0xFFFF && kind != KIND_ONE_ISA) continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sal, amask)) == 0xFFFF) {
+          _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), kind == KIND_ZERO_ISA ? zero : s);
+          continue;
+        }
+      }
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
+      __m128i out[2];
+      for (int h = 0; h < 2; ++h) {
+        __m128i s16 = h ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+        __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+        __m128i sa = alpha16(s16);
+        __m128i isa = _mm_sub_epi16(full, sa);
+        __m128i r;
+        switch (kind) {
+          case KIND_SA_ISA:
+            r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, isa));
+            break;
+          case KIND_ONE_ISA:
+            r = _mm_add_epi16(s16, mul255v(d16, isa));
+            break;
+          case KIND_ZERO_ISA:
+            r = mul255v(d16, isa);
+            break;
+          default: {
+            __m128i da = targetAlpha ? alpha16(d16) : full;
+            r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, da));
+            break;
+          }
+        }
+        out[h] = r;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(out[0], out[1]));
+    }
+  }
+#endif
+  if (kind != KIND_GENERIC)
+    for (; i < n; ++i) dst[i] = blendKnown(src[i], dst[i], kind, targetAlpha);
+  for (; i < n; ++i) dst[i] = blendPixel(src[i], dst[i], srcFactor, dstFactor, targetAlpha);
+}
+
+}  // namespace softdevice

@@ -1,0 +1,25 @@
+// PixelOps: the software device's row operations on ARGB 8888 pixels:
+// modulation of texels by a colour and blending of a source row into a
+// target row with Direct3D blend factors. Every variant computes the same
+// per-channel formula (products a x b / 255 rounded, sums saturated); the
+// vector variants only do it four pixels at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace softdevice {
+
+// dst[i] = src[i] with colour and/or alpha multiplied by the colour's.
+void modulateRow(uint32_t *dst, const uint32_t *src, int n, uint32_t color, bool colorToo, bool alphaToo);
+// The same with src read backwards (src[0], src[-1], ...): mirrored blits.
+void modulateRowReversed(uint32_t *dst, const uint32_t *src, int n, uint32_t color, bool colorToo, bool alphaToo);
+
+// Blends n source pixels into a 32-bit target row. blend false: copy.
+// targetAlpha false: the target has no alpha (DESTALPHA reads as 255).
+void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t srcFactor, uint32_t dstFactor,
+                bool targetAlpha);
+
+// One pixel, the reference for all the row variants.
+uint32_t blendPixel(uint32_t src, uint32_t dst, uint32_t srcFactor, uint32_t dstFactor, bool targetAlpha);
+
+}  // namespace softdevice

@@ -1,0 +1,90 @@
+// Rasterizer: the software device's pixel code. It follows Direct3D's rules,
+// on which the pictures' half-pixel offsets rely:
+//
+//  - Screen positions are snapped to 1/256 pixel, as hardware rasterisers
+//    keep them in fixed point, so a position that the single-precision
+//    transforms put a hair off an integer counts as on it.
+//  - Pixel (x, y) is covered when the integer point (x, y) lies inside the
+//    triangle; a point exactly on an edge counts only for top and left edges
+//    (the top-left fill rule), so triangles sharing an edge never draw a
+//    pixel twice and never leave a gap. Edge tests are evaluated exactly in
+//    double precision from the single-precision screen positions.
+//  - Attributes are interpolated linearly in screen space and sampled at the
+//    integer point itself (texture perspective is not applied). Texture
+//    coordinates are carried in 32.32 fixed point along a span.
+//  - Texel i of a texture of N texels has its centre at (i + 0.5) / N: point
+//    filtering takes texel floor(u x N); linear filtering weighs the two
+//    texels around u x N - 0.5 with weights rounded to 1/256.
+//  - Texture stage 0 selects or modulates texture and diffuse colour and
+//    alpha; blending combines source and target with the Direct3D factors.
+//    Channel products are a x b / 255 rounded to nearest, sums saturate.
+//
+// An axis-aligned rectangle drawn one texel per pixel (a sprite blit) takes a
+// fast path that copies texture rows. It is taken only when the general
+// rules provably give the same pixels: either the quad maps exactly one
+// texel to a pixel (then every sample point is exact), or every sample point
+// lies at least 1/1000 of a texel away from a texel boundary, so that the
+// texel chosen for each pixel cannot depend on rounding.
+#pragma once
+
+#include <vector>
+
+#include "platform/softdevice/SoftTypes.h"
+
+namespace softdevice {
+
+class Surface;
+
+// A vertex after transformation to screen space (y down, pixel units).
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t color;  // ARGB
+  float u, v;
+};
+
+enum Combine { COMBINE_DIFFUSE, COMBINE_TEXTURE, COMBINE_MODULATE };
+
+struct RasterSetup {
+  Surface *target = nullptr;
+  int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;  // right and bottom exclusive
+  const uint32_t *texels = nullptr;                              // ARGB rows; null: no texture (reads as white)
+  int texWidth = 0, texHeight = 0, texPitch = 0;
+  uint32_t magFilter = FILTER_POINT, minFilter = FILTER_POINT;
+  uint32_t addressU = ADDRESS_WRAP, addressV = ADDRESS_WRAP;
+  Combine colorOp = COMBINE_MODULATE, alphaOp = COMBINE_TEXTURE;
+  bool blend = false;
+  uint32_t srcBlend = BLEND_ONE, dstBlend = BLEND_ZERO;
+};
+
+class Rasterizer {
+ public:
+  RasterSetup setup;
+  uint64_t fastRects = 0, triangles = 0;
+
+  void triangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c);
+  // The two triangles (d0, c0, d1) and (d0, d1, c1) that share the diagonal
+  // d0-d1. Draws them through the fast path and returns true when they form
+  // an eligible rectangle; returns false and draws nothing otherwise.
+  bool rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0, const ScreenVertex &c1);
+  // Lines leave out their last pixel, as Direct3D's do.
+  void line(const ScreenVertex &a, const ScreenVertex &b);
+  void point(const ScreenVertex &a);
+
+  // Blends n source pixels (ARGB) into row y of the target from column x.
+  void writeSpan(int y, int x, int n, const uint32_t *src);
+
+ private:
+  uint32_t sample(int64_t uFixed, int64_t vFixed, bool linear) const;
+  uint32_t shade(uint32_t texel, uint32_t diffuse) const;
+  uint32_t *spanBuffer(int n);
+
+  std::vector<uint32_t> m_span;
+};
+
+// Exposed for tests: a x b / 255 rounded to nearest, for a, b in 0..255.
+inline uint32_t mul255(uint32_t a, uint32_t b) {
+  uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+}  // namespace softdevice

@@ -1,0 +1,182 @@
+// Types and constants of the software device: the CPU stand-in for
+// DirectDraw 7 and Direct3D 7 that the DirectX window and pictures draw with.
+// Constants that name Direct3D states keep their documented Direct3D 7
+// values, so code written against that API reads the same here.
+#pragma once
+
+#include <cstdint>
+
+namespace softdevice {
+
+// Results. 0 is success, as in DirectX; the others are this device's own.
+enum Result : int32_t {
+  RESULT_OK = 0,
+  RESULT_FAILED = -1,
+  RESULT_INVALID = -2,
+  RESULT_SURFACE_LOST = -3,
+  RESULT_NOT_IN_SCENE = -4,
+  RESULT_IN_SCENE = -5,
+  RESULT_NO_DEVICE = -6,  // a hardware device type was asked for
+  RESULT_OUT_OF_MEMORY = -7,
+  RESULT_NO_DISPLAY = -8,  // the display mode cannot be set
+};
+
+enum PixelFormat {
+  FORMAT_A8R8G8B8,  // 32 bits, bytes in memory B, G, R, A
+  FORMAT_X8R8G8B8,  // 32 bits, alpha byte not meaningful (display surfaces)
+  FORMAT_A4R4G4B4,
+  FORMAT_X1R5G5B5,
+  FORMAT_R5G6B5,
+  FORMAT_D16,  // 16-bit depth
+};
+
+// Surface capabilities (DirectDraw 7 values).
+enum : uint32_t {
+  CAPS_BACKBUFFER = 0x00000004,
+  CAPS_COMPLEX = 0x00000008,
+  CAPS_FLIP = 0x00000010,
+  CAPS_OFFSCREENPLAIN = 0x00000040,
+  CAPS_PRIMARYSURFACE = 0x00000200,
+  CAPS_SYSTEMMEMORY = 0x00000800,
+  CAPS_TEXTURE = 0x00001000,
+  CAPS_3DDEVICE = 0x00002000,
+  CAPS_VIDEOMEMORY = 0x00004000,
+  CAPS_ZBUFFER = 0x00020000,
+  CAPS2_TEXTUREMANAGE = 0x00000010,
+};
+
+// Cooperative levels (DirectDraw 7 values).
+enum : uint32_t {
+  COOP_FULLSCREEN = 0x00000001,
+  COOP_ALLOWREBOOT = 0x00000002,
+  COOP_NORMAL = 0x00000008,
+  COOP_EXCLUSIVE = 0x00000010,
+  COOP_FPUSETUP = 0x00008000,
+};
+
+// Device types; only the software RGB device exists here.
+enum DeviceType { DEVICE_TNLHAL, DEVICE_HAL, DEVICE_MMX, DEVICE_RGB };
+
+// Render states (Direct3D 7 values).
+enum RenderState : uint32_t {
+  RS_ANTIALIAS = 2,
+  RS_TEXTUREPERSPECTIVE = 4,
+  RS_ZENABLE = 7,
+  RS_FILLMODE = 8,
+  RS_SHADEMODE = 9,
+  RS_ZWRITEENABLE = 14,
+  RS_ALPHATESTENABLE = 15,
+  RS_SRCBLEND = 19,
+  RS_DESTBLEND = 20,
+  RS_CULLMODE = 22,
+  RS_ZFUNC = 23,
+  RS_ALPHAREF = 24,
+  RS_ALPHAFUNC = 25,
+  RS_DITHERENABLE = 26,
+  RS_ALPHABLENDENABLE = 27,
+  RS_FOGENABLE = 28,
+  RS_SPECULARENABLE = 29,
+  RS_EDGEANTIALIAS = 40,
+  RS_CLIPPING = 136,
+  RS_LIGHTING = 137,
+  RS_AMBIENT = 139,
+  RS_COLORVERTEX = 141,
+  RS_COUNT = 256,
+};
+
+// Blend factors (Direct3D 7 values).
+enum BlendFactor : uint32_t {
+  BLEND_ZERO = 1,
+  BLEND_ONE = 2,
+  BLEND_SRCCOLOR = 3,
+  BLEND_INVSRCCOLOR = 4,
+  BLEND_SRCALPHA = 5,
+  BLEND_INVSRCALPHA = 6,
+  BLEND_DESTALPHA = 7,
+  BLEND_INVDESTALPHA = 8,
+  BLEND_DESTCOLOR = 9,
+  BLEND_INVDESTCOLOR = 10,
+};
+
+enum CullMode : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
+enum CompareFunc : uint32_t {
+  CMP_NEVER = 1,
+  CMP_LESS = 2,
+  CMP_EQUAL = 3,
+  CMP_LESSEQUAL = 4,
+  CMP_GREATER = 5,
+  CMP_NOTEQUAL = 6,
+  CMP_GREATEREQUAL = 7,
+  CMP_ALWAYS = 8,
+};
+
+// Texture-stage states (Direct3D 7 values).
+enum StageState : uint32_t {
+  TSS_COLOROP = 1,
+  TSS_COLORARG1 = 2,
+  TSS_COLORARG2 = 3,
+  TSS_ALPHAOP = 4,
+  TSS_ALPHAARG1 = 5,
+  TSS_ALPHAARG2 = 6,
+  TSS_ADDRESS = 12,
+  TSS_ADDRESSU = 13,
+  TSS_ADDRESSV = 14,
+  TSS_MAGFILTER = 16,
+  TSS_MINFILTER = 17,
+  TSS_MIPFILTER = 18,
+  TSS_COUNT = 32,
+};
+
+enum StageOp : uint32_t { TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4 };
+enum StageArg : uint32_t { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2 };
+enum AddressMode : uint32_t { ADDRESS_WRAP = 1, ADDRESS_MIRROR = 2, ADDRESS_CLAMP = 3, ADDRESS_BORDER = 4 };
+enum Filter : uint32_t { FILTER_NONE = 0, FILTER_POINT = 1, FILTER_LINEAR = 2 };
+
+enum TransformType : uint32_t { TRANSFORM_WORLD = 1, TRANSFORM_VIEW = 2, TRANSFORM_PROJECTION = 3 };
+
+enum PrimitiveType : uint32_t {
+  PRIM_POINTLIST = 1,
+  PRIM_LINELIST = 2,
+  PRIM_LINESTRIP = 3,
+  PRIM_TRIANGLELIST = 4,
+  PRIM_TRIANGLESTRIP = 5,
+  PRIM_TRIANGLEFAN = 6,
+};
+
+// Vertex formats: lit vertices (position, reserved, diffuse, specular, one
+// texture coordinate pair).
+enum : uint32_t { FVF_LVERTEX = 0x1E2 };
+enum : uint32_t { DRAW_WAIT = 1 };
+
+// Clear flags.
+enum : uint32_t { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4 };
+
+struct LVertex {
+  float x, y, z;
+  uint32_t reserved;
+  uint32_t diffuse;  // ARGB
+  uint32_t specular;
+  float tu, tv;
+};
+static_assert(sizeof(LVertex) == 32, "lit vertices are 32 bytes");
+
+// Row-vector 4 x 4 matrix: a point is (x, y, z, 1) x M, translation in row 3.
+struct Matrix {
+  float m[4][4];
+  static Matrix identity();
+  static Matrix translation(float x, float y, float z);
+  static Matrix scaling(float x, float y, float z);
+  static Matrix rotationZ(float radians);
+  Matrix operator*(const Matrix &o) const;
+};
+
+struct Viewport {
+  int x = 0, y = 0, width = 0, height = 0;
+  float minZ = 0, maxZ = 1;
+};
+
+struct Rect {
+  int left, top, right, bottom;
+};
+
+}  // namespace softdevice

@@ -1,0 +1,198 @@
+#include "platform/softdevice/Surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/softdevice/DirectDraw.h"
+
+namespace softdevice {
+
+static int bytesPerPixel(PixelFormat f) { return (f == FORMAT_A8R8G8B8 || f == FORMAT_X8R8G8B8) ? 4 : 2; }
+
+Surface::Surface(int width, int height, PixelFormat format, uint32_t caps, uint32_t caps2)
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_format(format), m_caps(caps), m_caps2(caps2) {
+  // Rows start on 16-byte boundaries, as video memory pitches often do.
+  m_pitch = (m_width * bytesPerPixel(format) + 15) & ~15;
+  m_bits.assign(static_cast<size_t>(m_pitch) * m_height + 16, 0);
+}
+
+Surface::~Surface() {
+  delete m_chained;
+  if (m_owner) m_owner->forgetSurface(this);
+}
+
+void Surface::getMasks(uint32_t *a, uint32_t *r, uint32_t *g, uint32_t *b) const {
+  uint32_t ma = 0, mr = 0, mg = 0, mb = 0;
+  switch (m_format) {
+    case FORMAT_A8R8G8B8:
+      ma = 0xFF000000u;
+      [[fallthrough]];
+    case FORMAT_X8R8G8B8:
+      mr = 0x00FF0000u;
+      mg = 0x0000FF00u;
+      mb = 0x000000FFu;
+      break;
+    case FORMAT_A4R4G4B4:
+      ma = 0xF000;
+      mr = 0x0F00;
+      mg = 0x00F0;
+      mb = 0x000F;
+      break;
+    case FORMAT_X1R5G5B5:
+      mr = 0x7C00;
+      mg = 0x03E0;
+      mb = 0x001F;
+      break;
+    case FORMAT_R5G6B5:
+      mr = 0xF800;
+      mg = 0x07E0;
+      mb = 0x001F;
+      break;
+    case FORMAT_D16:
+      mb = 0xFFFF;
+      break;
+  }
+  if (a) *a = ma;
+  if (r) *r = mr;
+  if (g) *g = mg;
+  if (b) *b = mb;
+}
+
+Result Surface::lock(uint8_t **bits, int *pitch) {
+  if (m_lost) return RESULT_SURFACE_LOST;
+  if (!bits) return RESULT_INVALID;
+  ++m_locks;
+  *bits = m_bits.data();
+  if (pitch) *pitch = m_pitch;
+  return RESULT_OK;
+}
+
+void Surface::unlock() {
+  if (m_locks > 0) --m_locks;
+  m_wideDirty = true;
+}
+
+Result Surface::colorFill(const Rect *rect, uint32_t value) {
+  if (m_lost) return RESULT_SURFACE_LOST;
+  Rect r = rect ? *rect : Rect{0, 0, m_width, m_height};
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, m_width);
+  r.bottom = std::min(r.bottom, m_height);
+  m_wideDirty = true;
+  if (r.left >= r.right || r.top >= r.bottom) return RESULT_OK;
+  for (int y = r.top; y < r.bottom; ++y) {
+    uint8_t *row = m_bits.data() + static_cast<size_t>(y) * m_pitch;
+    if (bytesPerPixel(m_format) == 4) {
+      uint32_t *p = reinterpret_cast<uint32_t *>(row) + r.left;
+      std::fill(p, p + (r.right - r.left), value);
+    } else {
+      uint16_t *p = reinterpret_cast<uint16_t *>(row) + r.left;
+      std::fill(p, p + (r.right - r.left), static_cast<uint16_t>(value));
+    }
+  }
+  return RESULT_OK;
+}
+
+bool Surface::getPixel(int x, int y, uint32_t *rgb) const {
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height || !rgb) return false;
+  const uint8_t *row = m_bits.data() + static_cast<size_t>(y) * m_pitch;
+  uint32_t raw = bytesPerPixel(m_format) == 4 ? reinterpret_cast<const uint32_t *>(row)[x]
+                                              : reinterpret_cast<const uint16_t *>(row)[x];
+  *rgb = unpack(m_format, raw) & 0x00FFFFFFu;
+  return true;
+}
+
+Result Surface::restore() {
+  if (m_lost) {
+    std::fill(m_bits.begin(), m_bits.end(), 0);
+    m_wideDirty = true;
+    m_lost = false;
+  }
+  return RESULT_OK;
+}
+
+Result Surface::attach(Surface *other) {
+  if (!other || other == this) return RESULT_INVALID;
+  if (std::find(m_attached.begin(), m_attached.end(), other) != m_attached.end()) return RESULT_INVALID;
+  if ((other->m_caps & CAPS_ZBUFFER) && (other->m_width != m_width || other->m_height != m_height))
+    return RESULT_INVALID;
+  m_attached.push_back(other);
+  return RESULT_OK;
+}
+
+void Surface::detach(Surface *other) {
+  m_attached.erase(std::remove(m_attached.begin(), m_attached.end(), other), m_attached.end());
+}
+
+void Surface::detachAll() { m_attached.clear(); }
+
+Surface *Surface::getAttachedZBuffer() const {
+  for (Surface *s : m_attached)
+    if (s->m_caps & CAPS_ZBUFFER) return s;
+  return nullptr;
+}
+
+static inline uint32_t widen5(uint32_t v) { return (v << 3) | (v >> 2); }
+static inline uint32_t widen6(uint32_t v) { return (v << 2) | (v >> 4); }
+
+uint32_t Surface::pack(PixelFormat format, uint32_t argb) {
+  uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
+  switch (format) {
+    case FORMAT_A8R8G8B8:
+    case FORMAT_X8R8G8B8:
+      return argb;
+    case FORMAT_A4R4G4B4:
+      return ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+    case FORMAT_X1R5G5B5:
+      return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    case FORMAT_R5G6B5:
+      return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+    case FORMAT_D16:
+      return argb & 0xFFFF;
+  }
+  return 0;
+}
+
+uint32_t Surface::unpack(PixelFormat format, uint32_t raw) {
+  switch (format) {
+    case FORMAT_A8R8G8B8:
+      return raw;
+    case FORMAT_X8R8G8B8:
+      return raw | 0xFF000000u;
+    case FORMAT_A4R4G4B4:
+      return (((raw >> 12) & 15) * 17) << 24 | (((raw >> 8) & 15) * 17) << 16 | (((raw >> 4) & 15) * 17) << 8 |
+             ((raw & 15) * 17);
+    case FORMAT_X1R5G5B5:
+      return 0xFF000000u | widen5((raw >> 10) & 31) << 16 | widen5((raw >> 5) & 31) << 8 | widen5(raw & 31);
+    case FORMAT_R5G6B5:
+      return 0xFF000000u | widen5((raw >> 11) & 31) << 16 | widen6((raw >> 5) & 63) << 8 | widen5(raw & 31);
+    case FORMAT_D16:
+      return raw & 0xFFFF;
+  }
+  return 0;
+}
+
+const uint32_t *Surface::texels() {
+  if (bytesPerPixel(m_format) == 4) return reinterpret_cast<const uint32_t *>(m_bits.data());
+  if (m_wideDirty) {
+    m_wide.resize(static_cast<size_t>(m_width) * m_height);
+    for (int y = 0; y < m_height; ++y) {
+      const uint16_t *src = reinterpret_cast<const uint16_t *>(m_bits.data() + static_cast<size_t>(y) * m_pitch);
+      uint32_t *dst = m_wide.data() + static_cast<size_t>(y) * m_width;
+      for (int x = 0; x < m_width; ++x) dst[x] = unpack(m_format, src[x]);
+    }
+    m_wideDirty = false;
+  }
+  return m_wide.data();
+}
+
+int Surface::texelPitch() const { return bytesPerPixel(m_format) == 4 ? m_pitch / 4 : m_width; }
+
+void Surface::swapContents(Surface &other) {
+  if (other.m_width != m_width || other.m_height != m_height || other.m_format != m_format) return;
+  m_bits.swap(other.m_bits);
+  m_wideDirty = other.m_wideDirty = true;
+}
+
+}  // namespace softdevice

@@ -1,0 +1,92 @@
+// Surface: a DirectDraw-style surface of the software device, a block of
+// memory with a size, a pitch and a pixel format. It can be locked, filled
+// with a colour, read pixel by pixel, attached to another surface (a depth
+// buffer to its render target), lost and restored. Tests mark surfaces lost
+// to drive the restore paths of the window and the pictures.
+#pragma once
+
+#include <vector>
+
+#include "platform/softdevice/SoftTypes.h"
+
+namespace softdevice {
+
+class DirectDraw;
+
+class Surface {
+ public:
+  Surface(int width, int height, PixelFormat format, uint32_t caps, uint32_t caps2 = 0);
+  ~Surface();
+  Surface(const Surface &) = delete;
+  Surface &operator=(const Surface &) = delete;
+
+  int getWidth() const { return m_width; }
+  int getHeight() const { return m_height; }
+  int getPitch() const { return m_pitch; }
+  PixelFormat getFormat() const { return m_format; }
+  uint32_t getCaps() const { return m_caps; }
+  uint32_t getCaps2() const { return m_caps2; }
+  int getBitsPerPixel() const { return m_format == FORMAT_A8R8G8B8 || m_format == FORMAT_X8R8G8B8 ? 32 : 16; }
+  // Channel masks of the format, as a DirectDraw pixel-format record gives them.
+  void getMasks(uint32_t *alpha, uint32_t *red, uint32_t *green, uint32_t *blue) const;
+  bool hasAlpha() const { return m_format == FORMAT_A8R8G8B8 || m_format == FORMAT_A4R4G4B4; }
+
+  // Gives the pixel memory; fails while the surface is lost.
+  Result lock(uint8_t **bits, int *pitch);
+  void unlock();
+  bool isLocked() const { return m_locks > 0; }
+
+  // Fills a rectangle (the whole surface for null) with a value in the
+  // surface's own format. Clipped to the surface.
+  Result colorFill(const Rect *rect, uint32_t value);
+  // The pixel's colour as 0xRRGGBB, channels widened to 8 bits; false outside.
+  bool getPixel(int x, int y, uint32_t *rgb) const;
+
+  bool isLost() const { return m_lost; }
+  void markLost() { m_lost = true; }
+  // Makes a lost surface usable again; its content is gone (cleared to 0).
+  Result restore();
+
+  Result attach(Surface *other);
+  void detach(Surface *other);
+  void detachAll();
+  Surface *getAttachedZBuffer() const;
+  // The window a clipper on this surface clips to (opaque), or null.
+  void setClipWindow(void *window) { m_clipWindow = window; }
+  void *getClipWindow() const { return m_clipWindow; }
+
+  // Pixel conversions between ARGB 8888 and the formats.
+  static uint32_t pack(PixelFormat format, uint32_t argb);
+  static uint32_t unpack(PixelFormat format, uint32_t raw);
+
+  // For the device: raw memory, and the texels as ARGB 8888 rows of
+  // getWidth() words (direct for 32-bit formats, a widened copy otherwise).
+  uint8_t *bits() { return m_bits.data(); }
+  const uint8_t *bits() const { return m_bits.data(); }
+  const uint32_t *texels();
+  int texelPitch() const;  // in words
+  // Exchanges the pixel memory with another surface of the same size and
+  // format (a flip).
+  void swapContents(Surface &other);
+
+  void setOwner(DirectDraw *owner) { m_owner = owner; }
+  // The back buffer of a flip chain belongs to its primary surface.
+  void adoptChained(Surface *backBuffer) { m_chained = backBuffer; }
+  Surface *getChained() const { return m_chained; }
+
+ private:
+  int m_width, m_height, m_pitch;
+  PixelFormat m_format;
+  uint32_t m_caps, m_caps2;
+  std::vector<uint8_t> m_bits;
+  std::vector<uint32_t> m_wide;  // widened texels of 16-bit formats
+  bool m_wideDirty = true;
+  int m_locks = 0;
+  bool m_lost = false;
+  std::vector<Surface *> m_attached;
+  void *m_clipWindow = nullptr;
+  DirectDraw *m_owner = nullptr;
+  Surface *m_chained = nullptr;
+};
+
+}  // namespace softdevice

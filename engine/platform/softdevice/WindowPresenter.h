@@ -1,0 +1,24 @@
+// WindowPresenter: the software device's link to the platform window: shows a
+// block of pixels in the window's SDL surface, sets and restores the display
+// mode of full screen, reads the client size and whether it is minimised.
+// The only file of the device that talks to SDL.
+#pragma once
+
+#include "platform/softdevice/SoftTypes.h"
+
+struct KPlatformWindow;
+
+namespace softdevice {
+
+// Shows width x height pixels (rows pitch bytes apart, in format) in the
+// window's client area. False when there is no window to show them in.
+bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, int height, int pitch,
+                     PixelFormat format);
+// Sets the display mode in which the (popup) window shows full screen;
+// false when the mode cannot be had.
+bool enterFullScreenMode(KPlatformWindow *window, int width, int height, int bitsPerPixel);
+void leaveFullScreenMode(KPlatformWindow *window);
+bool getWindowClientSize(KPlatformWindow *window, int *width, int *height);
+bool isWindowMinimised(KPlatformWindow *window);
+
+}  // namespace softdevice

@@ -1,0 +1,11 @@
+// The hand-over of the DirectX window's device to the DirectX mesh module.
+// The mesh module defines this function; without it nothing is handed over.
+#pragma once
+
+namespace softdevice {
+class Device;
+}
+
+// Called after every device creation with the window's size and the device
+// (null when the device is released).
+void kengineSetMeshDeviceDX(int width, int height, softdevice::Device *device) __attribute__((weak));

@@ -1,0 +1,437 @@
+#include "KGameWindowDX.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "DisplayModeChange.h"
+#include "KGraphicDX.h"
+#include "KInputState.h"
+#include "KSysTools.h"
+#include "WindowProcedure.h"
+#include "graphics/imagekit/ImageKit.h"
+#include "platform/Platform.h"
+#include "platform/softdevice/Device.h"
+#include "platform/softdevice/DirectDraw.h"
+#include "platform/softdevice/Surface.h"
+#include "window/dx/DXMeshLink.h"
+#include "window/dx/DXView.h"
+
+using namespace kengine::platform;
+using namespace softdevice;
+
+const char *const KGameWindowDX::CLASS_NAME = "ZEMA windowTitle DX";
+uint32_t KGameWindowDX::s_lastFrameTime = 0;
+uint32_t KGameWindowDX::s_screenshotCounter = 0;
+
+KGameWindow *kengineNewWindowDX(bool wantDepthBuffer) { return new (std::nothrow) KGameWindowDX(wantDepthBuffer); }
+
+namespace {
+
+// A colour component times 255, truncated toward zero; out-of-range floats saturate.
+uint32_t component(float c) {
+  float v = c * 255.0f;
+  if (!(v > -2147483520.0f)) return v != v ? 0u : 0x80000000u;
+  if (v > 2147483520.0f) return 0x7FFFFF80u;
+  return static_cast<uint32_t>(static_cast<int>(v));
+}
+
+void handToMeshes(int width, int height, Device *device) {
+  if (kengineSetMeshDeviceDX) kengineSetMeshDeviceDX(width, height, device);
+}
+
+}  // namespace
+
+KGameWindowDX::KGameWindowDX() : KGameWindowDX(false) {}
+
+KGameWindowDX::KGameWindowDX(bool wantDepthBuffer)
+    : m_savedDisplayMode(new DisplayMode), m_wantDepthBuffer(wantDepthBuffer) {}
+
+KGameWindowDX::~KGameWindowDX() {
+  m_softwareCursor = false;
+  releaseDirectX();
+  m_clearColor = 0;
+  m_messageHook = nullptr;
+  m_eventCallback = nullptr;
+  m_frameTimeMs = 0;
+  m_fullScreen = false;
+  m_brightness = 1.0f;
+  if (isWindow(m_windowHandle)) destroyWindow(m_windowHandle);
+  m_windowHandle = nullptr;
+}
+
+bool KGameWindowDX::setDisplayMode(short width, short height, short depth) {
+  return ::detail::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
+}
+
+bool KGameWindowDX::openWindow(short width, short height, short depth, bool windowed, const char *title) {
+  if (isWindow(m_windowHandle)) {
+    // A second opening replaces the window and its device.
+    releaseDirectX();
+    setWindowUserData(m_windowHandle, nullptr);
+    destroyWindow(m_windowHandle);
+    m_windowHandle = nullptr;
+  }
+  if (width <= 0 || height <= 0) return false;
+  m_width = width;
+  m_height = height;
+  m_depth = depth;
+  m_fullScreen = !windowed;
+  if (depth != -1) setDisplayMode(-1, -1, depth);
+
+  WindowDesc desc;
+  desc.title = title ? title : "";
+  desc.width = width;
+  desc.height = height;
+  desc.style = windowed ? STYLE_WINDOWED : STYLE_POPUP;
+  desc.openGL = false;
+  desc.procedure = windowProcedure;
+  m_windowHandle = createWindow(desc);
+  if (!m_windowHandle) return false;
+  setWindowUserData(m_windowHandle, this);
+  showWindow(m_windowHandle);
+  KInputState::initialize(m_windowHandle);
+  return createDisplay();
+}
+
+bool KGameWindowDX::createDisplay() {
+  if (!(m_fullScreen ? createSurfacesFullScreen() : createSurfacesWindowed())) return false;
+  if (!createDevice()) return false;
+  if (m_device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
+  KGraphicDX::setDirectXDevice(m_directDraw, m_device, m_backBuffer, m_width, m_height);
+  handToMeshes(m_width, m_height, m_device);
+  return true;
+}
+
+bool KGameWindowDX::getDirectDrawObjects() {
+  // One object serves as the DirectDraw and the Direct3D interface.
+  if (!m_directDraw) m_directDraw = new (std::nothrow) DirectDraw();
+  return m_directDraw != nullptr;
+}
+
+void KGameWindowDX::releaseSurfaces() {
+  if (m_depthBuffer) {
+    delete m_depthBuffer;
+    m_depthBuffer = nullptr;
+  }
+  // A flip chain's back buffer goes with its primary surface.
+  if (m_backBuffer && (!m_primarySurface || m_primarySurface->getChained() != m_backBuffer)) delete m_backBuffer;
+  m_backBuffer = nullptr;
+  delete m_primarySurface;
+  m_primarySurface = nullptr;
+}
+
+bool KGameWindowDX::createSurfacesWindowed() {
+  if (!getDirectDrawObjects()) return false;
+  if (m_primarySurface) releaseSurfaces();
+  if (m_directDraw->setCooperativeLevel(m_windowHandle, COOP_NORMAL) != RESULT_OK) return false;
+  SurfaceDesc primary;
+  primary.width = m_width;
+  primary.height = m_height;
+  primary.caps = CAPS_PRIMARYSURFACE | CAPS_VIDEOMEMORY;
+  if (m_directDraw->createSurface(primary, &m_primarySurface) != RESULT_OK) return false;
+  SurfaceDesc back;
+  back.width = m_width;
+  back.height = m_height;
+  back.caps = CAPS_OFFSCREENPLAIN | CAPS_3DDEVICE | CAPS_VIDEOMEMORY;
+  if (m_directDraw->createSurface(back, &m_backBuffer) != RESULT_OK) return false;
+  if (m_wantDepthBuffer && !createDepthBuffer()) return false;
+  // The clipper keeps presents inside the window's client area.
+  m_primarySurface->setClipWindow(m_windowHandle);
+  clearSurface(m_primarySurface);
+  clearSurface(m_backBuffer);
+  return true;
+}
+
+bool KGameWindowDX::createSurfacesFullScreen() {
+  if (!getDirectDrawObjects()) return false;
+  if (m_primarySurface || m_backBuffer) releaseSurfaces();
+  if (m_directDraw->setCooperativeLevel(
+          m_windowHandle, COOP_FULLSCREEN | COOP_ALLOWREBOOT | COOP_EXCLUSIVE | COOP_FPUSETUP) != RESULT_OK) {
+    KSysTools::showMessageBox("Error", "could not change cooperative level");
+    return false;
+  }
+  if (m_depth <= 0) m_depth = 16;
+  if (m_directDraw->setDisplayMode(m_width, m_height, m_depth) != RESULT_OK) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Could not switch screen to %dx%d %d bits", m_width, m_height, m_depth);
+    KSysTools::showMessageBox("Error", text);
+    return false;
+  }
+  SurfaceDesc primary;
+  primary.width = m_width;
+  primary.height = m_height;
+  primary.caps = CAPS_PRIMARYSURFACE | CAPS_FLIP | CAPS_COMPLEX | CAPS_3DDEVICE | CAPS_VIDEOMEMORY;
+  primary.backBufferCount = 1;
+  if (m_directDraw->createSurface(primary, &m_primarySurface) != RESULT_OK) return false;
+  m_backBuffer = m_primarySurface->getChained();
+  if (!m_backBuffer) return false;
+  // No clipper and no z-buffer in full screen.
+  m_primarySurface->setClipWindow(nullptr);
+  m_backBuffer->setClipWindow(nullptr);
+  clearSurface(m_primarySurface);
+  clearSurface(m_backBuffer);
+  return true;
+}
+
+void KGameWindowDX::clearSurface(Surface *surface) {
+  if (surface) surface->colorFill(nullptr, 0);
+}
+
+bool KGameWindowDX::createDepthBuffer() {
+  const DeviceType types[] = {DEVICE_TNLHAL, DEVICE_HAL, DEVICE_MMX, DEVICE_RGB};
+  PixelFormat format = FORMAT_D16;
+  bool found = false;
+  DeviceType foundFor = DEVICE_TNLHAL;
+  for (DeviceType t : types) {
+    if (m_directDraw->findZBufferFormat(t, &format)) {
+      found = true;
+      foundFor = t;
+      break;
+    }
+  }
+  bool systemMemory = found && (foundFor == DEVICE_MMX || foundFor == DEVICE_RGB);
+  SurfaceDesc desc;
+  desc.width = m_width;
+  desc.height = m_height;
+  desc.caps = CAPS_ZBUFFER | (systemMemory ? CAPS_SYSTEMMEMORY : CAPS_VIDEOMEMORY);
+  desc.hasFormat = true;
+  desc.format = format;
+  if (m_directDraw->createSurface(desc, &m_depthBuffer) != RESULT_OK) return false;
+  return m_backBuffer->attach(m_depthBuffer) == RESULT_OK;
+}
+
+void KGameWindowDX::releaseDevice() {
+  if (!m_device) return;
+  // Pictures and meshes must not keep a device that no longer exists.
+  KGraphicDX::setDirectXDevice(m_directDraw, nullptr, nullptr, m_width, m_height);
+  handToMeshes(m_width, m_height, nullptr);
+  delete m_device;
+  m_device = nullptr;
+}
+
+bool KGameWindowDX::createDevice() {
+  if (m_device) {
+    m_device->endScene();
+    releaseDevice();
+  }
+  const DeviceType types[] = {DEVICE_TNLHAL, DEVICE_HAL, DEVICE_RGB};
+  bool made = false;
+  for (DeviceType t : types)
+    if (m_directDraw->createDevice(t, m_backBuffer, &m_device) == RESULT_OK) {
+      made = true;
+      break;
+    }
+  if (!made) return false;
+  if (m_device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
+  KGraphicDX::setDirectXDevice(m_directDraw, m_device, m_backBuffer, m_width, m_height);
+  // Every device change reaches the meshes, not only the first.
+  handToMeshes(m_width, m_height, m_device);
+  // Drawing before the first present happens inside a scene.
+  m_device->beginScene();
+  return true;
+}
+
+void KGameWindowDX::releaseDirectX() {
+  if (m_device) releaseDevice();
+  KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, m_width, m_height);
+  releaseSurfaces();
+  delete m_directDraw;
+  m_directDraw = nullptr;
+}
+
+void KGameWindowDX::resetView() { setView(-1, 0, 0, 1, false); }
+
+void KGameWindowDX::setView(float offsetX, float offsetY, float angleDegrees, float zoom, bool clear) {
+  if (!m_device) return;
+  dxview::apply(m_device, m_backBuffer, m_width, m_height, offsetX, offsetY, angleDegrees, zoom, clear,
+                m_wantDepthBuffer, m_clearColor);
+}
+
+void KGameWindowDX::setClearColor(float r, float g, float b, float a) {
+  // No masking: a component beyond 1 spills into its neighbour.
+  m_clearColor = (component(a) << 24) | (component(r) << 16) | (component(g) << 8) | component(b);
+}
+
+void KGameWindowDX::requestQuit() { m_quitRequested = true; }
+
+void KGameWindowDX::drawVeil() {
+  resetView();
+  float alpha = 1.0f - m_brightness;
+  m_device->setRenderState(RS_ALPHABLENDENABLE, 1);
+  m_device->setTexture(0, nullptr);
+  uint32_t color = component(alpha) << 24;
+  float w = m_width, h = m_height;
+  LVertex v[6] = {{0, 0, 0, 0, color, 0, 0, 0},  {w, 0, 0, 0, color, 0, 0, 0},  {w, -h, 0, 0, color, 0, 0, 0},
+                  {w, -h, 0, 0, color, 0, 0, 0}, {0, -h, 0, 0, color, 0, 0, 0}, {0, 0, 0, 0, color, 0, 0, 0}};
+  m_device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, v, 6, DRAW_WAIT);
+  KGraphicDX::currentTexture = nullptr;
+}
+
+void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
+  if (!m_device) {
+    dispatchOneMessage();
+    return;
+  }
+  if (m_softwareCursor) {
+    resetView();
+    KInputState::drawSoftwareCursor();
+  }
+  if (m_brightness < 1.0f) drawVeil();
+  m_device->endScene();
+  uint32_t t0 = KSysTools::getTimeMs();
+  if (m_primarySurface->isLost() && !m_quitRequested) {
+    m_primarySurface->restore();
+    if (!m_fullScreen && m_backBuffer->isLost()) m_backBuffer->restore();
+  }
+  m_directDraw->waitForVerticalBlank();
+  if (!m_fullScreen) {
+    Rect source{0, 0, m_width, m_height};
+    m_directDraw->blit(m_primarySurface, &source, m_backBuffer, &source);
+  } else {
+    m_directDraw->flip(m_primarySurface);
+  }
+  if (resetViewAfter) resetView();
+  dispatchOneMessage();
+  // A quit requested while minimised ends the wait, as in the background wait.
+  while (!m_quitRequested && isWindow(m_windowHandle) && isMinimized(m_windowHandle)) {
+    Message m;
+    if (getMessage(&m)) {
+      translateMessage(&m);
+      dispatchMessage(&m);
+    }
+  }
+  if (m_device) m_device->beginScene();
+  ::detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
+  if (waitWhileInactive) ::detail::waitWhileInBackground(m_windowHandle, &m_quitRequested);
+}
+
+bool KGameWindowDX::setFullScreen(bool fullScreen) {
+  if (fullScreen == m_fullScreen) return m_fullScreen;
+  KGraphicDX::releaseAllSurfaces();
+  m_fullScreen = fullScreen;
+  if (m_device) {
+    m_device->endScene();
+    releaseDevice();
+  }
+  if (!fullScreen) {
+    if (isWindow(m_windowHandle) && m_directDraw) {
+      m_directDraw->restoreDisplayMode();
+      setWindowStyle(m_windowHandle, STYLE_WINDOWED, -1, -1, m_width, m_height);
+      if (createSurfacesWindowed() && createDevice()) KGraphicDX::restoreAllSurfaces();
+    }
+    return m_fullScreen;
+  }
+  if (isWindow(m_windowHandle)) {
+    setWindowStyle(m_windowHandle, STYLE_POPUP, 0, 0, m_width, m_height);
+    if (createSurfacesFullScreen() && createDevice()) KGraphicDX::restoreAllSurfaces();
+  }
+  return m_fullScreen;
+}
+
+bool KGameWindowDX::isForeground() { return m_windowHandle && getForegroundWindow() == m_windowHandle; }
+
+void KGameWindowDX::setWindowTitle(const char *title) { kengine::platform::setWindowTitle(m_windowHandle, title); }
+
+void KGameWindowDX::dispatchOneMessage() {
+  ::detail::screenshotHotKey(this, &s_screenshotCounter);
+  ::detail::pumpOneMessage();
+}
+
+bool KGameWindowDX::isQuitRequested() { return m_quitRequested; }
+KWindowHandle KGameWindowDX::getWindowHandle() { return m_windowHandle; }
+
+void KGameWindowDX::setFrameRateCap(int framesPerSecond) {
+  m_frameTimeMs = framesPerSecond > 0 ? 1000u / static_cast<uint32_t>(framesPerSecond) : 0u;
+}
+
+bool KGameWindowDX::hasTextureRectangles() { return true; }
+bool KGameWindowDX::isAccelerated() { return true; }
+void KGameWindowDX::setTextureRectangles(bool) {}
+void KGameWindowDX::setBrightness(float brightness) { m_brightness = brightness < 0.0f ? 0.0f : brightness; }
+int KGameWindowDX::getWidth() { return m_width; }
+int KGameWindowDX::getHeight() { return m_height; }
+void KGameWindowDX::restoreWindow() { kengine::platform::restoreWindow(m_windowHandle); }
+void KGameWindowDX::minimizeWindow() { kengine::platform::minimizeWindow(m_windowHandle); }
+void KGameWindowDX::setSoftwareCursor(bool enabled) { m_softwareCursor = enabled; }
+void KGameWindowDX::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
+void KGameWindowDX::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
+
+bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int height) {
+  int kitFormat;
+  switch (format) {
+    case K_SHOT_BMP:
+      kitFormat = imagekit::FORMAT_BMP;
+      break;
+    case K_SHOT_JPEG:
+      kitFormat = imagekit::FORMAT_JPG;
+      break;
+    case K_SHOT_TGA:
+      kitFormat = imagekit::FORMAT_TGA;
+      break;
+    case K_SHOT_PNG:
+      kitFormat = imagekit::FORMAT_PNG;
+      break;
+    default:
+      return false;  // nothing is written for another format
+  }
+  if (!path || !m_device || !m_backBuffer) return false;
+  m_device->endScene();
+  {
+    std::unique_ptr<KGraphicDX> picture(new KGraphicDX());
+    picture->captureBackBuffer(nullptr);
+    if (width > 0 && height > 0) {
+      picture->stretchRegionAlpha(0, 0, m_width, m_height, 0, 0, static_cast<float>(width), static_cast<float>(height),
+                                  1, 0, false, false, 0, 0);
+    } else {
+      width = m_width;
+      height = m_height;
+    }
+  }
+  if (width > imagekit::MAX_SIDE || height > imagekit::MAX_SIDE) {
+    m_device->beginScene();
+    return false;
+  }
+  uint8_t *pixels = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(width) * height, 4));
+  if (!pixels) {
+    m_device->beginScene();
+    return false;
+  }
+  // Pixel by pixel, as a device context reads them: blue, green, red and an
+  // alpha of 0, bottom row first.
+  for (int y = 0; y < height; ++y) {
+    uint8_t *row = pixels + static_cast<size_t>(height - 1 - y) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      uint32_t rgb = 0;
+      m_backBuffer->getPixel(x, y, &rgb);
+      row[x * 4] = static_cast<uint8_t>(rgb);
+      row[x * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
+      row[x * 4 + 2] = static_cast<uint8_t>(rgb >> 16);
+      row[x * 4 + 3] = 0;
+    }
+  }
+  bool written = imagekit::saveImage(path, kitFormat, pixels, width, height);
+  std::free(pixels);
+  m_device->beginScene();
+  return written;
+}
+
+intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  KGameWindowDX *self = static_cast<KGameWindowDX *>(getWindowUserData(window));
+  if (self && ::detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
+    return 0;
+  switch (message) {
+    case WM_CLOSE:
+    case WM_DESTROY:
+      // WM_CLOSE stops here: the window stays open until the program ends.
+      if (self) self->m_quitRequested = true;
+      postQuitMessage(0);
+      return 0;
+    case WM_MOUSEWHEEL:
+      KInputState::setWheelDelta(static_cast<short>(hiWord(wParam)));
+      return 0;
+    default:
+      return defWindowProc(window, message, wParam, lParam);
+  }
+}
