@@ -11,9 +11,9 @@
 #include "World.h"
 #include "screens/Screens.h"
 
-// The renderer the game runs on. The game asks for K_DIRECTX (the software
-// device); until that renderer is in the engine it runs on OpenGL.
-static const int kGameRenderer = K_OPENGL;
+// The renderer the game runs on: K_DIRECTX, the software device, which runs
+// on any machine (K_OPENGL also works).
+static const int kGameRenderer = K_DIRECTX;
 
 int main(int, char **) {
   speed = 1.0f;
