@@ -10,23 +10,8 @@
 #include "graphics/imagekit/ImageKit.h"
 
 bool saveScreenshotGL(const char *path, int format, int width, int height) {
-  int kitFormat;
-  switch (format) {
-    case K_SHOT_BMP:
-      kitFormat = imagekit::FORMAT_BMP;
-      break;
-    case K_SHOT_JPEG:
-      kitFormat = imagekit::FORMAT_JPG;
-      break;
-    case K_SHOT_TGA:
-      kitFormat = imagekit::FORMAT_TGA;
-      break;
-    case K_SHOT_PNG:
-      kitFormat = imagekit::FORMAT_PNG;
-      break;
-    default:
-      return false;  // nothing is written for another format
-  }
+  int kitFormat = imagekit::screenshotFormat(format);
+  if (!kitFormat) return false;  // nothing is written for another format
   if (!path) return false;
   int screenW = KGraphicGL::screenWidth, screenH = KGraphicGL::screenHeight;
   std::unique_ptr<KGraphicGL> picture(new KGraphicGL());
