@@ -1,40 +1,37 @@
 #include "KEngineFactory.h"
 
-#include "KGameWindow.h"
-#include "KGraphic.h"
-#include "KSysTools.h"
-
 #include <new>
 
-// Each renderer module defines its constructors; a module that is not built
-// leaves its pointer null and the factory returns null for it.
-KGameWindow *kengineNewWindowGL(bool wantDepthBuffer) __attribute__((weak));
-KGameWindow *kengineNewWindowDX(bool wantDepthBuffer) __attribute__((weak));
-KGraphic *kengineNewGraphicGL() __attribute__((weak));
-KGraphic *kengineNewGraphicDX() __attribute__((weak));
+#include "KGameWindowDX.h"
+#include "KGameWindowGL.h"
+#include "KGraphicDX.h"
+#include "KGraphicGL.h"
+#include "KSysTools.h"
 
-static int s_rendererKind = 0;
+// The one process-wide choice of renderer: written by newGameWindow only.
+static int s_rendererKind = K_DIRECTX;
 
 int getRendererKind() { return s_rendererKind; }
 
 KGameWindow *newGameWindow(int rendererKind, bool wantDepthBuffer) {
   s_rendererKind = rendererKind;
   KSysTools::startUp();
-  if (rendererKind == K_DIRECTX) return kengineNewWindowDX ? kengineNewWindowDX(wantDepthBuffer) : nullptr;
-  return kengineNewWindowGL ? kengineNewWindowGL(wantDepthBuffer) : nullptr;
+  if (rendererKind == K_DIRECTX) return new (std::nothrow) KGameWindowDX(wantDepthBuffer);
+  return new (std::nothrow) KGameWindowGL(wantDepthBuffer);
 }
 
 KGraphic *newGraphic() {
-  if (s_rendererKind == K_DIRECTX) return kengineNewGraphicDX ? kengineNewGraphicDX() : nullptr;
-  return kengineNewGraphicGL ? kengineNewGraphicGL() : nullptr;
+  if (s_rendererKind == K_DIRECTX) return new (std::nothrow) KGraphicDX();
+  return new (std::nothrow) KGraphicGL();
 }
 
+// Only the two known kinds load from files; any other kind gives null.
 KGraphic *newGraphicFromFile(const char *fileName) {
   KGraphic *picture = nullptr;
   if (s_rendererKind == K_DIRECTX)
-    picture = kengineNewGraphicDX ? kengineNewGraphicDX() : nullptr;
+    picture = new (std::nothrow) KGraphicDX();
   else if (s_rendererKind == K_OPENGL)
-    picture = kengineNewGraphicGL ? kengineNewGraphicGL() : nullptr;
+    picture = new (std::nothrow) KGraphicGL();
   if (picture) picture->loadImage(fileName, true, true);
   return picture;
 }

@@ -23,9 +23,6 @@ std::vector<KGraphicDX *> &KGraphicDX::registry() {
   return *pictures;
 }
 
-// The factory's constructor for DirectX pictures.
-KGraphic *kengineNewGraphicDX() { return new KGraphicDX(); }
-
 namespace {
 
 const uint32_t kBlendFactors[4][2] = {

@@ -16,9 +16,6 @@ short KGraphicGL::screenHeight = 0;
 short KGraphicGL::screenBitsPerPixel = 0;
 long KGraphicGL::boundTexture = -1;
 
-// The factory's constructor for OpenGL pictures.
-KGraphic *kengineNewGraphicGL() { return new KGraphicGL(); }
-
 // The OpenGL window's link to this module: the screen size once the context
 // is current, and forgetting the bound texture after it drew untextured.
 void kengineGLSetScreenSize(short width, short height, short bitsPerPixel) {

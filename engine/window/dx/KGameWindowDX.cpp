@@ -25,8 +25,6 @@ const char *const KGameWindowDX::CLASS_NAME = "ZEMA windowTitle DX";
 uint32_t KGameWindowDX::s_lastFrameTime = 0;
 uint32_t KGameWindowDX::s_screenshotCounter = 0;
 
-KGameWindow *kengineNewWindowDX(bool wantDepthBuffer) { return new (std::nothrow) KGameWindowDX(wantDepthBuffer); }
-
 namespace {
 
 // A colour component times 255, truncated toward zero; out-of-range floats saturate.

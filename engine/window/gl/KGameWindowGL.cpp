@@ -25,8 +25,6 @@ using namespace kengine::platform;
 uint32_t KGameWindowGL::s_lastFrameTime = 0;
 uint32_t KGameWindowGL::s_screenshotCounter = 0;
 
-KGameWindow *kengineNewWindowGL(bool wantDepthBuffer) { return new (std::nothrow) KGameWindowGL(wantDepthBuffer); }
-
 static void setPictureScreenSize(short width, short height, short depth) {
   if (kengineGLSetScreenSize) kengineGLSetScreenSize(width, height, depth);
 }
