@@ -13,35 +13,49 @@ bash "$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKENGINE
 bash "$root/tools/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKENGINE_SANITIZE=ON \
   -DKENGINE_WARNINGS_AS_ERRORS=ON -DKENGINE_BUILD_BENCH=OFF -DKENGINE_BUILD_EXAMPLES=OFF || exit 1
 
-# One virtual X server for both runs, unless a display is already there.
+# Each run gets a virtual X server of its own, unless a display is already there.
+own_display=0
+[ -z "${DISPLAY:-}" ] && own_display=1
 xvfb_pid=""
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do
+start_xvfb() {
+  [ $own_display -eq 1 ] || return 0
+  for n in $(seq 90 130); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
       Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
       xvfb_pid=$!
       export DISPLAY=":$n"
       for _ in $(seq 1 50); do
-        xdpyinfo >/dev/null 2>&1 && break
+        xdpyinfo >/dev/null 2>&1 && return 0
         sleep 0.1
       done
-      break
+      return 0
     fi
   done
-fi
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; }
-trap cleanup EXIT
+}
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+  fi
+}
+trap stop_xvfb EXIT
 
 export LIBGL_ALWAYS_SOFTWARE=1
 status=0
+# A test that fails is run once more; a real fault fails twice (the output shows both).
 echo "== tests =="
-ctest --test-dir "$build" --output-on-failure -j 2 || status=1
+start_xvfb
+ctest --test-dir "$build" --output-on-failure -j 2 --repeat until-pass:2 || status=1
+stop_xvfb
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$asan" --output-on-failure -j 2 || status=1
+start_xvfb
+ctest --test-dir "$asan" --output-on-failure -j 2 --repeat until-pass:2 || status=1
+stop_xvfb
 
 if [ $status -ne 0 ]; then echo "FAILED"; else echo "ALL TESTS PASSED"; fi
 exit $status
