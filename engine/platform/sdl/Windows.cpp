@@ -20,7 +20,23 @@ bool initVideo() {
   // A full-screen window that loses the focus is minimised by its owner
   // (which also gives the desktop its mode back), not by SDL.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // With an X display named and no driver asked for, SDL falls back to its
+  // invisible offscreen driver when the X server refuses a connection for a
+  // moment (a busy server's full listen queue): the program would then run
+  // without a window anyone can see. Try the X server again for a while
+  // before settling for what SDL chose.
+  const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+  const char *display = SDL_getenv("DISPLAY");
+  const char *chosen = SDL_GetCurrentVideoDriver();
+  if ((asked && asked[0]) || !display || !display[0] || !chosen || strcmp(chosen, "x11") == 0) return true;
+  for (int attempt = 0; attempt < 50; attempt++) {
+    SDL_Delay(100);
+    SDL_VideoQuit();
+    if (SDL_VideoInit("x11") == 0) return true;
+  }
+  SDL_VideoQuit();
+  return SDL_VideoInit(nullptr) == 0;
 }
 
 KPlatformWindow *windowFromId(uint32_t id) {
