@@ -193,13 +193,7 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
     bool alpha = fromMemory ? (hasAlpha && image32) : (hasAlpha || image32);
     format = alpha ? FORMAT_A4R4G4B4 : FORMAT_X1R5G5B5;
   }
-  SurfaceDesc desc;
-  desc.width = desc.height = side;
-  desc.caps = CAPS_TEXTURE;
-  desc.caps2 = CAPS2_TEXTUREMANAGE;
-  desc.hasFormat = true;
-  desc.format = format;
-  if (s_directDraw->createSurface(desc, &m_surface) != RESULT_OK) return false;
+  if (!createTextureSurface(side, side, format)) return false;
   uint8_t *bits = nullptr;
   int pitch = 0;
   if (m_surface->lock(&bits, &pitch) != RESULT_OK) {
@@ -228,19 +222,24 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
   return true;
 }
 
+bool KGraphicDX::createTextureSurface(int width, int height, int pixelFormat) {
+  SurfaceDesc desc;
+  desc.width = width;
+  desc.height = height;
+  desc.caps = CAPS_TEXTURE;
+  desc.caps2 = CAPS2_TEXTUREMANAGE;
+  desc.hasFormat = true;
+  desc.format = static_cast<PixelFormat>(pixelFormat);
+  return s_directDraw->createSurface(desc, &m_surface) == RESULT_OK;
+}
+
 bool KGraphicDX::createFromPixels(const uint32_t *pixels, int width, int height, bool) {
   if (!pixels || width < 1 || height < 1) return false;
   if (!s_directDraw) return false;
   // A picture rebuilt in place gives up its previous surface.
   releaseImage();
   int side = sideFor(std::max(width, height), 4);
-  SurfaceDesc desc;
-  desc.width = desc.height = side;
-  desc.caps = CAPS_TEXTURE;
-  desc.caps2 = CAPS2_TEXTUREMANAGE;
-  desc.hasFormat = true;
-  desc.format = FORMAT_A8R8G8B8;
-  if (s_directDraw->createSurface(desc, &m_surface) != RESULT_OK) return false;
+  if (!createTextureSurface(side, side, FORMAT_A8R8G8B8)) return false;
   uint8_t *bits = nullptr;
   int pitch = 0;
   if (m_surface->lock(&bits, &pitch) != RESULT_OK) {
@@ -527,14 +526,7 @@ bool KGraphicDX::captureBackBuffer(KGrabFilter filter) {
   releaseImage();
   if (!s_device || !s_directDraw || !s_backBuffer) return false;
   s_device->endScene();
-  SurfaceDesc desc;
-  desc.width = screenWidth;
-  desc.height = screenHeight;
-  desc.caps = CAPS_TEXTURE;
-  desc.caps2 = CAPS2_TEXTUREMANAGE;
-  desc.hasFormat = true;
-  desc.format = FORMAT_A8R8G8B8;
-  if (s_directDraw->createSurface(desc, &m_surface) != RESULT_OK) {
+  if (!createTextureSurface(screenWidth, screenHeight, FORMAT_A8R8G8B8)) {
     s_device->beginScene();
     return false;
   }

@@ -80,6 +80,8 @@ class KGraphicDX : public KGraphic {
   bool load(const char *fileName, const char *maskFileName, const unsigned char *data, int size, bool trueColor,
             bool hasAlpha, bool fromMemory);
   void restoreSurface();
+  // Makes m_surface a managed texture surface of the given size and format.
+  bool createTextureSurface(int width, int height, int pixelFormat);
   bool bind();
   void applyTextureStates();
   void drawQuad(int sx1, int sy1, int sx2, int sy2, float dx, float dy, bool flipX, bool flipY);
