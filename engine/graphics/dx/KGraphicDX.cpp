@@ -280,7 +280,7 @@ bool KGraphicDX::bind() {
   return true;
 }
 
-void KGraphicDX::applyTextureStates() {
+void KGraphicDX::applyAddressAndFilter() {
   uint32_t address = m_wrap ? ADDRESS_WRAP : ADDRESS_CLAMP;
   s_device->setTextureStageState(0, TSS_ADDRESS, address);
   s_device->setTextureStageState(0, TSS_ADDRESSU, address);
@@ -288,6 +288,10 @@ void KGraphicDX::applyTextureStates() {
   uint32_t filter = m_smooth ? FILTER_LINEAR : FILTER_POINT;
   s_device->setTextureStageState(0, TSS_MAGFILTER, filter);
   s_device->setTextureStageState(0, TSS_MINFILTER, filter);
+}
+
+void KGraphicDX::applyTextureStates() {
+  applyAddressAndFilter();
   s_device->setRenderState(RS_SRCBLEND, kBlendFactors[m_blendMode][0]);
   s_device->setRenderState(RS_DESTBLEND, kBlendFactors[m_blendMode][1]);
 }
@@ -466,13 +470,7 @@ void KGraphicDX::blitTextureRotated(short x, short y, short width, short height,
   if (m_surface && m_surface->isLost()) restoreSurface();
   if (!m_surface || !s_device) return;
   s_device->setRenderState(RS_ALPHABLENDENABLE, 0);
-  uint32_t address = m_wrap ? ADDRESS_WRAP : ADDRESS_CLAMP;
-  s_device->setTextureStageState(0, TSS_ADDRESS, address);
-  s_device->setTextureStageState(0, TSS_ADDRESSU, address);
-  s_device->setTextureStageState(0, TSS_ADDRESSV, address);
-  uint32_t filter = m_smooth ? FILTER_LINEAR : FILTER_POINT;
-  s_device->setTextureStageState(0, TSS_MAGFILTER, filter);
-  s_device->setTextureStageState(0, TSS_MINFILTER, filter);
+  applyAddressAndFilter();
   Matrix world;
   s_device->getTransform(TRANSFORM_WORLD, &world);
   int hw = width / 2, hh = height / 2;

@@ -83,7 +83,8 @@ class KGraphicDX : public KGraphic {
   // Makes m_surface a managed texture surface of the given size and format.
   bool createTextureSurface(int width, int height, int pixelFormat);
   bool bind();
-  void applyTextureStates();
+  void applyAddressAndFilter();  // stage 0 addressing and filtering
+  void applyTextureStates();     // the above plus the blend factors
   void drawQuad(int sx1, int sy1, int sx2, int sy2, float dx, float dy, bool flipX, bool flipY);
   void drawQuadF(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2);
   uint32_t diffuse() const;
