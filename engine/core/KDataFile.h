@@ -22,7 +22,7 @@ enum {
 enum { K_FILE_READMODE = 1000 };
 
 class KDataFile : public KListNode {
-public:
+ public:
   KDataFile();
   // Closes the file.
   virtual ~KDataFile();
@@ -47,7 +47,7 @@ public:
   static void unregisterArchives();
   static int getArchiveCount();
 
-protected:
+ protected:
   FILE *m_handle;      // null when closed
   uint8_t m_borrowed;  // 1: the handle belongs to an archive
   int32_t m_state;     // 0 closed, K_FILE_READMODE open

@@ -5,7 +5,7 @@
 #pragma once
 
 class KIniFile {
-public:
+ public:
   KIniFile();
   ~KIniFile();
   KIniFile(const KIniFile &) = delete;
@@ -22,7 +22,7 @@ public:
   // Frees the text.
   void release();
 
-private:
+ private:
   char *m_text;  // NUL-terminated, null when nothing is loaded
   int m_length;  // bytes of text, 0 when nothing is loaded
 };

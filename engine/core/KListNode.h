@@ -4,7 +4,7 @@
 #pragma once
 
 class KListNode {
-public:
+ public:
   KListNode();
   // Leaves its list, so that no list keeps a pointer to a deleted node.
   virtual ~KListNode();
@@ -23,7 +23,7 @@ public:
   KListNode *getNext() const { return m_next; }
   KListNode *getPrevious() const { return m_previous; }
 
-private:
+ private:
   KListNode *m_next;      // null while the node is in no list
   KListNode *m_previous;  // null while the node is in no list
 };

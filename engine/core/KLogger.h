@@ -15,7 +15,7 @@ enum {
 };
 
 class KLogger {
-public:
+ public:
   // Mode 1 opens (and empties) the four files once and keeps them open; any
   // other mode opens, appends to and closes a file for every message.
   explicit KLogger(int mode);
@@ -36,7 +36,7 @@ public:
   // The process-wide logger (mode 2): made before main, destroyed after it.
   static KLogger *getGlobalLogger();
 
-private:
+ private:
   uint8_t m_infoEnabled;
   FILE *m_infoFile;
   uint8_t m_errorEnabled;

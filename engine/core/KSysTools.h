@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class KSysTools {
-public:
+ public:
   // Remembers the executable's folder.
   static void startUp();
   // Monotonic millisecond clock, wrapping after 2^32 ms.

@@ -6,7 +6,7 @@
 #include "KDataFile.h"
 
 class KTarArchive : public KDataFile {
-public:
+ public:
   KTarArchive();
   ~KTarArchive() override;
 

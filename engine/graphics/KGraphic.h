@@ -10,7 +10,7 @@
 typedef void (*KGrabFilter)(int x, int y, int32_t *c1, int32_t *c2, int32_t *c3);
 
 class KGraphic {
-public:
+ public:
   // Who can rebuild the content: 0 the picture (file), 1 its owner,
   // 2 owner-built content that was lost and must be rebuilt.
   unsigned char originMarker = 0;
@@ -28,28 +28,24 @@ public:
   virtual void fillRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) = 0;
   virtual void drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a) = 0;
   virtual void drawPixel(float x, float y, float r, float g, float b, float a) = 0;
-  virtual void blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
-                          bool flipY) = 0;
+  virtual void blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) = 0;
   virtual void blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
                                   float zoom, bool flipX, bool flipY) = 0;
   virtual void blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
                                bool flipY) = 0;
   virtual void blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
-                                       float zoom, float alpha, bool flipX, bool flipY, float pivotX,
-                                       float pivotY) = 0;
-  virtual void blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
-                           bool flipY) = 0;
+                                       float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) = 0;
+  virtual void blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) = 0;
   virtual void blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
                                    float zoom, bool flipX, bool flipY) = 0;
   virtual void blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
                                 bool flipY) = 0;
-  virtual void blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
-                                        float angle, float zoom, float alpha, bool flipX, bool flipY,
-                                        float pivotX, float pivotY) = 0;
+  virtual void blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
+                                        float zoom, float alpha, bool flipX, bool flipY, float pivotX,
+                                        float pivotY) = 0;
   virtual void blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle) = 0;
-  virtual void blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4,
-                               float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                               float y4) = 0;
+  virtual void blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4, float x1,
+                               float y1, float x2, float y2, float x3, float y3, float x4, float y4) = 0;
   virtual void setBlendMode(int mode);
   virtual void stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
                                   float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
@@ -68,7 +64,7 @@ public:
   bool isColorModulated() const { return m_colorOn; }
   float getTextureSide() const { return m_textureSide; }
 
-protected:
+ protected:
   float m_width = 0, m_height = 0;
   float m_textureSide = 0;
   // Colour key: pixels of exactly this RGB become transparent when content is built.

@@ -15,7 +15,7 @@ using testfiles::TempFolder;
 // ---------------------------------------------------------------------------
 
 class DataFilePlain : public ::testing::Test {
-protected:
+ protected:
   TempFolder m_temp;
   std::string m_path = m_temp / "plain.bin";
   void SetUp() override { ASSERT_TRUE(testfiles::writeFile(m_path, "0123456789")); }

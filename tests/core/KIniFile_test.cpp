@@ -45,7 +45,7 @@ std::string lookup(KIniFile &ini, const char *section, const char *key, bool *fo
 }  // namespace
 
 class IniLevel : public ::testing::Test {
-protected:
+ protected:
   KIniFile m_ini;
   void SetUp() override { ASSERT_TRUE(m_ini.loadFromMemory(kLevel, (int)strlen(kLevel))); }
 };
@@ -58,22 +58,22 @@ TEST_F(IniLevel, GetStringFollowsTheSubstringRules) {
     const char *value;
   } cases[] = {
       {"GENERAL", "name", true, "Desert One"},
-      {"GENERAL", "empty", true, ""},           // the next line is not part of it
-      {"GENERAL", "spaced", false, ""},         // nothing is trimmed
+      {"GENERAL", "empty", true, ""},    // the next line is not part of it
+      {"GENERAL", "spaced", false, ""},  // nothing is trimmed
       {"GENERAL", "spaced ", true, " 4"},
       {"GENERAL", ";commented", true, "9"},
-      {"GENERAL", "commented", true, "9"},      // no comment syntax
-      {"GENERAL", "pos", true, "11"},           // found at the end of xpos, which comes first
-      {"1_WORM", "speed", true, "5"},           // not inside the header [11_WORM]
+      {"GENERAL", "commented", true, "9"},  // no comment syntax
+      {"GENERAL", "pos", true, "11"},       // found at the end of xpos, which comes first
+      {"1_WORM", "speed", true, "5"},       // not inside the header [11_WORM]
       {"11_WORM", "speed", true, "6"},
-      {"GENERAL", "onlyhere", false, ""},       // in a later section
+      {"GENERAL", "onlyhere", false, ""},  // in a later section
       {"1_WORM", "onlyhere", false, ""},
-      {"GENERAL", "late", false, ""},           // only the first header is searched
-      {"END", "last", true, "tail"},            // up to the end of the text
+      {"GENERAL", "late", false, ""},  // only the first header is searched
+      {"END", "last", true, "tail"},   // up to the end of the text
       {"MISSING", "name", false, ""},
-      {"general", "name", false, ""},           // case-sensitive
+      {"general", "name", false, ""},  // case-sensitive
       {"GENERAL", "NAME", false, ""},
-      {"GENERAL", "", true, "Desert One"},      // the empty key finds the first '='
+      {"GENERAL", "", true, "Desert One"},  // the empty key finds the first '='
       {"", "name", false, ""},
   };
   for (const Case &c : cases) {
@@ -90,9 +90,8 @@ TEST_F(IniLevel, GetIntReadsLikeAtoi) {
     int defaultValue;
     int expected;
   } cases[] = {
-      {"worms", 5, 3},  {"empty", 5, 0},         {"missing", 5, 5},        {"number", 5, -12},
-      {"plus", 5, 7},   {"word", 5, 0},          {"huge", 5, INT_MAX},     {"tiny", 5, INT_MIN},
-      {"name", 5, 0},   {"pos", 5, 11},
+      {"worms", 5, 3}, {"empty", 5, 0},      {"missing", 5, 5},    {"number", 5, -12}, {"plus", 5, 7},
+      {"word", 5, 0},  {"huge", 5, INT_MAX}, {"tiny", 5, INT_MIN}, {"name", 5, 0},     {"pos", 5, 11},
   };
   for (const Case &c : cases) EXPECT_EQ(m_ini.getInt("GENERAL", c.key, c.defaultValue), c.expected) << c.key;
   EXPECT_EQ(m_ini.getInt("NOSECTION", "worms", -3), -3);
@@ -196,7 +195,7 @@ TEST(IniLoad, FromMemoryCopiesExactlyLengthBytes) {
 }
 
 class IniFiles : public ::testing::Test {
-protected:
+ protected:
   testfiles::TempFolder m_temp;
 };
 

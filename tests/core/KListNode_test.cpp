@@ -55,14 +55,14 @@ TEST(ListNode, KeepsInsertionOrderAndUnlinksFromAnyPlace) {
 TEST(ListNode, RefusesBadInsertions) {
   KListNode sentinel, loose, a;
   sentinel.makeSentinel();
-  a.insertBefore(&loose);    // loose is in no list
+  a.insertBefore(&loose);  // loose is in no list
   EXPECT_FALSE(a.isLinked());
   a.insertBefore(nullptr);
   EXPECT_FALSE(a.isLinked());
   a.insertBefore(&sentinel);
   KListNode other;
   other.makeSentinel();
-  a.insertBefore(&other);    // already in a list: stays where it is
+  a.insertBefore(&other);  // already in a list: stays where it is
   EXPECT_EQ(members(sentinel), (std::vector<KListNode *>{&a}));
   EXPECT_TRUE(members(other).empty());
   a.unlink();

@@ -13,7 +13,7 @@ using testfiles::readFile;
 // Log files are written into the working directory: every test runs inside
 // a temporary folder of its own.
 class Logger : public ::testing::Test {
-protected:
+ protected:
   testfiles::TempFolder m_temp;
   testfiles::ScopedWorkingDirectory m_cwd{m_temp.path()};
   void SetUp() override { ASSERT_TRUE(m_cwd.changed()); }

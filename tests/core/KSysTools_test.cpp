@@ -31,15 +31,15 @@ TEST(ResolveAppPath, JoinsNamesToTheExecutablesFolderWithSlashes) {
     std::string expected;
   } cases[] = {
       {"data/file.png", folder + "/data/file.png"},
-      {"/data/file.png", folder + "/data/file.png"},      // one leading separator is skipped
-      {"\\data\\file.png", folder + "/data/file.png"},    // written on Windows
-      {":data/file.png", folder + "/data/file.png"},      // a leading colon is skipped too
-      {"//data", folder + "//data"},                      // only one is skipped
-      {"", folder + "/"},                                 // the folder and one separator
+      {"/data/file.png", folder + "/data/file.png"},    // one leading separator is skipped
+      {"\\data\\file.png", folder + "/data/file.png"},  // written on Windows
+      {":data/file.png", folder + "/data/file.png"},    // a leading colon is skipped too
+      {"//data", folder + "//data"},                    // only one is skipped
+      {"", folder + "/"},                               // the folder and one separator
       {nullptr, folder + "/"},
-      {"c:\\games\\level.ini", "c:/games/level.ini"},     // a drive letter keeps the name
+      {"c:\\games\\level.ini", "c:/games/level.ini"},  // a drive letter keeps the name
       {"/d:/x.png", "d:/x.png"},
-      {longName.c_str(), folder + "/" + longName},         // held whole, nothing cut
+      {longName.c_str(), folder + "/" + longName},  // held whole, nothing cut
   };
   for (const Case &c : cases) {
     EXPECT_EQ(std::string(KSysTools::resolveAppPath(c.name)), c.expected) << (c.name ? c.name : "(null)");
@@ -85,7 +85,7 @@ TEST(ConvertSlashes, TurnsBackslashesIntoSlashesAndReturnsTheLength) {
 // ---------------------------------------------------------------------------
 
 class SpecialFolders : public ::testing::Test {
-protected:
+ protected:
   TempFolder m_temp;
   std::string m_home = m_temp / "home";
   ScopedEnv m_homeVariable{"HOME", m_home.c_str()};
@@ -189,8 +189,8 @@ TEST(MessageBox, WithoutHookOrDisplayWritesToStandardError) {
     const char *display;
     const char *driver;
   } cases[] = {
-      {nullptr, nullptr},    // no display at all
-      {":0", "dummy"},       // SDL told to draw nowhere
+      {nullptr, nullptr},  // no display at all
+      {":0", "dummy"},     // SDL told to draw nowhere
       {":0", "offscreen"},
   };
   KSysTools::setMessageBoxHook(nullptr);
@@ -249,14 +249,15 @@ TEST(Wait, WaitsAtLeastTheTimeAndPumpsOnlyWhenAsked) {
 // ---------------------------------------------------------------------------
 
 class OpenUrl : public ::testing::Test {
-protected:
+ protected:
   TempFolder m_temp;
   std::string m_script = m_temp / "opener";
 
   void SetUp() override {
-    std::string script = "#!/bin/sh\n"
-                         "printf '%s' \"$1\" > \"$0.arg\"\n"
-                         "echo $# > \"$0.tmp\" && mv \"$0.tmp\" \"$0.count\"\n";
+    std::string script =
+        "#!/bin/sh\n"
+        "printf '%s' \"$1\" > \"$0.arg\"\n"
+        "echo $# > \"$0.tmp\" && mv \"$0.tmp\" \"$0.count\"\n";
     ASSERT_TRUE(testfiles::writeFile(m_script, script));
     ASSERT_EQ(chmod(m_script.c_str(), 0700), 0);
     kengine::platform::setLauncherProgram(m_script);
@@ -323,7 +324,7 @@ std::vector<std::string> enumerate(const char *pattern, int stopAfter = INT_MAX)
 }  // namespace
 
 class EnumerateFiles : public ::testing::Test {
-protected:
+ protected:
   TempFolder m_temp;
   void SetUp() override {
     for (const char *name : {"a.txt", "b.TXT", "c.txt", "notes", ".hidden.txt"})

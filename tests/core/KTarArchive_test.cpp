@@ -29,7 +29,7 @@ std::string bigContent() {
 // ---------------------------------------------------------------------------
 
 class TarFormats : public ::testing::TestWithParam<const char *> {
-protected:
+ protected:
   TempFolder m_temp;
   std::string m_archive = m_temp / "pack.tar";
   std::string m_longName = std::string(120, 'L') + ".txt";
@@ -47,10 +47,9 @@ protected:
     ASSERT_TRUE(testfiles::writeFile(src + "/Data/after.txt", "after the big one"));
     ASSERT_TRUE(testfiles::writeFile(src + "/empty.txt", ""));
     ASSERT_TRUE(testfiles::writeFile(src + "/" + m_deepName, "deep"));
-    std::vector<std::string> command = {"tar",  std::string("--format=") + GetParam(),
-                                        "-cf",  m_archive,
-                                        "-C",   src,
-                                        "Readme.TXT", "Data", "empty.txt", "deep"};
+    std::vector<std::string> command = {
+        "tar", std::string("--format=") + GetParam(), "-cf", m_archive, "-C", src, "Readme.TXT", "Data", "empty.txt",
+        "deep"};
     if (std::string(GetParam()) == "gnu") {
       // Only the GNU format holds a single name of more than 100 characters.
       ASSERT_TRUE(testfiles::writeFile(src + "/" + m_longName, "long"));
@@ -84,17 +83,17 @@ TEST_P(TarFormats, FindsEntriesByNameIgnoringCaseAndSeparator) {
     std::string content;
   } cases[] = {
       {"Readme.TXT", K_FILE_OK, "hello readme"},
-      {"readme.txt", K_FILE_OK, "hello readme"},             // case is ignored
+      {"readme.txt", K_FILE_OK, "hello readme"},                                 // case is ignored
       {"DATA\\LEVEL1.ini", K_FILE_OK, "[GENERAL]\r\nworms=4\r\nname=Dune\r\n"},  // '\' finds '/'
-      {"data/big.bin", K_FILE_OK, bigContent()},              // more than one block
-      {"Data/after.txt", K_FILE_OK, "after the big one"},     // found past the big entry
-      {"empty.txt", K_FILE_OK, ""},                           // an empty entry has size 0
+      {"data/big.bin", K_FILE_OK, bigContent()},                                 // more than one block
+      {"Data/after.txt", K_FILE_OK, "after the big one"},                        // found past the big entry
+      {"empty.txt", K_FILE_OK, ""},                                              // an empty entry has size 0
       {"Data/missing.txt", K_FILE_NOTFOUND, ""},
-      {"Data", K_FILE_NOTFOUND, ""},                          // folders are no files
+      {"Data", K_FILE_NOTFOUND, ""},  // folders are no files
       {"Data/", K_FILE_NOTFOUND, ""},
-      {"readme.tx", K_FILE_NOTFOUND, ""},                     // the whole name must match
+      {"readme.tx", K_FILE_NOTFOUND, ""},  // the whole name must match
       {"", K_FILE_NOTFOUND, ""},
-      {m_deepName, K_FILE_NOTFOUND, ""},                      // more than 100 characters
+      {m_deepName, K_FILE_NOTFOUND, ""},  // more than 100 characters
       {std::string(300, 'x'), K_FILE_NOTFOUND, ""},
   };
   for (const Case &c : cases) {
@@ -174,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(GnuTar, TarFormats, ::testing::Values("ustar", "gnu"));
 // ---------------------------------------------------------------------------
 
 class TarRegistry : public ::testing::Test {
-protected:
+ protected:
   TempFolder m_temp;
   std::unique_ptr<testfiles::ScopedWorkingDirectory> m_cwd;
 
@@ -245,7 +244,7 @@ TEST_F(TarRegistry, FailedRegistrationsReturnTheOpenCode) {
 // ---------------------------------------------------------------------------
 
 class TarBroken : public ::testing::Test {
-protected:
+ protected:
   TempFolder m_temp;
   std::string m_good = m_temp / "good.tar";
 
@@ -255,8 +254,7 @@ protected:
     ASSERT_TRUE(testfiles::writeFile(src + "/first.txt", "hello first"));
     ASSERT_TRUE(testfiles::writeFile(src + "/big.bin", bigContent()));
     ASSERT_TRUE(testfiles::writeFile(src + "/last.txt", "the last one"));
-    ASSERT_EQ(testfiles::run({"tar", "--format=gnu", "-cf", m_good, "-C", src, "first.txt", "big.bin", "last.txt"}),
-              0);
+    ASSERT_EQ(testfiles::run({"tar", "--format=gnu", "-cf", m_good, "-C", src, "first.txt", "big.bin", "last.txt"}), 0);
   }
 
   // Looks a name up in the archive file directly; the target's content when found.
@@ -293,15 +291,14 @@ TEST_F(TarBroken, ACutArchiveGivesReadErrors) {
     const char *name;
     int code;
   } cases[] = {
-      {0, "last.txt", K_FILE_READ},      // not even one header
-      {100, "first.txt", K_FILE_READ},   // half a header
-      {511, "first.txt", K_FILE_READ},
-      {700, "last.txt", K_FILE_READ},    // inside the first entry's data
-      {1100, "last.txt", K_FILE_READ},   // inside the second header
-      {2000, "last.txt", K_FILE_READ},   // inside the big entry
-      {3072, "last.txt", K_FILE_READ},   // right before the last header
-      {3584, "missing", K_FILE_READ},    // the last entry's data is gone
-      {4096, "missing", K_FILE_READ},    // the end blocks are gone
+      {0, "last.txt", K_FILE_READ},                                     // not even one header
+      {100, "first.txt", K_FILE_READ},                                  // half a header
+      {511, "first.txt", K_FILE_READ}, {700, "last.txt", K_FILE_READ},  // inside the first entry's data
+      {1100, "last.txt", K_FILE_READ},                                  // inside the second header
+      {2000, "last.txt", K_FILE_READ},                                  // inside the big entry
+      {3072, "last.txt", K_FILE_READ},                                  // right before the last header
+      {3584, "missing", K_FILE_READ},                                   // the last entry's data is gone
+      {4096, "missing", K_FILE_READ},                                   // the end blocks are gone
   };
   for (const Case &c : cases) EXPECT_EQ(findIn(truncatedCopy(c.size), c.name), c.code) << c.size << " " << c.name;
   EXPECT_EQ(findIn(m_good, "missing"), K_FILE_NOTFOUND);

@@ -23,7 +23,7 @@ namespace testfiles {
 
 // A fresh folder under $TMPDIR (or /tmp), removed with its contents at the end.
 class TempFolder {
-public:
+ public:
   TempFolder() {
     const char *base = getenv("TMPDIR");
     std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/kengine_core_XXXXXX";
@@ -43,7 +43,7 @@ public:
   const std::string &path() const { return m_path; }
   std::string operator/(const std::string &name) const { return m_path + "/" + name; }
 
-private:
+ private:
   std::string m_path;
 };
 
@@ -92,7 +92,7 @@ inline std::string readAll(KDataFile &file) {
 
 // Sets or (with null) removes an environment variable until the end of the scope.
 class ScopedEnv {
-public:
+ public:
   ScopedEnv(const char *name, const char *value) : m_name(name) {
     const char *old = getenv(name);
     m_hadValue = old != nullptr;
@@ -111,7 +111,7 @@ public:
   ScopedEnv(const ScopedEnv &) = delete;
   ScopedEnv &operator=(const ScopedEnv &) = delete;
 
-private:
+ private:
   std::string m_name;
   std::string m_oldValue;
   bool m_hadValue;
@@ -119,7 +119,7 @@ private:
 
 // Makes a folder the working directory until the end of the scope.
 class ScopedWorkingDirectory {
-public:
+ public:
   explicit ScopedWorkingDirectory(const std::string &path) {
     char *old = getcwd(nullptr, 0);
     if (old) m_old = old;
@@ -133,7 +133,7 @@ public:
   ScopedWorkingDirectory &operator=(const ScopedWorkingDirectory &) = delete;
   bool changed() const { return m_changed; }
 
-private:
+ private:
   std::string m_old;
   bool m_changed = false;
 };

@@ -1,8 +1,7 @@
-#include "KSysTools.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include "KSysTools.h"
 
 TEST(Clock, AdvancesAboutAThousandPerSecond) {
   KSysTools::startUp();

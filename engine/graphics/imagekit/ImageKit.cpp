@@ -1,8 +1,8 @@
 #include "graphics/imagekit/ImageKit.h"
 
-#include "KGameWindow.h"
-
 #include <cstdio>
+
+#include "KGameWindow.h"
 
 namespace imagekit {
 
