@@ -26,7 +26,7 @@
 #include "platform/softdevice/Surface.h"
 #include "window/dx/DXView.h"
 
-namespace sd = softdevice;
+namespace sd = kengine::softdevice;
 
 namespace {
 
@@ -407,7 +407,7 @@ int main(int argc, char **argv) {
     dd.createDevice(sd::DEVICE_RGB, back, &device);
     KGraphicDX::setDirectXDevice(&dd, device, back, kWidth, kHeight);
     device->beginScene();
-    dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
+    kengine::dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
     EngineRenderer r;
     r.name = "software device (DX)";
     r.make = [] { return new KGraphicDX(); };
@@ -415,9 +415,9 @@ int main(int argc, char **argv) {
     // The DX window's resetView and setView (-x, y, 0, 1, false).
     r.cameraFn = [&](float x, float y) {
       if (x == 0 && y == 0)
-        dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
+        kengine::dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
       else
-        dxview::apply(device, back, kWidth, kHeight, -x, y, 0, 1, false, false, 0);
+        kengine::dxview::apply(device, back, kWidth, kHeight, -x, y, 0, 1, false, false, 0);
     };
     r.build();
     for (int round = 0; round < kRounds; ++round) {

@@ -78,6 +78,20 @@ bool hasOpenGL(KPlatformWindow *window);
 // The size of the client area as the system sees it.
 void getClientSize(KPlatformWindow *window, int *width, int *height);
 
+// The pixel layouts presentPixels can show (the software device's formats).
+enum PixelLayout {
+  PIXELS_ARGB8888,
+  PIXELS_XRGB8888,
+  PIXELS_RGB565,
+  PIXELS_XRGB1555,
+  PIXELS_ARGB4444,
+};
+// Shows width x height pixels, rows `pitch` bytes apart, in the window's
+// client area (cut to the client area when larger). False when there is no
+// window to show them in or the system refuses.
+bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch,
+                   PixelLayout layout);
+
 // ---------------------------------------------------------------------------
 // Message queue
 // ---------------------------------------------------------------------------

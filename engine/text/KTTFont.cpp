@@ -112,7 +112,7 @@ void KTTFont::buildAtlas() {
   m_atlas = nullptr;
   if (getLineHeight() == 0) FT_Set_Char_Size(m_face, 0, 768, 96, 96);
   // No atlas of this line height fits a texture.
-  if (getLineHeight() > imagekit::MAX_SIDE) return;
+  if (getLineHeight() > kengine::imagekit::MAX_SIDE) return;
   int ascender = (int)(m_face->size->metrics.ascender >> 6);
   int limit = getLineHeight() < 20 ? 256 : 512;
 
@@ -137,7 +137,7 @@ void KTTFont::buildAtlas() {
     g.advance = (int)(slot->advance.x >> 6);
     tallest = std::max(tallest, h);
     x = x + w + 2;
-    if (y + tallest > imagekit::MAX_SIDE) {  // beyond any texture: no atlas
+    if (y + tallest > kengine::imagekit::MAX_SIDE) {  // beyond any texture: no atlas
       std::memset(m_glyphs, 0, sizeof(m_glyphs));
       return;
     }

@@ -12,7 +12,7 @@
 #include "platform/softdevice/Surface.h"
 #include "window/dx/DXView.h"
 
-namespace sd = softdevice;
+namespace sd = kengine::softdevice;
 
 struct DXFixture {
   sd::DirectDraw dd;
@@ -40,7 +40,7 @@ struct DXFixture {
     delete back;
   }
   // The window's resetView: setView (-1, 0, 0, 1, false).
-  void resetView() { dxview::apply(device, back, width, height, -1, 0, 0, 1, false, false, 0); }
+  void resetView() { kengine::dxview::apply(device, back, width, height, -1, 0, 0, 1, false, false, 0); }
   void clear(uint32_t argb) { back->colorFill(nullptr, sd::Surface::pack(back->getFormat(), argb)); }
   uint32_t pixel(int x, int y) const {
     uint32_t rgb = 0;

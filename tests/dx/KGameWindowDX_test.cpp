@@ -25,7 +25,7 @@
 #include "platform/softdevice/Surface.h"
 #include "support/XInput.h"
 
-namespace sd = softdevice;
+namespace sd = kengine::softdevice;
 
 namespace {
 
@@ -58,7 +58,7 @@ void writePng(const std::string &path, int w, int h) {
       p[2] = 200;
       p[3] = 255;
     }
-  ASSERT_TRUE(imagekit::saveImage(path.c_str(), imagekit::FORMAT_PNG, bgra.data(), w, h));
+  ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_PNG, bgra.data(), w, h));
 }
 
 class DXWindow : public ::testing::Test {
@@ -189,7 +189,7 @@ TEST_F(DXWindow, ScreenshotsHaveAlphaZero) {
   std::string png = tempPath("thumb.png");
   ASSERT_TRUE(win->saveScreenshot(png.c_str(), K_SHOT_PNG, 16, 12));
   std::vector<uint8_t> pngBytes = readFile(png);
-  imagekit::Image img(pngBytes.data(), pngBytes.size(), imagekit::FORMAT_PNG);
+  kengine::imagekit::Image img(pngBytes.data(), pngBytes.size(), kengine::imagekit::FORMAT_PNG);
   EXPECT_EQ(img.getWidth(), 16);
   EXPECT_EQ(img.getHeight(), 12);
   EXPECT_FALSE(win->saveScreenshot(tempPath("x.raw").c_str(), 9, 0, 0));

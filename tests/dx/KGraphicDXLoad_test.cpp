@@ -9,7 +9,7 @@
 #include "DXFixture.h"
 #include "graphics/imagekit/ImageKit.h"
 
-using namespace softdevice;
+using namespace kengine::softdevice;
 
 namespace {
 
@@ -29,7 +29,7 @@ void writeImage(const std::string &path, int format, int w, int h) {
       p[2] = key ? 255 : static_cast<uint8_t>(x * 20);
       p[3] = y == 0 ? 255 : 128;
     }
-  ASSERT_TRUE(imagekit::saveImage(path.c_str(), format, bgra.data(), w, h));
+  ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), format, bgra.data(), w, h));
 }
 
 std::vector<unsigned char> readFile(const std::string &path) {
@@ -45,8 +45,8 @@ uint32_t raw16(KGraphicDX &p, int x, int y) {
 struct Files {
   std::string bmp = tempPath("pic.bmp"), tga = tempPath("pic.tga");
   Files() {
-    writeImage(bmp, imagekit::FORMAT_BMP, 5, 3);
-    writeImage(tga, imagekit::FORMAT_TGA, 5, 3);
+    writeImage(bmp, kengine::imagekit::FORMAT_BMP, 5, 3);
+    writeImage(tga, kengine::imagekit::FORMAT_TGA, 5, 3);
   }
   ~Files() {
     std::remove(bmp.c_str());
@@ -104,9 +104,9 @@ TEST(KGraphicDXLoad, NamesMasksAndFailures) {
   KGraphicDX p;
   // The extension is tested as written, anywhere in the name.
   std::string upper = tempPath("pic.BMP"), bak = tempPath("pic.bmp.bak"), gif = tempPath("pic.gif");
-  writeImage(upper, imagekit::FORMAT_BMP, 4, 4);
-  writeImage(bak, imagekit::FORMAT_BMP, 4, 4);
-  writeImage(gif, imagekit::FORMAT_BMP, 4, 4);  // BMP bytes behind a GIF name
+  writeImage(upper, kengine::imagekit::FORMAT_BMP, 4, 4);
+  writeImage(bak, kengine::imagekit::FORMAT_BMP, 4, 4);
+  writeImage(gif, kengine::imagekit::FORMAT_BMP, 4, 4);  // BMP bytes behind a GIF name
   EXPECT_FALSE(p.loadImage(upper.c_str(), true, true));
   EXPECT_TRUE(p.getFileName().empty());
   EXPECT_FALSE(p.loadImage(gif.c_str(), true, true));

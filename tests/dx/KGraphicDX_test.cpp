@@ -5,7 +5,7 @@
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 
-using namespace softdevice;
+using namespace kengine::softdevice;
 
 TEST(KGraphicDXBuild, CreateFromPixels) {
   DXFixture f;

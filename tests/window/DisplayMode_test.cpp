@@ -43,11 +43,11 @@ TEST(DisplayModes, RequestsAndTheirResults) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     DisplayMode saved;
-    EXPECT_EQ(detail::setDisplayMode(&saved, c.width, c.height, c.depth), c.result);
+    EXPECT_EQ(kengine::window::setDisplayMode(&saved, c.width, c.height, c.depth), c.result);
     // The mode in force before the request is captured.
     EXPECT_NE(saved.fields, 0u);
     EXPECT_TRUE(saved.desktop);
-    detail::restoreDisplayMode(saved);
+    kengine::window::restoreDisplayMode(saved);
     EXPECT_TRUE(desktop().desktop);
   }
 }
@@ -55,11 +55,11 @@ TEST(DisplayModes, RequestsAndTheirResults) {
 TEST(DisplayModes, RestoringWithoutACapturedModeChangesNothing) {
   DisplayMode saved;
   DisplayMode screen = desktop();
-  ASSERT_TRUE(detail::setDisplayMode(&saved, (short)screen.width, (short)screen.height, 32));
+  ASSERT_TRUE(kengine::window::setDisplayMode(&saved, (short)screen.width, (short)screen.height, 32));
   EXPECT_FALSE(desktop().desktop);
-  detail::restoreDisplayMode(DisplayMode());
+  kengine::window::restoreDisplayMode(DisplayMode());
   EXPECT_FALSE(desktop().desktop);
-  detail::restoreDisplayMode(saved);
+  kengine::window::restoreDisplayMode(saved);
   EXPECT_TRUE(desktop().desktop);
 }
 

@@ -10,7 +10,7 @@
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 
-using namespace softdevice;
+using namespace kengine::softdevice;
 
 int KGraphicDX::screenWidth = 0;
 int KGraphicDX::screenHeight = 0;
@@ -175,12 +175,12 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
     return false;
   }
   m_fileName = fileName;
-  std::unique_ptr<imagekit::Image> image, mask;
+  std::unique_ptr<kengine::imagekit::Image> image, mask;
   if (fromMemory)
-    image = size > 0 ? picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size)) : nullptr;
+    image = size > 0 ? kengine::picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size)) : nullptr;
   else
-    image = picturedecoder::decodeImageFile(fileName, false, false);
-  if (maskFileName) mask = picturedecoder::decodeImageFile(maskFileName, false, false);
+    image = kengine::picturedecoder::decodeImageFile(fileName, false, false);
+  if (maskFileName) mask = kengine::picturedecoder::decodeImageFile(maskFileName, false, false);
   if (!image) {
     m_fileName.clear();
     return false;
@@ -206,7 +206,7 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
   for (int r = 0; r < h; ++r) {
     uint8_t *row = bits + static_cast<size_t>(r) * pitch;
     for (int x = 0; x < w; ++x) {
-      imagekit::Pixel p = image->getPixel(x, h - 1 - r, image32);
+      kengine::imagekit::Pixel p = image->getPixel(x, h - 1 - r, image32);
       uint32_t alpha = image32 ? p.a : 255u;
       if (mask) alpha = mask->getPixel(x, h - 1 - r, false).b;
       if (m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB) alpha = 0;

@@ -10,11 +10,11 @@
 
 #include "KGraphic.h"
 
-namespace softdevice {
+namespace kengine::softdevice {
 class DirectDraw;
 class Device;
 class Surface;
-}  // namespace softdevice
+}  // namespace kengine::softdevice
 
 class KGraphicDX : public KGraphic {
  public:
@@ -58,8 +58,8 @@ class KGraphicDX : public KGraphic {
   // Called by the DirectX window after every device creation: stores the
   // device objects and the screen size, forgets the bound texture and sets
   // the pictures' default device states.
-  static void setDirectXDevice(softdevice::DirectDraw *directDraw, softdevice::Device *device,
-                               softdevice::Surface *backBuffer, int width, int height);
+  static void setDirectXDevice(kengine::softdevice::DirectDraw *directDraw, kengine::softdevice::Device *device,
+                               kengine::softdevice::Surface *backBuffer, int width, int height);
   // Every registered picture releases its surface (before a device change).
   static void releaseAllSurfaces();
   // Every registered picture rebuilds its surface (after a device change).
@@ -69,9 +69,9 @@ class KGraphicDX : public KGraphic {
   static int screenWidth, screenHeight;
   // The surface bound to texture stage 0 by a picture, null for none. Code
   // outside the pictures that changes stage 0 sets it to null.
-  static softdevice::Surface *currentTexture;
+  static kengine::softdevice::Surface *currentTexture;
 
-  softdevice::Surface *getSurface() const { return m_surface; }
+  kengine::softdevice::Surface *getSurface() const { return m_surface; }
   const std::string &getFileName() const { return m_fileName; }
   float getTextureWidth() const { return m_texWidth; }
   float getTextureHeight() const { return m_texHeight; }
@@ -95,14 +95,14 @@ class KGraphicDX : public KGraphic {
   void untextured(uint32_t type, const void *vertices, int count, uint32_t color);
 
   std::string m_fileName;
-  softdevice::Surface *m_surface = nullptr;
+  kengine::softdevice::Surface *m_surface = nullptr;
   float m_alphaMultiplier = 1.0f;
   bool m_loadTrueColor = false, m_loadHasAlpha = false;
   float m_texWidth = 0, m_texHeight = 0;
 
-  static softdevice::DirectDraw *s_directDraw;
-  static softdevice::Device *s_device;
-  static softdevice::Surface *s_backBuffer;
+  static kengine::softdevice::DirectDraw *s_directDraw;
+  static kengine::softdevice::Device *s_device;
+  static kengine::softdevice::Surface *s_backBuffer;
   // Every live picture, in order of construction. Never destroyed, so that
   // pictures that outlive static destruction can still leave it.
   static std::vector<KGraphicDX *> &registry();

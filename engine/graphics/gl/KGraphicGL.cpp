@@ -42,7 +42,7 @@ int truncInt(float v) {
 int maxTextureSide() {
   GLint side = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-  if (side <= 0 || side > imagekit::MAX_SIDE) side = imagekit::MAX_SIDE;
+  if (side <= 0 || side > kengine::imagekit::MAX_SIDE) side = kengine::imagekit::MAX_SIDE;
   return side;
 }
 
@@ -89,7 +89,7 @@ void KGraphicGL::SetScreenSize(short width, short height, short bitsPerPixel) {
 
 bool KGraphicGL::loadImage(const char *fileName, bool trueColor, bool hasAlpha) {
   releaseImage();
-  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageFile(fileName, true, true);
+  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName, true, true);
   if (!image) return false;
   return buildFromImage(*image, nullptr, false, trueColor, hasAlpha, false);
 }
@@ -98,20 +98,20 @@ bool KGraphicGL::loadImageFromMemory(const char *fileName, const unsigned char *
                                      bool hasAlpha) {
   releaseImage();
   if (size < 0) return false;
-  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageMemory(fileName, data, (size_t)size);
+  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageMemory(fileName, data, (size_t)size);
   if (!image) return false;
   return buildFromImage(*image, nullptr, false, trueColor, hasAlpha, true);
 }
 
 bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileName, bool trueColor) {
   releaseImage();
-  std::unique_ptr<imagekit::Image> mask = picturedecoder::decodeImageFile(maskFileName, true, true);
-  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageFile(fileName, true, true);
+  std::unique_ptr<kengine::imagekit::Image> mask = kengine::picturedecoder::decodeImageFile(maskFileName, true, true);
+  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName, true, true);
   if (!image) return false;
   return buildFromImage(*image, mask.get(), true, trueColor, true, true);
 }
 
-bool KGraphicGL::buildFromImage(const imagekit::Image &image, const imagekit::Image *mask, bool withMask,
+bool KGraphicGL::buildFromImage(const kengine::imagekit::Image &image, const kengine::imagekit::Image *mask, bool withMask,
                                 bool trueColor, bool hasAlpha, bool keyAlwaysTransparent) {
   // A size beyond the kit's or the driver's texture limit fails the load.
   if (image.isOversized()) return false;
@@ -136,7 +136,7 @@ bool KGraphicGL::buildFromImage(const imagekit::Image &image, const imagekit::Im
       bool keyed;
       unsigned char alpha;
       if (withMask) {
-        imagekit::Pixel p = image.getPixel(x, h - 1 - y, true);
+        kengine::imagekit::Pixel p = image.getPixel(x, h - 1 - y, true);
         keyed = m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB;
         if (mask)
           alpha = mask->getPixel(x, h - 1 - y, false).b;
@@ -145,7 +145,7 @@ bool KGraphicGL::buildFromImage(const imagekit::Image &image, const imagekit::Im
         if (keyed) alpha = 0;
         t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = alpha;
       } else {
-        imagekit::Pixel p = image.getPixel(x, h - 1 - y, depth == 32);
+        kengine::imagekit::Pixel p = image.getPixel(x, h - 1 - y, depth == 32);
         alpha = depth == 32 ? p.a : 255;
         keyed = m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB;
         if (keyed) alpha = (keyAlwaysTransparent || hasAlpha) ? 0 : 255;

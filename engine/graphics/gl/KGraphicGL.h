@@ -6,7 +6,7 @@
 
 #include "KGraphic.h"
 
-namespace imagekit {
+namespace kengine::imagekit {
 class Image;
 }
 
@@ -64,7 +64,7 @@ class KGraphicGL : public KGraphic {
 
  private:
   // The texture build shared by the loaders; mask is used when withMask is set.
-  bool buildFromImage(const imagekit::Image &image, const imagekit::Image *mask, bool withMask, bool trueColor,
+  bool buildFromImage(const kengine::imagekit::Image &image, const kengine::imagekit::Image *mask, bool withMask, bool trueColor,
                       bool hasAlpha, bool keyAlwaysTransparent);
   bool grab(bool backBuffer, KGrabFilter filter);
   // Generates, binds and fills a new texture from a P x P RGBA buffer.

@@ -10,14 +10,14 @@
 #include "graphics/imagekit/ImageKit.h"
 
 bool saveScreenshotGL(const char *path, int format, int width, int height) {
-  int kitFormat = imagekit::screenshotFormat(format);
+  int kitFormat = kengine::imagekit::screenshotFormat(format);
   if (!kitFormat) return false;  // nothing is written for another format
   if (!path) return false;
   int screenW = KGraphicGL::screenWidth, screenH = KGraphicGL::screenHeight;
   std::unique_ptr<KGraphicGL> picture(new KGraphicGL());
   if (!picture->captureBackBuffer(nullptr)) return false;
   if (width > 0 && height > 0) {
-    if (width > imagekit::MAX_SIDE || height > imagekit::MAX_SIDE) return false;
+    if (width > kengine::imagekit::MAX_SIDE || height > kengine::imagekit::MAX_SIDE) return false;
     picture->stretchRegionAlpha(0, 0, (float)screenW, (float)screenH, 0, (float)(screenH - height), (float)width,
                                 (float)screenH, 1, 0, false, false, 0, 0);
   } else {
@@ -36,7 +36,7 @@ bool saveScreenshotGL(const char *path, int format, int width, int height) {
     pixels[i * 4] = pixels[i * 4 + 2];
     pixels[i * 4 + 2] = red;
   }
-  bool written = imagekit::saveImage(path, kitFormat, pixels, width, height);
+  bool written = kengine::imagekit::saveImage(path, kitFormat, pixels, width, height);
   std::free(pixels);
   // The grab is drawn back over the frame, 10 pixels in from the corner.
   picture->blitRegion(0, 0, (float)screenW, (float)screenH, 10, 10, false, false);

@@ -4,7 +4,7 @@
 
 #include "KGameWindow.h"
 
-namespace imagekit {
+namespace kengine::imagekit {
 
 Image::Image(const unsigned char *data, size_t size, int format) {
   if (!data || size == 0) return;
@@ -100,4 +100,4 @@ int screenshotFormat(int shotFormat) {
   }
 }
 
-}  // namespace imagekit
+}  // namespace kengine::imagekit

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace imagekit {
+namespace kengine::imagekit {
 
 // Format codes, as the picture loaders pass them.
 enum {
@@ -90,4 +90,4 @@ bool encodePng(std::FILE *file, const uint8_t *bgra, int width, int height);
 bool encodeTga(std::FILE *file, const uint8_t *bgra, int width, int height);
 }  // namespace detail
 
-}  // namespace imagekit
+}  // namespace kengine::imagekit

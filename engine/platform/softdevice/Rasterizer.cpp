@@ -6,7 +6,7 @@
 #include "platform/softdevice/PixelOps.h"
 #include "platform/softdevice/Surface.h"
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 namespace {
 
@@ -467,4 +467,4 @@ void Rasterizer::point(const ScreenVertex &a) {
   writeSpan(y, x, 1, &p);
 }
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -2,10 +2,10 @@
 // The mesh module defines this function; without it nothing is handed over.
 #pragma once
 
-namespace softdevice {
+namespace kengine::softdevice {
 class Device;
 }
 
 // Called after every device creation with the window's size and the device
 // (null when the device is released).
-void kengineSetMeshDeviceDX(int width, int height, softdevice::Device *device) __attribute__((weak));
+void kengineSetMeshDeviceDX(int width, int height, kengine::softdevice::Device *device) __attribute__((weak));

@@ -19,7 +19,7 @@
 #include "window/dx/DXView.h"
 
 using namespace kengine::platform;
-using namespace softdevice;
+using namespace kengine::softdevice;
 
 const char *const KGameWindowDX::CLASS_NAME = "ZEMA windowTitle DX";
 uint32_t KGameWindowDX::s_lastFrameTime = 0;
@@ -60,7 +60,7 @@ KGameWindowDX::~KGameWindowDX() {
 }
 
 bool KGameWindowDX::setDisplayMode(short width, short height, short depth) {
-  return ::detail::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
+  return kengine::window::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
 }
 
 bool KGameWindowDX::openWindow(short width, short height, short depth, bool windowed, const char *title) {
@@ -243,7 +243,7 @@ void KGameWindowDX::resetView() { setView(-1, 0, 0, 1, false); }
 
 void KGameWindowDX::setView(float offsetX, float offsetY, float angleDegrees, float zoom, bool clear) {
   if (!m_device) return;
-  dxview::apply(m_device, m_backBuffer, m_width, m_height, offsetX, offsetY, angleDegrees, zoom, clear,
+  kengine::dxview::apply(m_device, m_backBuffer, m_width, m_height, offsetX, offsetY, angleDegrees, zoom, clear,
                 m_wantDepthBuffer, m_clearColor);
 }
 
@@ -301,8 +301,8 @@ void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
     }
   }
   if (m_device) m_device->beginScene();
-  ::detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
-  if (waitWhileInactive) ::detail::waitWhileInBackground(m_windowHandle, &m_quitRequested);
+  kengine::window::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
+  if (waitWhileInactive) kengine::window::waitWhileInBackground(m_windowHandle, &m_quitRequested);
 }
 
 bool KGameWindowDX::setFullScreen(bool fullScreen) {
@@ -333,8 +333,8 @@ bool KGameWindowDX::isForeground() { return m_windowHandle && getForegroundWindo
 void KGameWindowDX::setWindowTitle(const char *title) { kengine::platform::setWindowTitle(m_windowHandle, title); }
 
 void KGameWindowDX::dispatchOneMessage() {
-  ::detail::screenshotHotKey(this, &s_screenshotCounter);
-  ::detail::pumpOneMessage();
+  kengine::window::screenshotHotKey(this, &s_screenshotCounter);
+  kengine::window::pumpOneMessage();
 }
 
 bool KGameWindowDX::isQuitRequested() { return m_quitRequested; }
@@ -357,7 +357,7 @@ void KGameWindowDX::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
 void KGameWindowDX::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
 
 bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int height) {
-  int kitFormat = imagekit::screenshotFormat(format);
+  int kitFormat = kengine::imagekit::screenshotFormat(format);
   if (!kitFormat) return false;  // nothing is written for another format
   if (!path || !m_device || !m_backBuffer) return false;
   m_device->endScene();
@@ -372,7 +372,7 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
       height = m_height;
     }
   }
-  if (width > imagekit::MAX_SIDE || height > imagekit::MAX_SIDE) {
+  if (width > kengine::imagekit::MAX_SIDE || height > kengine::imagekit::MAX_SIDE) {
     m_device->beginScene();
     return false;
   }
@@ -394,7 +394,7 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
       row[x * 4 + 3] = 0;
     }
   }
-  bool written = imagekit::saveImage(path, kitFormat, pixels, width, height);
+  bool written = kengine::imagekit::saveImage(path, kitFormat, pixels, width, height);
   std::free(pixels);
   m_device->beginScene();
   return written;
@@ -402,7 +402,7 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
 
 intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowDX *self = static_cast<KGameWindowDX *>(getWindowUserData(window));
-  if (self && ::detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
+  if (self && kengine::window::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
     return 0;
   switch (message) {
     case WM_CLOSE:

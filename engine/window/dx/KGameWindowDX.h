@@ -13,11 +13,11 @@
 namespace kengine::platform {
 struct DisplayMode;
 }
-namespace softdevice {
+namespace kengine::softdevice {
 class DirectDraw;
 class Device;
 class Surface;
-}  // namespace softdevice
+}  // namespace kengine::softdevice
 
 class KGameWindowDX : public KGameWindow {
  public:
@@ -57,11 +57,11 @@ class KGameWindowDX : public KGameWindow {
   float getBrightness() const { return m_brightness; }
   bool isFullScreen() const { return m_fullScreen; }
   // The device objects, for the tests and the benchmark.
-  softdevice::DirectDraw *getDirectDraw() const { return m_directDraw; }
-  softdevice::Device *getDevice() const { return m_device; }
-  softdevice::Surface *getBackBuffer() const { return m_backBuffer; }
-  softdevice::Surface *getPrimarySurface() const { return m_primarySurface; }
-  softdevice::Surface *getDepthBuffer() const { return m_depthBuffer; }
+  kengine::softdevice::DirectDraw *getDirectDraw() const { return m_directDraw; }
+  kengine::softdevice::Device *getDevice() const { return m_device; }
+  kengine::softdevice::Surface *getBackBuffer() const { return m_backBuffer; }
+  kengine::softdevice::Surface *getPrimarySurface() const { return m_primarySurface; }
+  kengine::softdevice::Surface *getDepthBuffer() const { return m_depthBuffer; }
 
   // The window class name (a label here).
   static const char *const CLASS_NAME;
@@ -77,18 +77,18 @@ class KGameWindowDX : public KGameWindow {
   bool createDepthBuffer();
   bool createDevice();
   void releaseDevice();
-  void clearSurface(softdevice::Surface *surface);
+  void clearSurface(kengine::softdevice::Surface *surface);
   void releaseDirectX();
   void drawVeil();
 
   std::unique_ptr<kengine::platform::DisplayMode> m_savedDisplayMode;
   bool m_softwareCursor = false;
   KWindowHandle m_windowHandle = nullptr;
-  softdevice::DirectDraw *m_directDraw = nullptr;
-  softdevice::Surface *m_primarySurface = nullptr;
-  softdevice::Surface *m_backBuffer = nullptr;  // windowed: own; full screen: the flip chain's
-  softdevice::Surface *m_depthBuffer = nullptr;
-  softdevice::Device *m_device = nullptr;
+  kengine::softdevice::DirectDraw *m_directDraw = nullptr;
+  kengine::softdevice::Surface *m_primarySurface = nullptr;
+  kengine::softdevice::Surface *m_backBuffer = nullptr;  // windowed: own; full screen: the flip chain's
+  kengine::softdevice::Surface *m_depthBuffer = nullptr;
+  kengine::softdevice::Device *m_device = nullptr;
   uint32_t m_clearColor = 0;
   KMessageHook m_messageHook = nullptr;
   KEventCallback m_eventCallback = nullptr;

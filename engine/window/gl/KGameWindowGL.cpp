@@ -53,10 +53,10 @@ KGameWindowGL::~KGameWindowGL() {
 }
 
 bool KGameWindowGL::setDisplayMode(short width, short height, short depth) {
-  return detail::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
+  return kengine::window::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
 }
 
-void KGameWindowGL::restoreDisplayMode() { detail::restoreDisplayMode(*m_savedDisplayMode); }
+void KGameWindowGL::restoreDisplayMode() { kengine::window::restoreDisplayMode(*m_savedDisplayMode); }
 
 static bool containsAny(const std::string &text, std::initializer_list<const char *> words) {
   for (const char *w : words)
@@ -104,9 +104,9 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_windowHandle = createWindow(desc);
   if (!m_windowHandle) return false;
   setWindowUserData(m_windowHandle, this);
-  detail::applyExecutableIcon(m_windowHandle);
+  kengine::window::applyExecutableIcon(m_windowHandle);
   // KSysTools::wait lets window messages through one at a time from now on.
-  KSysTools::setMessagePump(detail::pumpOneMessage);
+  KSysTools::setMessagePump(kengine::window::pumpOneMessage);
 
   setWindowTitle(desc.title);
   showWindow(m_windowHandle);
@@ -227,13 +227,13 @@ void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
   swapBuffers(m_windowHandle);
   if (resetViewAfter) resetView();
   dispatchOneMessage();
-  detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
-  if (waitWhileInactive) detail::waitWhileInBackground(m_windowHandle, &m_quitRequested);
+  kengine::window::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
+  if (waitWhileInactive) kengine::window::waitWhileInBackground(m_windowHandle, &m_quitRequested);
 }
 
 void KGameWindowGL::dispatchOneMessage() {
-  detail::screenshotHotKey(this, &s_screenshotCounter);
-  detail::pumpOneMessage();
+  kengine::window::screenshotHotKey(this, &s_screenshotCounter);
+  kengine::window::pumpOneMessage();
 }
 
 bool KGameWindowGL::isQuitRequested() { return m_quitRequested; }
@@ -273,7 +273,7 @@ void KGameWindowGL::onActivateApp(bool active) {
 
 intptr_t KGameWindowGL::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowGL *self = static_cast<KGameWindowGL *>(getWindowUserData(window));
-  if (self && detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
+  if (self && kengine::window::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
     return 0;
   switch (message) {
     case WM_CLOSE:
