@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-#include "KWindowEvent.h"
 #include "platform/WinMessages.h"
+
+struct KPlatformWindow;  // the native window behind the engine's KWindowHandle
 
 namespace kengine::platform {
 

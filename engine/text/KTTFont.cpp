@@ -2,7 +2,7 @@
 
 #include <ft2build.h>
 
-#include "KEngineFactory.h"
+#include "graphics/PictureMaker.h"
 #include "KGraphic.h"
 #include "graphics/imagekit/ImageKit.h"
 #include FT_FREETYPE_H
@@ -166,7 +166,7 @@ void KTTFont::buildAtlas() {
   }
 
   delete m_atlas;
-  m_atlas = newGraphic();
+  m_atlas = kengine::graphics::newPicture();
   if (!m_atlas) return;
   m_atlas->setSmoothFiltering(true);
   m_atlas->originMarker = 1;

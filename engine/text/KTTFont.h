@@ -1,7 +1,7 @@
 // KTTFont: single-line text in a TrueType font. Renders the glyphs of
 // character codes 32 to 255 once per size into one atlas picture and draws a
 // text as one blit per character. Renderer-neutral: the atlas is a KGraphic
-// made by the engine factory's newGraphic. Depends on FreeType 2.
+// made for the renderer in use. Depends on FreeType 2.
 #pragma once
 
 struct FT_FaceRec_;

@@ -4,11 +4,9 @@
 
 #include "platform/Platform.h"
 
-#if __has_include("graphics/imagekit/ImageKit.h")
 #include "graphics/imagekit/ImageKit.h"
-#define KENGINE_HAS_IMAGEKIT 1
-#endif
 
+// The program's icon resource: defined by the program when it has one.
 extern "C" {
 extern const unsigned char kengineIcon160[] __attribute__((weak));
 extern const unsigned int kengineIcon160Size __attribute__((weak));
@@ -17,7 +15,6 @@ extern const unsigned int kengineIcon160Size __attribute__((weak));
 namespace kengine::window {
 
 void applyExecutableIcon(KWindowHandle window) {
-#ifdef KENGINE_HAS_IMAGEKIT
   if (!kengineIcon160 || !&kengineIcon160Size || kengineIcon160Size == 0) return;
   kengine::imagekit::Image image(kengineIcon160, kengineIcon160Size, kengine::imagekit::FORMAT_PNG);
   int width = image.getWidth(), height = image.getHeight();
@@ -35,9 +32,6 @@ void applyExecutableIcon(KWindowHandle window) {
     }
   }
   kengine::platform::setWindowIcon(window, rgba.data(), width, height);
-#else
-  (void)window;
-#endif
 }
 
 }  // namespace kengine::window

@@ -16,13 +16,6 @@ short KGraphicGL::screenHeight = 0;
 short KGraphicGL::screenBitsPerPixel = 0;
 long KGraphicGL::boundTexture = -1;
 
-// The OpenGL window's link to this module: the screen size once the context
-// is current, and forgetting the bound texture after it drew untextured.
-void kengineGLSetScreenSize(short width, short height, short bitsPerPixel) {
-  KGraphicGL::SetScreenSize(width, height, bitsPerPixel);
-}
-void kengineGLForgetBoundTexture() { KGraphicGL::boundTexture = -1; }
-
 namespace {
 
 // Truncation towards zero into 16 or 32 bits; values beyond the range clamp.

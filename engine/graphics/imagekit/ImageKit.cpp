@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "KGameWindow.h"
 
 namespace kengine::imagekit {
 
@@ -83,21 +82,6 @@ bool saveImage(const char *path, int format, const uint8_t *bgra, int width, int
   }
   if (std::fclose(file) != 0) ok = false;
   return ok;
-}
-
-int screenshotFormat(int shotFormat) {
-  switch (shotFormat) {
-    case K_SHOT_BMP:
-      return FORMAT_BMP;
-    case K_SHOT_JPEG:
-      return FORMAT_JPG;
-    case K_SHOT_TGA:
-      return FORMAT_TGA;
-    case K_SHOT_PNG:
-      return FORMAT_PNG;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace kengine::imagekit

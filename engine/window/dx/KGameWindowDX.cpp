@@ -8,6 +8,7 @@
 #include "DisplayModeChange.h"
 #include "KGraphicDX.h"
 #include "KInputState.h"
+#include "input/SoftwareCursor.h"
 #include "KSysTools.h"
 #include "WindowProcedure.h"
 #include "graphics/imagekit/ImageKit.h"
@@ -15,10 +16,13 @@
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
-#include "window/dx/DXMeshLink.h"
+#include "window/Screenshot.h"
 #include "window/dx/DXView.h"
 
 using namespace kengine::platform;
+
+// The software cursor is drawn with this renderer's pictures.
+static KGraphic *newCursorPicture() { return new (std::nothrow) KGraphicDX(); }
 using namespace kengine::softdevice;
 
 const char *const KGameWindowDX::CLASS_NAME = "ZEMA windowTitle DX";
@@ -33,10 +37,6 @@ uint32_t component(float c) {
   if (!(v > -2147483520.0f)) return v != v ? 0u : 0x80000000u;
   if (v > 2147483520.0f) return 0x7FFFFF80u;
   return static_cast<uint32_t>(static_cast<int>(v));
-}
-
-void handToMeshes(int width, int height, Device *device) {
-  if (kengineSetMeshDeviceDX) kengineSetMeshDeviceDX(width, height, device);
 }
 
 }  // namespace
@@ -90,6 +90,7 @@ bool KGameWindowDX::openWindow(short width, short height, short depth, bool wind
   setWindowUserData(m_windowHandle, this);
   showWindow(m_windowHandle);
   KInputState::initialize(m_windowHandle);
+  kengine::input::setCursorPictureMaker(newCursorPicture);
   return createDisplay();
 }
 
@@ -98,7 +99,6 @@ bool KGameWindowDX::createDisplay() {
   if (!createDevice()) return false;
   if (m_device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
   KGraphicDX::setDirectXDevice(m_directDraw, m_device, m_backBuffer, m_width, m_height);
-  handToMeshes(m_width, m_height, m_device);
   return true;
 }
 
@@ -204,7 +204,6 @@ void KGameWindowDX::releaseDevice() {
   if (!m_device) return;
   // Pictures and meshes must not keep a device that no longer exists.
   KGraphicDX::setDirectXDevice(m_directDraw, nullptr, nullptr, m_width, m_height);
-  handToMeshes(m_width, m_height, nullptr);
   delete m_device;
   m_device = nullptr;
 }
@@ -224,8 +223,6 @@ bool KGameWindowDX::createDevice() {
   if (!made) return false;
   if (m_device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
   KGraphicDX::setDirectXDevice(m_directDraw, m_device, m_backBuffer, m_width, m_height);
-  // Every device change reaches the meshes, not only the first.
-  handToMeshes(m_width, m_height, m_device);
   // Drawing before the first present happens inside a scene.
   m_device->beginScene();
   return true;
@@ -357,7 +354,7 @@ void KGameWindowDX::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
 void KGameWindowDX::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
 
 bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int height) {
-  int kitFormat = kengine::imagekit::screenshotFormat(format);
+  int kitFormat = kengine::window::screenshotKitFormat(format);
   if (!kitFormat) return false;  // nothing is written for another format
   if (!path || !m_device || !m_backBuffer) return false;
   m_device->endScene();

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "DisplayModeChange.h"
-#include "GLPictureLink.h"
+#include "KGraphicGL.h"
 #include "KInputState.h"
+#include "input/SoftwareCursor.h"
 #include "KSysTools.h"
 #include "WindowIcon.h"
 #include "WindowProcedure.h"
@@ -22,12 +23,11 @@
 
 using namespace kengine::platform;
 
+// The software cursor is drawn with this renderer's pictures.
+static KGraphic *newCursorPicture() { return new (std::nothrow) KGraphicGL(); }
+
 uint32_t KGameWindowGL::s_lastFrameTime = 0;
 uint32_t KGameWindowGL::s_screenshotCounter = 0;
-
-static void setPictureScreenSize(short width, short height, short depth) {
-  if (kengineGLSetScreenSize) kengineGLSetScreenSize(width, height, depth);
-}
 
 KGameWindowGL::KGameWindowGL() : KGameWindowGL(false) {}
 
@@ -82,7 +82,7 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_width = width;
   m_height = height;
   m_depth = depth;
-  setPictureScreenSize(width, height, depth);
+  KGraphicGL::SetScreenSize(width, height, depth);
 
   WindowDesc desc;
   desc.title = title ? title : "";
@@ -111,6 +111,7 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   setWindowTitle(desc.title);
   showWindow(m_windowHandle);
   KInputState::initialize(m_windowHandle);
+  kengine::input::setCursorPictureMaker(newCursorPicture);
 
   if (!createGLContext(m_windowHandle) || !makeGLCurrent(m_windowHandle)) return false;
   m_hasContext = true;
@@ -120,7 +121,7 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_hasSwapControl = setSwapInterval(1);
   m_textureRectangles = containsAny(extensions, {"GL_EXT_texture_rectangle", "GL_NV_texture_rectangle"});
 
-  setPictureScreenSize(width, height, depth);
+  KGraphicGL::SetScreenSize(width, height, depth);
   KInputState::initialize(m_windowHandle);
   KSysTools::startUp();
 
@@ -213,7 +214,7 @@ void KGameWindowGL::drawVeil() {
   glEnd();
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
-  if (kengineGLForgetBoundTexture) kengineGLForgetBoundTexture();
+  KGraphicGL::boundTexture = -1;
 }
 
 void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {

@@ -1,9 +1,11 @@
 // The engine factory: the one place that picks the renderer. Ask for a window
-// once, naming the renderer; every picture made afterwards is for the same one.
+// once, naming the renderer; every picture and mesh made afterwards is for the
+// same one. The caller owns what it gets and deletes it.
 #pragma once
 
 class KGameWindow;
 class KGraphic;
+class KMesh3D;
 
 enum {
   K_DIRECTX = 0,  // the software Direct3D-7-style device
@@ -16,5 +18,7 @@ KGameWindow *newGameWindow(int rendererKind, bool wantDepthBuffer);
 KGraphic *newGraphic();
 // A picture loaded from a file (true colour, alpha); null for an unknown kind.
 KGraphic *newGraphicFromFile(const char *fileName);
+// An empty mesh for the remembered renderer; null when the renderer has none.
+KMesh3D *newMesh3D();
 // The renderer kind remembered by newGameWindow (0 before any window).
 int getRendererKind();
