@@ -20,7 +20,7 @@
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KGraphicDX.h"
-#include "dx/KGameWindowDX.h"
+#include "window/dx/KGameWindowDXDevices.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
@@ -445,7 +445,7 @@ int main(int argc, char **argv) {
       double copy = 0, t0 = now();
       for (int i = 0; i < frames; ++i) {
         w->presentFrame(false, true);
-        copy += dxw->getDirectDraw()->getLastPresentMicros() / 1000.0;
+        copy += dxw->devices().directDraw->getLastPresentMicros() / 1000.0;
       }
       double paced = (now() - t0) * 1000.0 / frames;
       dx.present = copy / frames;

@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include "platform/Platform.h"
-
 #include "graphics/imagekit/ImageKit.h"
+#include "platform/Platform.h"
 
 // The program's icon resource: defined by the program when it has one.
 extern "C" {

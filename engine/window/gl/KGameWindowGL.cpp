@@ -8,13 +8,12 @@
 #include <new>
 #include <string>
 
-#include "DisplayModeChange.h"
 #include "KGraphicGL.h"
 #include "KInputState.h"
-#include "input/SoftwareCursor.h"
 #include "KSysTools.h"
 #include "WindowIcon.h"
 #include "WindowProcedure.h"
+#include "input/SoftwareCursor.h"
 #include "platform/Platform.h"
 
 #ifndef GL_TEXTURE_RECTANGLE
@@ -32,7 +31,7 @@ uint32_t KGameWindowGL::s_screenshotCounter = 0;
 KGameWindowGL::KGameWindowGL() : KGameWindowGL(false) {}
 
 KGameWindowGL::KGameWindowGL(bool wantDepthBuffer)
-    : m_savedDisplayMode(new DisplayMode), m_wantDepthBuffer(wantDepthBuffer) {}
+    : KGameWindowBase(wantDepthBuffer, &s_screenshotCounter, &s_lastFrameTime) {}
 
 KGameWindowGL::~KGameWindowGL() {
   KInputState::freeSoftwareCursor();
@@ -51,12 +50,6 @@ KGameWindowGL::~KGameWindowGL() {
   restoreDisplayMode();
   m_quitRequested = true;
 }
-
-bool KGameWindowGL::setDisplayMode(short width, short height, short depth) {
-  return kengine::window::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
-}
-
-void KGameWindowGL::restoreDisplayMode() { kengine::window::restoreDisplayMode(*m_savedDisplayMode); }
 
 static bool containsAny(const std::string &text, std::initializer_list<const char *> words) {
   for (const char *w : words)
@@ -194,10 +187,6 @@ bool KGameWindowGL::setFullScreen(bool fullScreen) {
   return true;
 }
 
-bool KGameWindowGL::isForeground() { return m_windowHandle && getForegroundWindow() == m_windowHandle; }
-
-void KGameWindowGL::setWindowTitle(const char *title) { kengine::platform::setWindowTitle(m_windowHandle, title); }
-
 void KGameWindowGL::drawVeil() {
   resetView();
   float alpha = 1.0f - m_brightness;
@@ -228,18 +217,8 @@ void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
   swapBuffers(m_windowHandle);
   if (resetViewAfter) resetView();
   dispatchOneMessage();
-  kengine::window::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
-  if (waitWhileInactive) kengine::window::waitWhileInBackground(m_windowHandle, &m_quitRequested);
+  endFrame(t0, waitWhileInactive);
 }
-
-void KGameWindowGL::dispatchOneMessage() {
-  kengine::window::screenshotHotKey(this, &s_screenshotCounter);
-  kengine::window::pumpOneMessage();
-}
-
-bool KGameWindowGL::isQuitRequested() { return m_quitRequested; }
-
-KWindowHandle KGameWindowGL::getWindowHandle() { return m_windowHandle; }
 
 void KGameWindowGL::setFrameRateCap(int framesPerSecond) {
   if (framesPerSecond > 0) {
@@ -254,13 +233,6 @@ bool KGameWindowGL::hasTextureRectangles() { return m_textureRectangles; }
 bool KGameWindowGL::isAccelerated() { return m_accelerated; }
 void KGameWindowGL::setTextureRectangles(bool available) { m_textureRectangles = available; }
 void KGameWindowGL::setBrightness(float brightness) { m_brightness = brightness; }
-int KGameWindowGL::getWidth() { return m_width; }
-int KGameWindowGL::getHeight() { return m_height; }
-void KGameWindowGL::restoreWindow() { kengine::platform::restoreWindow(m_windowHandle); }
-void KGameWindowGL::minimizeWindow() { kengine::platform::minimizeWindow(m_windowHandle); }
-void KGameWindowGL::setSoftwareCursor(bool enabled) { m_softwareCursor = enabled; }
-void KGameWindowGL::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
-void KGameWindowGL::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
 
 void KGameWindowGL::onActivateApp(bool active) {
   if (!m_fullScreen || !isWindow(m_windowHandle)) return;
@@ -274,8 +246,7 @@ void KGameWindowGL::onActivateApp(bool active) {
 
 intptr_t KGameWindowGL::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowGL *self = static_cast<KGameWindowGL *>(getWindowUserData(window));
-  if (self && kengine::window::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
-    return 0;
+  if (self && self->offerMessage(window, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_CLOSE:
     case WM_DESTROY:
