@@ -18,12 +18,13 @@ struct Extension {
 
 // In the order they are tested: a later match replaces an earlier one.
 const Extension kExtensions[] = {
-    {".tga", kengine::imagekit::FORMAT_TGA}, {".jpg", kengine::imagekit::FORMAT_JPG}, {".bmp", kengine::imagekit::FORMAT_BMP},
-    {".png", kengine::imagekit::FORMAT_PNG}, {".gif", kengine::imagekit::FORMAT_GIF},
+    {".tga", kengine::imagekit::FORMAT_TGA}, {".jpg", kengine::imagekit::FORMAT_JPG},
+    {".bmp", kengine::imagekit::FORMAT_BMP}, {".png", kengine::imagekit::FORMAT_PNG},
+    {".gif", kengine::imagekit::FORMAT_GIF},
 };
 
 std::unique_ptr<kengine::imagekit::Image> decodeByName(const std::string &name, const unsigned char *data, size_t size,
-                                              int extensionCount) {
+                                                       int extensionCount) {
   std::unique_ptr<kengine::imagekit::Image> image;
   for (int i = 0; i < extensionCount; i++) {
     if (name.find(kExtensions[i].text) != std::string::npos)
@@ -62,7 +63,8 @@ std::unique_ptr<kengine::imagekit::Image> decodeImageFile(const char *fileName, 
   return decodeByName(name, bytes.data(), bytes.size(), withGif ? 5 : 4);
 }
 
-std::unique_ptr<kengine::imagekit::Image> decodeImageMemory(const char *fileName, const unsigned char *data, size_t size) {
+std::unique_ptr<kengine::imagekit::Image> decodeImageMemory(const char *fileName, const unsigned char *data,
+                                                            size_t size) {
   if (!fileName || !data) return nullptr;
   return decodeByName(fileName, data, size, 4);
 }

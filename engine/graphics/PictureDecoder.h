@@ -17,6 +17,7 @@ std::unique_ptr<kengine::imagekit::Image> decodeImageFile(const char *fileName, 
 
 // The same on bytes held by the caller (".tga", ".jpg", ".bmp", ".png", case
 // as given); null when data is null or no extension matches.
-std::unique_ptr<kengine::imagekit::Image> decodeImageMemory(const char *fileName, const unsigned char *data, size_t size);
+std::unique_ptr<kengine::imagekit::Image> decodeImageMemory(const char *fileName, const unsigned char *data,
+                                                            size_t size);
 
 }  // namespace kengine::picturedecoder

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "graphics/PictureDecoder.h"
+#include "graphics/PictureHelpers.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
@@ -35,17 +36,9 @@ const uint32_t kBlendFactors[4][2] = {
 // Degrees to radians as the pictures convert them.
 inline float radians(float degrees) { return degrees * 6.2831855f * 0.0027777778f; }
 
-// Truncation towards zero; values beyond the range saturate (NaN gives 0).
-inline int truncInt(float v) {
-  if (!(v > -2147483520.0f)) return v != v ? 0 : -2147483647 - 1;
-  if (v > 2147483520.0f) return 2147483520;
-  return static_cast<int>(v);
-}
-inline short truncShort(float v) {
-  if (!(v > -32768.0f)) return v != v ? 0 : -32768;
-  if (v > 32767.0f) return 32767;
-  return static_cast<short>(v);
-}
+using kengine::graphics::truncInt;
+using kengine::graphics::truncShort;
+
 // A colour component 0..1 times 255, truncated, kept to one byte.
 inline uint32_t channel(float v) { return static_cast<uint32_t>(truncInt(v * 255.0f)) & 255u; }
 inline uint32_t argb(float a, float r, float g, float b) {
@@ -66,10 +59,9 @@ Matrix translated(const Matrix &m, float x, float y) {
   return r;
 }
 
-int sideFor(int larger, int minimum) {
-  int side = minimum;
-  while (side < larger && side < (1 << 30)) side *= 2;
-  return side;
+// The side of a picture's texture surface, from `minimum` up.
+int sideFor(int width, int height, int minimum) {
+  return kengine::graphics::textureSide(width, height, minimum, 1 << 30);
 }
 
 }  // namespace
@@ -186,7 +178,7 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
     return false;
   }
   int w = image->getWidth(), h = image->getHeight();
-  int side = sideFor(std::max(w, h), 1);
+  int side = sideFor(w, h, 1);
   bool image32 = image->getBitsPerPixel() == 32 || image->hasAlpha();
   PixelFormat format = FORMAT_A8R8G8B8;
   if (!trueColor) {
@@ -203,20 +195,19 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
   m_width = static_cast<float>(w);
   m_height = static_cast<float>(h);
   m_texWidth = m_texHeight = static_cast<float>(side);
-  for (int r = 0; r < h; ++r) {
-    uint8_t *row = bits + static_cast<size_t>(r) * pitch;
-    for (int x = 0; x < w; ++x) {
-      kengine::imagekit::Pixel p = image->getPixel(x, h - 1 - r, image32);
-      uint32_t alpha = image32 ? p.a : 255u;
-      if (mask) alpha = mask->getPixel(x, h - 1 - r, false).b;
-      if (m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB) alpha = 0;
-      uint32_t value = alpha << 24 | static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b;
-      if (format == FORMAT_A8R8G8B8)
-        reinterpret_cast<uint32_t *>(row)[x] = value;
-      else
-        reinterpret_cast<uint16_t *>(row)[x] = static_cast<uint16_t>(Surface::pack(format, value));
-    }
-  }
+  kengine::graphics::TexelRules rules;
+  rules.key = {m_keyOn, m_keyR, m_keyG, m_keyB};
+  rules.mask = mask.get();
+  rules.pictureAlpha = image32;
+  kengine::graphics::forEachTexel(*image, rules, [bits, pitch, format](int x, int y, kengine::imagekit::Pixel p) {
+    uint8_t *row = bits + static_cast<size_t>(y) * pitch;
+    uint32_t value =
+        static_cast<uint32_t>(p.a) << 24 | static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b;
+    if (format == FORMAT_A8R8G8B8)
+      reinterpret_cast<uint32_t *>(row)[x] = value;
+    else
+      reinterpret_cast<uint16_t *>(row)[x] = static_cast<uint16_t>(Surface::pack(format, value));
+  });
   m_surface->unlock();
   s_device->preload(m_surface);
   return true;
@@ -238,7 +229,7 @@ bool KGraphicDX::createFromPixels(const uint32_t *pixels, int width, int height,
   if (!s_directDraw) return false;
   // A picture rebuilt in place gives up its previous surface.
   releaseImage();
-  int side = sideFor(std::max(width, height), 4);
+  int side = sideFor(width, height, 4);
   if (!createTextureSurface(side, side, FORMAT_A8R8G8B8)) return false;
   uint8_t *bits = nullptr;
   int pitch = 0;

@@ -9,6 +9,7 @@
 
 #include "KSysTools.h"
 #include "graphics/PictureDecoder.h"
+#include "graphics/PictureHelpers.h"
 #include "graphics/imagekit/ImageKit.h"
 
 short KGraphicGL::screenWidth = 0;
@@ -18,18 +19,8 @@ long KGraphicGL::boundTexture = -1;
 
 namespace {
 
-// Truncation towards zero into 16 or 32 bits; values beyond the range clamp.
-short truncShort(float v) {
-  if (!(v >= -32768.0f)) return -32768;
-  if (v > 32767.0f) return 32767;
-  return (short)v;
-}
-
-int truncInt(float v) {
-  if (!(v >= -2147483520.0f)) return -2147483647 - 1;
-  if (v > 2147483520.0f) return 2147483520;
-  return (int)v;
-}
+using kengine::graphics::truncInt;
+using kengine::graphics::truncShort;
 
 // The largest texture side allowed: the driver's limit, never beyond the kit's.
 int maxTextureSide() {
@@ -39,17 +30,8 @@ int maxTextureSide() {
   return side;
 }
 
-// The smallest power of two not below the larger side, at least 4; 0 when
-// that exceeds the texture limit.
-int textureSideFor(int width, int height) {
-  int larger = std::max(width, height);
-  int limit = maxTextureSide();
-  if (larger > limit) return 0;
-  int side = 2;
-  do side *= 2;
-  while (side < larger);
-  return side;
-}
+// At least 4 x 4; 0 beyond the texture limit.
+int textureSideFor(int width, int height) { return kengine::graphics::textureSide(width, height, 4, maxTextureSide()); }
 
 const GLenum kBlendFactors[4][2] = {
     {GL_SRC_ALPHA, GL_DST_ALPHA},
@@ -91,7 +73,8 @@ bool KGraphicGL::loadImageFromMemory(const char *fileName, const unsigned char *
                                      bool hasAlpha) {
   releaseImage();
   if (size < 0) return false;
-  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageMemory(fileName, data, (size_t)size);
+  std::unique_ptr<kengine::imagekit::Image> image =
+      kengine::picturedecoder::decodeImageMemory(fileName, data, (size_t)size);
   if (!image) return false;
   return buildFromImage(*image, nullptr, false, trueColor, hasAlpha, true);
 }
@@ -104,8 +87,8 @@ bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileNam
   return buildFromImage(*image, mask.get(), true, trueColor, true, true);
 }
 
-bool KGraphicGL::buildFromImage(const kengine::imagekit::Image &image, const kengine::imagekit::Image *mask, bool withMask,
-                                bool trueColor, bool hasAlpha, bool keyAlwaysTransparent) {
+bool KGraphicGL::buildFromImage(const kengine::imagekit::Image &image, const kengine::imagekit::Image *mask,
+                                bool withMask, bool trueColor, bool hasAlpha, bool keyAlwaysTransparent) {
   // A size beyond the kit's or the driver's texture limit fails the load.
   if (image.isOversized()) return false;
   int w = image.getWidth(), h = image.getHeight();
@@ -123,29 +106,22 @@ bool KGraphicGL::buildFromImage(const kengine::imagekit::Image &image, const ken
   m_height = (float)h;
   m_textureSide = (float)side;
 
-  for (int x = 0; x < w; x++) {
-    for (int y = 0; y < h; y++) {
-      unsigned char *t = m_stagingPixels + ((size_t)x + (size_t)y * (size_t)side) * 4;
-      bool keyed;
-      unsigned char alpha;
-      if (withMask) {
-        kengine::imagekit::Pixel p = image.getPixel(x, h - 1 - y, true);
-        keyed = m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB;
-        if (mask)
-          alpha = mask->getPixel(x, h - 1 - y, false).b;
-        else
-          alpha = image.hasAlpha() ? p.a : 255;
-        if (keyed) alpha = 0;
-        t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = alpha;
-      } else {
-        kengine::imagekit::Pixel p = image.getPixel(x, h - 1 - y, depth == 32);
-        alpha = depth == 32 ? p.a : 255;
-        keyed = m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB;
-        if (keyed) alpha = (keyAlwaysTransparent || hasAlpha) ? 0 : 255;
-        t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = alpha;
-      }
-    }
+  kengine::graphics::TexelRules rules;
+  rules.key = {m_keyOn, m_keyR, m_keyG, m_keyB};
+  if (withMask) {
+    rules.mask = mask;
+    rules.pictureAlpha = image.hasAlpha();
+  } else {
+    // Without alpha in the texture a keyed pixel stays opaque, unless the
+    // load always makes the key transparent.
+    rules.pictureAlpha = depth == 32;
+    rules.keyedAlpha = (keyAlwaysTransparent || hasAlpha) ? 0 : 255;
   }
+  unsigned char *staging = m_stagingPixels;
+  kengine::graphics::forEachTexel(image, rules, [staging, side](int x, int y, kengine::imagekit::Pixel p) {
+    unsigned char *t = staging + ((size_t)x + (size_t)y * (size_t)side) * 4;
+    t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = p.a;
+  });
 
   GLint format;
   if (withMask)

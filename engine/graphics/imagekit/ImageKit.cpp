@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace kengine::imagekit {
 
 Image::Image(const unsigned char *data, size_t size, int format) {
