@@ -20,11 +20,12 @@
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KGraphicDX.h"
-#include "window/dx/KGameWindowDXDevices.h"
+#include "graphics/dx/KGraphicDXShared.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 #include "window/dx/DXView.h"
+#include "window/dx/KGameWindowDXDevices.h"
 
 namespace sd = kengine::softdevice;
 
@@ -405,7 +406,7 @@ int main(int argc, char **argv) {
     sd::Device *device = nullptr;
     dd.createSurface(d, &back);
     dd.createDevice(sd::DEVICE_RGB, back, &device);
-    KGraphicDX::setDirectXDevice(&dd, device, back, kWidth, kHeight);
+    KGraphicDX::Shared::setDirectXDevice(&dd, device, back, kWidth, kHeight);
     device->beginScene();
     kengine::dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
     EngineRenderer r;
@@ -431,7 +432,7 @@ int main(int argc, char **argv) {
     r.bg.reset();
     r.atlas.reset();
     r.over.reset();
-    KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
+    KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
     delete device;
     delete back;
   }

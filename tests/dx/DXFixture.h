@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KGraphicDX.h"
+#include "graphics/dx/KGraphicDXShared.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
@@ -29,13 +30,13 @@ struct DXFixture {
     d.format = format;
     EXPECT_EQ(dd.createSurface(d, &back), sd::RESULT_OK);
     EXPECT_EQ(dd.createDevice(sd::DEVICE_RGB, back, &device), sd::RESULT_OK);
-    KGraphicDX::setDirectXDevice(&dd, device, back, w, h);
+    KGraphicDX::Shared::setDirectXDevice(&dd, device, back, w, h);
     device->beginScene();
     resetView();
   }
   ~DXFixture() {
-    KGraphicDX::releaseAllSurfaces();
-    KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
+    KGraphicDX::Shared::releaseAllSurfaces();
+    KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
     delete device;
     delete back;
   }

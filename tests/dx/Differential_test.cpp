@@ -16,8 +16,8 @@
 #include "KGraphic.h"
 #include "KGraphicDX.h"
 #include "KTTFont.h"
-#include "window/dx/KGameWindowDXDevices.h"
 #include "platform/softdevice/Surface.h"
+#include "window/dx/KGameWindowDXDevices.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "KEngineFactory.h"
 #include "KTTFont.h"
-#include "window/dx/KGameWindowDXDevices.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Surface.h"
+#include "window/dx/KGameWindowDXDevices.h"
 
 namespace {
 

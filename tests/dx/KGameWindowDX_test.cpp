@@ -2,8 +2,6 @@
 // opening, the view, presenting and its 60 Hz pacing, the veil, screenshots
 // with alpha 0, full-screen switches with the pictures' release and rebuild,
 // quitting.
-#include "window/dx/KGameWindowDXDevices.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,12 +16,14 @@
 #include "KGraphicDX.h"
 #include "KInputState.h"
 #include "KSysTools.h"
+#include "graphics/dx/KGraphicDXShared.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 #include "support/XInput.h"
+#include "window/dx/KGameWindowDXDevices.h"
 
 namespace sd = kengine::softdevice;
 
@@ -156,7 +156,7 @@ TEST_F(DXWindow, VeilDarkensAllButTheLastColumn) {
   EXPECT_EQ(pixelOf(win->devices().primarySurface, 0, 0), 0u);
   EXPECT_EQ(pixelOf(win->devices().primarySurface, 62, 47), 0u);
   EXPECT_EQ(pixelOf(win->devices().primarySurface, 63, 20), 0xFFFFFFu);
-  EXPECT_EQ(KGraphicDX::currentTexture, nullptr);
+  EXPECT_EQ(KGraphicDX::Shared::currentTexture, nullptr);
 }
 
 TEST_F(DXWindow, ScreenshotsHaveAlphaZero) {
@@ -219,7 +219,7 @@ TEST_F(DXWindow, FullScreenSwitchesRebuildPictures) {
   EXPECT_NE(win->devices().primarySurface->getChained(), nullptr);
   EXPECT_EQ(win->devices().backBuffer, win->devices().primarySurface->getChained());
   EXPECT_EQ(owned->originMarker, 2);
-  EXPECT_EQ(static_cast<KGraphicDX *>(owned.get())->getSurface(), nullptr);
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(*static_cast<KGraphicDX *>(owned.get())), nullptr);
   // The file picture draws again on the new device.
   win->setClearColor(0, 0, 0, 1);
   win->setView(0, 0, 0, 1, true);
@@ -270,7 +270,7 @@ TEST_F(DXWindow, SixteenBitFullScreenDrawsInFiveSixFive) {
   std::unique_ptr<KGraphic> grab(newGraphic());
   ASSERT_TRUE(grab->captureBackBuffer(nullptr));
   uint32_t rgb = 0;
-  static_cast<KGraphicDX *>(grab.get())->getSurface()->getPixel(5, 5, &rgb);
+  KGraphicDX::Shared::surfaceOf(*static_cast<KGraphicDX *>(grab.get()))->getPixel(5, 5, &rgb);
   EXPECT_EQ(rgb, 0xF8FCF8u);  // 0xFFFF as the grab widens it
   win->presentFrame(false, true);
   EXPECT_EQ(pixelOf(win->devices().primarySurface, 5, 5), 0xFFFFFFu);  // the flipped front

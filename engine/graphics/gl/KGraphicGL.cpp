@@ -62,11 +62,66 @@ void KGraphicGL::SetScreenSize(short width, short height, short bitsPerPixel) {
 // Loading
 // ---------------------------------------------------------------------------
 
+// Mask is used when withMask is set.
+struct KGraphicGL::Builder {
+  static bool build(KGraphicGL &picture, const kengine::imagekit::Image &image, const kengine::imagekit::Image *mask,
+                    bool withMask, bool trueColor, bool hasAlpha, bool keyAlwaysTransparent) {
+    // A size beyond the kit's or the driver's texture limit fails the load.
+    if (image.isOversized()) return false;
+    int w = image.getWidth(), h = image.getHeight();
+    int side = textureSideFor(w, h);
+    if (side == 0) return false;
+    int depth = image.hasAlpha() ? 32 : image.getBitsPerPixel();
+
+    glLoadIdentity();
+    glFlush();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    size_t bytes = (size_t)side * (size_t)side * 4;
+    picture.m_stagingPixels = (unsigned char *)std::calloc(bytes, 1);
+    if (!picture.m_stagingPixels) return false;
+    picture.m_width = (float)w;
+    picture.m_height = (float)h;
+    picture.m_textureSide = (float)side;
+
+    kengine::graphics::TexelRules rules;
+    rules.key = {picture.m_keyOn, picture.m_keyR, picture.m_keyG, picture.m_keyB};
+    if (withMask) {
+      rules.mask = mask;
+      rules.pictureAlpha = image.hasAlpha();
+    } else {
+      // Without alpha in the texture a keyed pixel stays opaque, unless the
+      // load always makes the key transparent.
+      rules.pictureAlpha = depth == 32;
+      rules.keyedAlpha = (keyAlwaysTransparent || hasAlpha) ? 0 : 255;
+    }
+    unsigned char *staging = picture.m_stagingPixels;
+    kengine::graphics::forEachTexel(image, rules, [staging, side](int x, int y, kengine::imagekit::Pixel p) {
+      unsigned char *t = staging + ((size_t)x + (size_t)y * (size_t)side) * 4;
+      t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = p.a;
+    });
+
+    GLint format;
+    if (withMask)
+      format = trueColor ? GL_RGBA8 : GL_RGBA;
+    else if (hasAlpha)
+      format = trueColor ? GL_RGBA8 : GL_RGBA;
+    else
+      format = trueColor ? GL_RGB8 : GL_RGB;
+    picture.uploadTexture(picture.m_stagingPixels, format);
+    picture.setSmoothFiltering(false);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, picture.m_wrap ? GL_REPEAT : GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, picture.m_wrap ? GL_REPEAT : GL_CLAMP);
+    std::free(picture.m_stagingPixels);
+    picture.m_stagingPixels = nullptr;
+    return true;
+  }
+};
+
 bool KGraphicGL::loadImage(const char *fileName, bool trueColor, bool hasAlpha) {
   releaseImage();
   std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName, true, true);
   if (!image) return false;
-  return buildFromImage(*image, nullptr, false, trueColor, hasAlpha, false);
+  return Builder::build(*this, *image, nullptr, false, trueColor, hasAlpha, false);
 }
 
 bool KGraphicGL::loadImageFromMemory(const char *fileName, const unsigned char *data, int size, bool trueColor,
@@ -76,7 +131,7 @@ bool KGraphicGL::loadImageFromMemory(const char *fileName, const unsigned char *
   std::unique_ptr<kengine::imagekit::Image> image =
       kengine::picturedecoder::decodeImageMemory(fileName, data, (size_t)size);
   if (!image) return false;
-  return buildFromImage(*image, nullptr, false, trueColor, hasAlpha, true);
+  return Builder::build(*this, *image, nullptr, false, trueColor, hasAlpha, true);
 }
 
 bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileName, bool trueColor) {
@@ -84,59 +139,7 @@ bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileNam
   std::unique_ptr<kengine::imagekit::Image> mask = kengine::picturedecoder::decodeImageFile(maskFileName, true, true);
   std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName, true, true);
   if (!image) return false;
-  return buildFromImage(*image, mask.get(), true, trueColor, true, true);
-}
-
-bool KGraphicGL::buildFromImage(const kengine::imagekit::Image &image, const kengine::imagekit::Image *mask,
-                                bool withMask, bool trueColor, bool hasAlpha, bool keyAlwaysTransparent) {
-  // A size beyond the kit's or the driver's texture limit fails the load.
-  if (image.isOversized()) return false;
-  int w = image.getWidth(), h = image.getHeight();
-  int side = textureSideFor(w, h);
-  if (side == 0) return false;
-  int depth = image.hasAlpha() ? 32 : image.getBitsPerPixel();
-
-  glLoadIdentity();
-  glFlush();
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  size_t bytes = (size_t)side * (size_t)side * 4;
-  m_stagingPixels = (unsigned char *)std::calloc(bytes, 1);
-  if (!m_stagingPixels) return false;
-  m_width = (float)w;
-  m_height = (float)h;
-  m_textureSide = (float)side;
-
-  kengine::graphics::TexelRules rules;
-  rules.key = {m_keyOn, m_keyR, m_keyG, m_keyB};
-  if (withMask) {
-    rules.mask = mask;
-    rules.pictureAlpha = image.hasAlpha();
-  } else {
-    // Without alpha in the texture a keyed pixel stays opaque, unless the
-    // load always makes the key transparent.
-    rules.pictureAlpha = depth == 32;
-    rules.keyedAlpha = (keyAlwaysTransparent || hasAlpha) ? 0 : 255;
-  }
-  unsigned char *staging = m_stagingPixels;
-  kengine::graphics::forEachTexel(image, rules, [staging, side](int x, int y, kengine::imagekit::Pixel p) {
-    unsigned char *t = staging + ((size_t)x + (size_t)y * (size_t)side) * 4;
-    t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = p.a;
-  });
-
-  GLint format;
-  if (withMask)
-    format = trueColor ? GL_RGBA8 : GL_RGBA;
-  else if (hasAlpha)
-    format = trueColor ? GL_RGBA8 : GL_RGBA;
-  else
-    format = trueColor ? GL_RGB8 : GL_RGB;
-  uploadTexture(m_stagingPixels, format);
-  setSmoothFiltering(false);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m_wrap ? GL_REPEAT : GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, m_wrap ? GL_REPEAT : GL_CLAMP);
-  std::free(m_stagingPixels);
-  m_stagingPixels = nullptr;
-  return true;
+  return Builder::build(*this, *image, mask.get(), true, trueColor, true, true);
 }
 
 void KGraphicGL::uploadTexture(const unsigned char *pixels, int internalFormat) {

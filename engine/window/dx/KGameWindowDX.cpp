@@ -9,6 +9,7 @@
 #include "KInputState.h"
 #include "KSysTools.h"
 #include "WindowProcedure.h"
+#include "graphics/dx/KGraphicDXShared.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "input/SoftwareCursor.h"
 #include "platform/Platform.h"
@@ -98,7 +99,7 @@ bool KGameWindowDX::createDisplay() {
   if (!(m_fullScreen ? createSurfacesFullScreen() : createSurfacesWindowed())) return false;
   if (!createDevice()) return false;
   if (m_dx->device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
-  KGraphicDX::setDirectXDevice(m_dx->directDraw, m_dx->device, m_dx->backBuffer, m_width, m_height);
+  KGraphicDX::Shared::setDirectXDevice(m_dx->directDraw, m_dx->device, m_dx->backBuffer, m_width, m_height);
   return true;
 }
 
@@ -200,7 +201,7 @@ bool KGameWindowDX::createDepthBuffer() {
 void KGameWindowDX::releaseDevice() {
   if (!m_dx->device) return;
   // Pictures and meshes must not keep a device that no longer exists.
-  KGraphicDX::setDirectXDevice(m_dx->directDraw, nullptr, nullptr, m_width, m_height);
+  KGraphicDX::Shared::setDirectXDevice(m_dx->directDraw, nullptr, nullptr, m_width, m_height);
   delete m_dx->device;
   m_dx->device = nullptr;
 }
@@ -219,7 +220,7 @@ bool KGameWindowDX::createDevice() {
     }
   if (!made) return false;
   if (m_dx->device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
-  KGraphicDX::setDirectXDevice(m_dx->directDraw, m_dx->device, m_dx->backBuffer, m_width, m_height);
+  KGraphicDX::Shared::setDirectXDevice(m_dx->directDraw, m_dx->device, m_dx->backBuffer, m_width, m_height);
   // Drawing before the first present happens inside a scene.
   m_dx->device->beginScene();
   return true;
@@ -227,7 +228,7 @@ bool KGameWindowDX::createDevice() {
 
 void KGameWindowDX::releaseDirectX() {
   if (m_dx->device) releaseDevice();
-  KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, m_width, m_height);
+  KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, m_width, m_height);
   releaseSurfaces();
   delete m_dx->directDraw;
   m_dx->directDraw = nullptr;
@@ -258,7 +259,7 @@ void KGameWindowDX::drawVeil() {
   LVertex v[6] = {{0, 0, 0, 0, color, 0, 0, 0},  {w, 0, 0, 0, color, 0, 0, 0},  {w, -h, 0, 0, color, 0, 0, 0},
                   {w, -h, 0, 0, color, 0, 0, 0}, {0, -h, 0, 0, color, 0, 0, 0}, {0, 0, 0, 0, color, 0, 0, 0}};
   m_dx->device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, v, 6, DRAW_WAIT);
-  KGraphicDX::currentTexture = nullptr;
+  KGraphicDX::Shared::currentTexture = nullptr;
 }
 
 void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
@@ -300,7 +301,7 @@ void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
 
 bool KGameWindowDX::setFullScreen(bool fullScreen) {
   if (fullScreen == m_fullScreen) return m_fullScreen;
-  KGraphicDX::releaseAllSurfaces();
+  KGraphicDX::Shared::releaseAllSurfaces();
   m_fullScreen = fullScreen;
   if (m_dx->device) {
     m_dx->device->endScene();
@@ -310,13 +311,13 @@ bool KGameWindowDX::setFullScreen(bool fullScreen) {
     if (isWindow(m_windowHandle) && m_dx->directDraw) {
       m_dx->directDraw->restoreDisplayMode();
       setWindowStyle(m_windowHandle, STYLE_WINDOWED, -1, -1, m_width, m_height);
-      if (createSurfacesWindowed() && createDevice()) KGraphicDX::restoreAllSurfaces();
+      if (createSurfacesWindowed() && createDevice()) KGraphicDX::Shared::restoreAllSurfaces();
     }
     return m_fullScreen;
   }
   if (isWindow(m_windowHandle)) {
     setWindowStyle(m_windowHandle, STYLE_POPUP, 0, 0, m_width, m_height);
-    if (createSurfacesFullScreen() && createDevice()) KGraphicDX::restoreAllSurfaces();
+    if (createSurfacesFullScreen() && createDevice()) KGraphicDX::Shared::restoreAllSurfaces();
   }
   return m_fullScreen;
 }
