@@ -20,12 +20,12 @@
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KGraphicDX.h"
-#include "graphics/dx/KGraphicDXShared.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 #include "window/dx/DXView.h"
-#include "window/dx/KGameWindowDXDevices.h"
+#include "window/dx/DXWindowDevices.h"
 
 namespace sd = kengine::softdevice;
 

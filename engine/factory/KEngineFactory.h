@@ -3,6 +3,8 @@
 // same one. The caller owns what it gets and deletes it.
 #pragma once
 
+#include "KEngineExport.h"
+
 class KGameWindow;
 class KGraphic;
 class KMesh3D;
@@ -13,12 +15,12 @@ enum {
 };
 
 // Remembers the kind, starts the clock, constructs (but does not open) the window.
-KGameWindow *newGameWindow(int rendererKind, bool wantDepthBuffer);
+KENGINE_API KGameWindow *newGameWindow(int rendererKind, bool wantDepthBuffer);
 // An empty picture for the remembered renderer.
-KGraphic *newGraphic();
+KENGINE_API KGraphic *newGraphic();
 // A picture loaded from a file (true colour, alpha); null for an unknown kind.
-KGraphic *newGraphicFromFile(const char *fileName);
+KENGINE_API KGraphic *newGraphicFromFile(const char *fileName);
 // An empty mesh for the remembered renderer; null when the renderer has none.
-KMesh3D *newMesh3D();
+KENGINE_API KMesh3D *newMesh3D();
 // The renderer kind remembered by newGameWindow (0 before any window).
-int getRendererKind();
+KENGINE_API int getRendererKind();

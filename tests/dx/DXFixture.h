@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "KGraphicDX.h"
-#include "graphics/dx/KGraphicDXShared.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"

@@ -17,7 +17,7 @@
 #include "KGraphicDX.h"
 #include "KTTFont.h"
 #include "platform/softdevice/Surface.h"
-#include "window/dx/KGameWindowDXDevices.h"
+#include "window/dx/DXWindowDevices.h"
 
 namespace {
 

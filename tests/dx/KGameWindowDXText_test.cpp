@@ -9,7 +9,7 @@
 #include "KTTFont.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Surface.h"
-#include "window/dx/KGameWindowDXDevices.h"
+#include "window/dx/DXWindowDevices.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include "KGraphicDX.h"
 #include "KInputState.h"
 #include "KSysTools.h"
-#include "graphics/dx/KGraphicDXShared.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 #include "support/XInput.h"
-#include "window/dx/KGameWindowDXDevices.h"
+#include "window/dx/DXWindowDevices.h"
 
 namespace sd = kengine::softdevice;
 

@@ -6,7 +6,7 @@
 
 #include "graphics/PictureDecoder.h"
 #include "graphics/PictureHelpers.h"
-#include "graphics/dx/KGraphicDXShared.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"

@@ -9,7 +9,7 @@
 #include "KInputState.h"
 #include "KSysTools.h"
 #include "WindowProcedure.h"
-#include "graphics/dx/KGraphicDXShared.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "input/SoftwareCursor.h"
 #include "platform/Platform.h"
@@ -18,7 +18,7 @@
 #include "platform/softdevice/Surface.h"
 #include "window/Screenshot.h"
 #include "window/dx/DXView.h"
-#include "window/dx/KGameWindowDXDevices.h"
+#include "window/dx/DXWindowDevices.h"
 
 using namespace kengine::platform;
 using namespace kengine::softdevice;
