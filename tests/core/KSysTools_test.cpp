@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 #include "platform/system/Launcher.h"
 
 using testfiles::ScopedEnv;

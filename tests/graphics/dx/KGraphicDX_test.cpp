@@ -1,7 +1,7 @@
 #include <cmath>
 #include <memory>
 
-#include "DXFixture.h"
+#include "support/DXFixture.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 

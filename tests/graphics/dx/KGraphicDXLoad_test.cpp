@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "DXFixture.h"
+#include "support/DXFixture.h"
 #include "graphics/imagekit/ImageKit.h"
 
 using namespace kengine::softdevice;

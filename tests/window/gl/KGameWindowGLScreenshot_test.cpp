@@ -16,7 +16,7 @@
 #include "KGameWindow.h"
 #include "KGraphicGL.h"
 #include "KSysTools.h"
-#include "graphics/GLTestWindow.h"
+#include "support/GLTestWindow.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "support/XInput.h"
 
