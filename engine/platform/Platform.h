@@ -5,6 +5,7 @@
 // SDL2 in platform/sdl/; nothing above this layer includes SDL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/WinMessages.h"
@@ -90,8 +91,7 @@ enum PixelLayout {
 // Shows width x height pixels, rows `pitch` bytes apart, in the window's
 // client area (cut to the client area when larger). False when there is no
 // window to show them in or the system refuses.
-bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch,
-                   PixelLayout layout);
+bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch, PixelLayout layout);
 
 // ---------------------------------------------------------------------------
 // Message queue
@@ -99,6 +99,9 @@ bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int h
 // Removes the next message, if any. Exposed windows yield WM_PAINT when
 // nothing else is queued.
 bool peekMessage(Message *msg);
+// Takes in what the system has and tells how many messages wait in the
+// queue (paint requests, made when the queue is empty, not counted).
+size_t queuedMessageCount();
 // Waits for the next message and removes it; false when it is WM_QUIT.
 bool getMessage(Message *msg);
 // Posts WM_CHAR messages for the characters typed with a key press.

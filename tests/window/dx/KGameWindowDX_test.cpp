@@ -287,7 +287,7 @@ TEST_F(DXWindow, ShiftPrintScreenWritesAFrameWithAlphaZero) {
   std::string file = std::string(KSysTools::getAppFolder()) + "/screenshot1.tga";
   std::remove(file.c_str());
   ASSERT_TRUE(testx::xdotool({"keydown", "Shift_L", "keydown", "Print"}));
-  testx::settle(80);
+  ASSERT_TRUE(testx::waitFor([] { return KInputState::isKeyDown(5) && KInputState::isKeyDown(97); }));
   int pid = testx::xdotoolAsync({"sleep", "0.3", "keyup", "Print", "keyup", "Shift_L"});
   win->dispatchOneMessage();
   EXPECT_TRUE(testx::finish(pid));
@@ -312,7 +312,7 @@ TEST_F(DXWindow, SoftwareCursorIsDrawnAtEachPresent) {
   win->setClearColor(0, 0, 0, 1);
   win->setView(0, 0, 0, 1, true);
   ASSERT_TRUE(testx::xdotool({"search", "--name", "Mirzan: Worms", "mousemove", "--window", "%1", "40", "30"}));
-  testx::settle(100);
+  ASSERT_TRUE(testx::waitFor([] { return KInputState::getMouseX() == 40 && KInputState::getMouseY() == 30; }));
   win->presentFrame(false, true);
   int x = KInputState::getMouseX(), y = KInputState::getMouseY();
   ASSERT_TRUE(x >= 0 && y >= 0 && x < 150 && y < 110) << x << "," << y;

@@ -15,9 +15,10 @@
 
 #include "KGameWindow.h"
 #include "KGraphicGL.h"
+#include "KInputState.h"
 #include "KSysTools.h"
-#include "support/GLTestWindow.h"
 #include "graphics/imagekit/ImageKit.h"
+#include "support/GLTestWindow.h"
 #include "support/XInput.h"
 
 namespace {
@@ -151,9 +152,9 @@ TEST_F(Screenshot, NothingWrittenIsReportedAsFalse) {
 
 TEST_F(Screenshot, ShiftPrintScreenWritesANumberedTgaBesideTheProgram) {
   ASSERT_TRUE(testx::focusWindow("graphics tests"));
-  testx::settle(100);
+  ASSERT_TRUE(testx::waitFor([] { return gltest::window()->isForeground(); }));
   ASSERT_TRUE(testx::xdotool({"keydown", "Shift_L", "keydown", "Print"}));
-  testx::settle(80);
+  ASSERT_TRUE(testx::waitFor([] { return KInputState::isKeyDown(5) && KInputState::isKeyDown(97); }));
   int pid = testx::xdotoolAsync({"sleep", "0.2", "keyup", "Print", "keyup", "Shift_L"});
   gltest::window()->dispatchOneMessage();
   EXPECT_TRUE(testx::finish(pid));
