@@ -5,10 +5,13 @@
 // SDL2 in platform/sdl/; nothing above this layer includes SDL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "KWindowEvent.h"
 #include "platform/WinMessages.h"
+
+struct KPlatformSound;  // a decoded sound, owned by the platform layer
 
 namespace kengine::platform {
 
@@ -182,5 +185,26 @@ struct JoystickState {
 bool captureJoystick(int index, KPlatformWindow *window);
 void releaseJoystick(int index);
 bool readJoystick(int index, JoystickState *state);
+
+// ---------------------------------------------------------------------------
+// Sound (SDL2_mixer in platform/sdl/Audio.cpp). The device opens with the
+// first sound loaded and closes with the last one freed. Without an audio
+// device nothing loads and every other call does nothing.
+// ---------------------------------------------------------------------------
+// Decodes WAV or OGG bytes into a sound ready to play; null when they cannot
+// be decoded or no audio device opens.
+KPlatformSound *loadSound(const void *data, size_t size);
+void freeSound(KPlatformSound *sound);
+// Starts the sound on a free channel at a volume of 0 to 1; the channel, or -1.
+int playSound(KPlatformSound *sound, bool loop, float volume);
+// These act only while the channel still plays that sound.
+bool isSoundPlaying(int channel, const KPlatformSound *sound);
+void stopSound(int channel, const KPlatformSound *sound);
+void setSoundVolume(int channel, const KPlatformSound *sound, float volume);
+// The volume all channels are scaled by, 0 to 1; kept while the device is closed.
+void setMasterVolume(float volume);
+float getMasterVolume();
+// True while an audio device is open.
+bool isAudioOpen();
 
 }  // namespace kengine::platform
