@@ -173,6 +173,15 @@ def build(n):
     L.items.append(("plate.png", 0, 0, start_plate + short_plates))
     if long_plates:
         L.items.append(("plate_long.png", 0, 0, long_plates))
+    # Ground detail last, so it is drawn under everything: pebbles, wind
+    # ripples and old tracks that scroll with the world (drop 20: never touched).
+    ground = random.Random(5000 + n)
+    area = L.w * L.h
+    for pic, per in (("ripples.png", 60000), ("pebbles.png", 45000), ("tracks.png", 160000)):
+        w, h = png_size(pic)
+        spots = [(ground.randrange(w // 2 + 2, L.w - w // 2 - 2), ground.randrange(h // 2 + 2, L.h - h // 2 - 2))
+                 for _ in range(area // per)]
+        L.items.append((pic, 0, 20, spots))
     return L
 
 
