@@ -407,7 +407,7 @@ def make_shipico():
     ship.putalpha(ship.getchannel("A").point(lambda v: v * 150 // 255))
     img.alpha_composite(ship, (8, 6))
     f = font(30)
-    outlined_text(d, (78, 14), "Reach the ship!", f, (250, 214, 120, 255), (20, 12, 6, 255), 2)
+    outlined_text(d, (78, 14), "Reach the ship!", f, (250, 214, 120, 200), (20, 12, 6, 200), 2)
     # Arrow marks.
     for i in range(3):
         x = 300 + i * 14
@@ -430,11 +430,11 @@ def make_grenade_strip():
         g.putalpha(g.getchannel("A").point(lambda v: v * 150 // 255))
         img.alpha_composite(g, (x0 + 10, 12))
         if k == 0:
-            outlined_text(d, (x0 + 76, 14), "Hold to throw...", f, (238, 205, 146, 255), (20, 12, 6, 255), 2)
+            outlined_text(d, (x0 + 76, 14), "Hold to throw...", f, (238, 205, 146, 200), (20, 12, 6, 200), 2)
             for i in range(5):
                 d.ellipse((x0 + 80 + i * 16, 54, x0 + 88 + i * 16, 62), fill=(238, 205, 146, 120 + i * 25))
         else:
-            outlined_text(d, (x0 + 76, 12), "Release!", font(40), (255, 226, 120, 255), (60, 10, 0, 255), 2)
+            outlined_text(d, (x0 + 76, 12), "Release!", font(40), (255, 226, 120, 200), (60, 10, 0, 200), 2)
             for i in range(8):
                 a = i * math.pi / 4
                 cx, cy = x0 + 38, 42
