@@ -29,10 +29,17 @@ def png_size(name):
     return struct.unpack(">II", head[16:24])
 
 
+# The layout chosen for each level, among those the seeded generator can
+# make: picked by tools/content/tune_levels.py so that the planning bot's
+# effort rises from level 1 to 10.
+VARIANTS = [3, 16, 14, 1, 13, 5, 4, 23, 2, 10]
+
+
 class Level:
-    def __init__(self, number):
+    def __init__(self, number, variant=None):
         self.n = number
-        self.rng = random.Random(1000 + number)
+        variant = VARIANTS[number - 1] if variant is None else variant
+        self.rng = random.Random(1000 + number + 97 * variant)
         t = (number - 1) / 9.0
         self.w = int(1400 + 1600 * t) // 10 * 10
         self.h = int(1000 + 1300 * t) // 10 * 10
@@ -112,8 +119,8 @@ class Level:
         return "\r\n".join(lines)
 
 
-def build(n):
-    L = Level(n)
+def build(n, variant=None):
+    L = Level(n, variant)
     # Reserve the start: a hard plate under the player, so the level opens quietly.
     sx, sy = L.start
     pw, ph = png_size("plate.png")
@@ -185,13 +192,18 @@ def build(n):
     return L
 
 
+def write_level(folder, n, variant=None):
+    L = build(n, variant)
+    path = os.path.join(folder, "map%d.ini" % n)
+    with open(path, "wb") as f:
+        f.write((L.text() + "\r\n").encode("ascii"))
+    return L, path
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for n in range(1, 11):
-        L = build(n)
-        path = os.path.join(OUT, "map%d.ini" % n)
-        with open(path, "wb") as f:
-            f.write((L.text() + "\r\n").encode("ascii"))
+        L, path = write_level(OUT, n)
         print("wrote", path, "%dx%d" % (L.w, L.h), "worms", sum(c for c, _, _ in L.worms))
 
 
