@@ -161,6 +161,10 @@ int main(int argc, char **argv) {
   gameFont = new KTTFont(gameDataPath("Chiller.ttf").c_str());
   gameSmallFont = new KTTFont(gameDataPath("Chiller.ttf").c_str());
   gameSmallFont->setPixelHeight(24);
+  gameBigFont = new KTTFont(gameDataPath("Chiller.ttf").c_str());
+  gameBigFont->setPixelHeight(100);
+  gameRimFont = new KTTFont(gameDataPath("Chiller.ttf").c_str());
+  gameRimFont->setPixelHeight(101);
   startGameAudio();
 
   if (options.level > 0) {
@@ -205,6 +209,10 @@ int main(int argc, char **argv) {
   boomSprite.reset();
   delete gameSmallFont;
   gameSmallFont = nullptr;
+  delete gameBigFont;
+  gameBigFont = nullptr;
+  delete gameRimFont;
+  gameRimFont = nullptr;
   delete gameFont;
   gameFont = nullptr;
   delete gameWindow;

@@ -41,7 +41,8 @@ void loop(int which, float volume) {
 void startGameAudio() {
   for (int i = 0; i < SOUND_COUNT; i++) {
     s_sounds[i] = new KSound;
-    s_sounds[i]->loadSample(gameDataPath(kFiles[i]).c_str());
+    // Without an audio device the first sound tells: the others are not tried.
+    if (!s_sounds[i]->loadSample(gameDataPath(kFiles[i]).c_str()) && !KSound::isAudioAvailable()) break;
   }
   applyMute();
 }

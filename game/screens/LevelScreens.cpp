@@ -57,7 +57,7 @@ void runLevelDoneScreen() {
   while (gameWindow && KSysTools::getTimeMs() - start < 1800) {
     drawWorldAndHud();
     dimFrame(picturePlace(PLACE_BACK));
-    rimmedText(text, 100, 700, 330, 90);
+    rimmedText(text, 40, 760, 250);
     gameWindow->presentFrame(true, true);
     if (leftEarly()) break;
   }
@@ -85,7 +85,8 @@ void runEndingScreen() {
   while (gameWindow && gameState == GAME_ENDING && !gameWindow->isQuitRequested()) {
     gameWindow->resetView();
     if (ending) ending->blitRegion(0, 0, 800, 600, 0, 0, false, false);
-    rimmedText("Every area harvested!", 40, 760, 300, 80);
+    rimmedText("Every area", 40, 760, 40);
+    rimmedText("harvested!", 40, 760, 140);
     if (gameFont) {
       gameFont->setPixelHeight(32);
       gameFont->setColor(0, 0, 0, 1);

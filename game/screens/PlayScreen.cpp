@@ -16,6 +16,8 @@
 
 KTTFont *gameFont = nullptr;
 KTTFont *gameSmallFont = nullptr;
+KTTFont *gameBigFont = nullptr;
+KTTFont *gameRimFont = nullptr;
 
 // HUD icons stand 40 pixels apart from x 150; the ones past the screen's edge
 // are not drawn (a level file may give any number of grenades).
@@ -23,14 +25,12 @@ static const int kIconsOnScreen = (800 - 150 + 39) / 40;
 
 KGraphic *picturePlace(int index) { return index < (int)pictures.size() ? pictures[(size_t)index] : nullptr; }
 
-void rimmedText(const char *text, int left, int right, int y, int pixels) {
-  if (!gameFont) return;
-  gameFont->setPixelHeight(pixels + 1);
-  gameFont->setColor(1, 1, 1, 1);
-  gameFont->drawTextCentered(text, left, right, y, 0);
-  gameFont->setPixelHeight(pixels);
-  gameFont->setColor(0, 0, 0, 1);
-  gameFont->drawTextCentered(text, left, right, y, 0);
+void rimmedText(const char *text, int left, int right, int y) {
+  if (!gameRimFont || !gameBigFont) return;
+  gameRimFont->setColor(1, 1, 1, 1);
+  gameRimFont->drawTextCentered(text, left, right, y, 0);
+  gameBigFont->setColor(0, 0, 0, 1);
+  gameBigFont->drawTextCentered(text, left, right, y, 0);
 }
 
 void dimFrame(KGraphic *picture) {
@@ -106,18 +106,18 @@ static bool drawFrame() {
   char text[32];
   if (gameState == GAME_PAUSED || (inBackground && gameState == GAME_PLAYING)) {
     dimFrame(picturePlace(PLACE_BACK));
-    rimmedText("Paused", 200, 600, 330, 100);
+    rimmedText("Paused", 200, 600, 300);
     if (gameSmallFont && gameState == GAME_PAUSED) {
       gameSmallFont->setColor(1, 1, 1, 1);
-      gameSmallFont->drawTextCentered("P: go on      Esc: leave", 200, 600, 420, 0);
+      gameSmallFont->drawTextCentered("P: go on      Esc: leave", 200, 600, 430, 0);
     }
     return true;
   }
   if (gameState == GAME_READY) {
     dimFrame(picturePlace(PLACE_BACK));
     snprintf(text, sizeof(text), "Level %i", level);
-    rimmedText(text, 200, 600, 250, 70);
-    rimmedText("Click 2 Start", 200, 600, 400, 100);
+    rimmedText(text, 200, 600, 230);
+    rimmedText("Click 2 Start", 200, 600, 400);
     return inBackground;
   }
   if (gameFont) {

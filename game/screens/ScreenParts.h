@@ -9,9 +9,9 @@ enum { PLACE_BACK = 0, PLACE_OVERLAY, PLACE_PLANT_ICON, PLACE_SHIP_ICON, PLACE_S
 
 // The picture at a place of the picture list, or null.
 KGraphic *picturePlace(int index);
-// Big text as "Click 2 Start" is drawn: white one pixel larger, then black,
-// giving black letters with a thin white rim; centred between left and right.
-void rimmedText(const char *text, int left, int right, int y, int pixels);
+// Big text as "Click 2 Start" is drawn: white at 101 pixels, then black at
+// 100, giving black letters with a thin white rim; centred between left and right.
+void rimmedText(const char *text, int left, int right, int y);
 // Darkens the whole frame by half (any picture can fill).
 void dimFrame(KGraphic *picture);
 // The world, the overlay and the HUD of the current level, without texts and

@@ -6,11 +6,13 @@
 
 class KTTFont;
 
-// The game's font, made at start-up from "Chiller.ttf", and a second object
-// of the same font kept at the small size of the front screen's hints (a
-// font rebuilds its glyphs whenever its size changes).
-extern KTTFont *gameFont;
-extern KTTFont *gameSmallFont;
+// The game's font, made at start-up from "Chiller.ttf", and more objects of
+// the same font, each kept at one size: a font rebuilds its glyph picture
+// whenever its size changes, which at 100 pixels costs far more than a frame.
+extern KTTFont *gameFont;       // 30 and 32 pixels: the texts of each screen
+extern KTTFont *gameSmallFont;  // 24 pixels: hints
+extern KTTFont *gameBigFont;    // 100 pixels: "Click 2 Start" and the other big texts
+extern KTTFont *gameRimFont;    // 101 pixels: their white rim
 
 // GAME_FRONT: blocks until the player leaves the front screen, then starts a level.
 void runFrontScreen();
