@@ -59,6 +59,8 @@ bool isWindow(KPlatformWindow *window);
 void setWindowUserData(KPlatformWindow *window, void *data);
 void *getWindowUserData(KPlatformWindow *window);
 void setWindowTitle(KPlatformWindow *window, const char *title);
+// The window's title; empty for a handle that is no window.
+const char *getWindowTitle(KPlatformWindow *window);
 // Sets the window's icon from RGBA pixels (bytes R, G, B, A), rows top first.
 void setWindowIcon(KPlatformWindow *window, const uint8_t *rgba, int width, int height);
 // Shows the window and gives it the keyboard focus.
