@@ -11,6 +11,7 @@ packages=(
   libgtest-dev googletest
   fonts-dejavu-core xfonts-base
   python3 xdg-utils
+  desktop-file-utils appstream man-db
 )
 
 missing=()
