@@ -196,9 +196,9 @@ class GameProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 2, m_stderr.c_str(), O_WRONLY | O_TRUNC, 0644);
-    int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    m_spawnError = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
+    return m_spawnError == 0;
   }
   bool running() {
     if (m_pid <= 0) return false;
@@ -219,6 +219,7 @@ class GameProcess {
     if (m_pid > 0) kill(m_pid, number);
   }
   std::string errors() const {
+    if (m_spawnError) return std::string("could not start the game: ") + strerror(m_spawnError);
     std::string text;
     FILE *f = fopen(m_stderr.c_str(), "rb");
     if (!f) return text;
@@ -239,6 +240,7 @@ class GameProcess {
  private:
   pid_t m_pid = 0;
   int m_exit = -1;
+  int m_spawnError = 0;
   std::string m_stderr;
 };
 
@@ -296,7 +298,7 @@ class GameEndToEnd : public ::testing::Test {
   // Starts the game with its settings in a folder of this test and waits for
   // its front screen.
   void startToFront(GameProcess &game, const std::vector<std::string> &args = {}) {
-    ASSERT_TRUE(game.start(args, {"XDG_CONFIG_HOME=" + m_config.path, "SDL_AUDIODRIVER=dummy"}));
+    ASSERT_TRUE(game.start(args, {"XDG_CONFIG_HOME=" + m_config.path, "SDL_AUDIODRIVER=dummy"})) << game.errors();
     // Mesa's software renderer can take a while to start on a busy machine;
     // the game holds in its first present until its window has the focus.
     ASSERT_TRUE(waitUntil([&] { return m_x.focusGame() || !game.running(); }, 60000))
@@ -496,7 +498,7 @@ TEST(GameCommandLine, OptionsAndMissingData) {
   std::vector<std::string> headless = {"SDL_VIDEODRIVER=dummy", "XDG_CONFIG_HOME=" + scratch.path + "/config"};
   {
     GameProcess game;
-    ASSERT_TRUE(game.start({"--help"}, headless));
+    ASSERT_TRUE(game.start({"--help"}, headless)) << game.errors();
     EXPECT_EQ(game.wait(20000), 0);
   }
   {
