@@ -471,6 +471,31 @@ TEST_F(GameEndToEnd, ALevelClearedIsKept) {
   EXPECT_EQ(reached.wait(20000), 0) << reached.errors();
 }
 
+// Escape while the worm's gulp plays goes back to the front screen (without
+// it the level would start again under "Click 2 Start").
+TEST_F(GameEndToEnd, EscapeDuringTheEatenAnimation) {
+  // A worm 100 pixels below the start hears the harvester at once.
+  const char *level =
+      "[MAPINFO]\r\nstart=400 300\r\nsize=800 600\r\ngrenade=0\r\n\r\n[1_WORM]\r\ncount=1\r\npos=400 400\r\n"
+      "size=1 1\r\n\r\n[1_ITEM]\r\npic=plant.png\r\nwalk=0\r\ndrop=5\r\nobj1=60 60\r\n\r\n[2_ITEM]\r\n"
+      "pic=ship.png\r\nwalk=0\r\ndrop=1\r\nobj1=700 80\r\n";
+  TempFolder data;
+  makeDataFolder(data.path, {{"map1.ini", level}});
+  GameProcess game;
+  ASSERT_NO_FATAL_FAILURE(startToFront(game, {"--data", data.path}));
+  Shot ready, playing, eaten, front;
+  ASSERT_NO_FATAL_FAILURE(toReady(&ready));
+  ASSERT_NO_FATAL_FAILURE(toPlaying(ready, &playing));
+  // Caught: the eaten animation darkens the screen.
+  ASSERT_TRUE(
+      m_x.waitForShot([&](const Shot &s) { return s.brightness() < playing.brightness() * 0.75; }, 20000, &eaten))
+      << "not caught";
+  ASSERT_NO_FATAL_FAILURE(key("Escape"));
+  ASSERT_TRUE(m_x.waitForShot([&](const Shot &s) { return onFront(s); }, 10000, &front))
+      << "Escape during the animation did not lead to the front screen";
+  ASSERT_NO_FATAL_FAILURE(quitFromFront(game));
+}
+
 // SIGTERM and SIGINT end the game cleanly (exit code 0) wherever it is.
 TEST_F(GameEndToEnd, SignalsEndTheGameCleanly) {
   {
