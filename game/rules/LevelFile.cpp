@@ -8,7 +8,14 @@
 
 // Names longer than these are looked up by searching the text, as KIniFile does.
 static const size_t kMaxName = 64;
-static const size_t kMaxKey = 32;
+static const size_t kMaxKey = 16;
+
+// FNV-1a over a part of the text.
+static uint64_t hashOf(const char *text, size_t length) {
+  uint64_t hash = 1469598103934665603ull;
+  for (size_t i = 0; i < length; i++) hash = (hash ^ (unsigned char)text[i]) * 1099511628211ull;
+  return hash;
+}
 
 static bool isKeyStop(char c) { return c == '\r' || c == '\n' || c == '=' || c == '[' || c == ']'; }
 
@@ -59,8 +66,9 @@ void LevelFile::buildIndex() {
     if (t[(size_t)i] != '[') continue;
     long end = nextClose[(size_t)i];
     if (end < 0 || (size_t)(end - i - 1) > kMaxName) continue;
-    m_headers.emplace(std::string_view(t.data() + i + 1, (size_t)(end - i - 1)), i);
+    m_headers.push_back({hashOf(t.data() + i + 1, (size_t)(end - i - 1)), i});
   }
+  std::sort(m_headers.begin(), m_headers.end());
 
   // Keys: before every '=', each run of key characters ending there.
   long runStart = 0;
@@ -68,17 +76,24 @@ void LevelFile::buildIndex() {
     char c = t[(size_t)e];
     if (c == '=') {
       for (long start = e - 1; start >= runStart && (size_t)(e - start) <= kMaxKey; start--)
-        m_keys[std::string_view(t.data() + start, (size_t)(e - start))].push_back(start);
+        m_keys.push_back({hashOf(t.data() + start, (size_t)(e - start)), start});
     }
     if (isKeyStop(c)) runStart = e + 1;
   }
+  std::sort(m_keys.begin(), m_keys.end());
+}
+
+long LevelFile::firstMatch(const std::vector<Entry> &entries, uint64_t hash, long from,
+                           const std::string &match) const {
+  for (auto at = std::lower_bound(entries.begin(), entries.end(), Entry{hash, from});
+       at != entries.end() && at->hash == hash; ++at)
+    if (m_text.compare((size_t)at->at, match.size(), match) == 0) return at->at;
+  return -1;
 }
 
 long LevelFile::findHeader(const std::string &header, const std::string &name) const {
-  if (name.size() <= kMaxName && name.find(']') == std::string::npos) {
-    auto found = m_headers.find(std::string_view(name));
-    return found == m_headers.end() ? -1 : found->second;
-  }
+  if (name.size() <= kMaxName && name.find(']') == std::string::npos)
+    return firstMatch(m_headers, hashOf(name.data(), name.size()), 0, header);
   size_t at = m_text.find(header);
   return at == std::string::npos ? -1 : (long)at;
 }
@@ -87,12 +102,7 @@ long LevelFile::findKey(const std::string &pattern, const std::string &key, long
   bool indexed = !key.empty() && key.size() <= kMaxKey;
   for (char c : key)
     if (isKeyStop(c)) indexed = false;
-  if (indexed) {
-    auto found = m_keys.find(std::string_view(key));
-    if (found == m_keys.end()) return -1;
-    auto at = std::lower_bound(found->second.begin(), found->second.end(), from);
-    return at == found->second.end() ? -1 : *at;
-  }
+  if (indexed) return firstMatch(m_keys, hashOf(key.data(), key.size()), from, pattern);
   size_t at = m_text.find(pattern, (size_t)from);
   return at == std::string::npos ? -1 : (long)at;
 }

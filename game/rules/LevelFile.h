@@ -8,15 +8,19 @@
 // from archives.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class LevelFile {
  public:
-  // Texts longer than this are refused: no level a person writes comes near it.
-  static const size_t kMaxBytes = 4u << 20;
+  // Texts longer than this are refused: a level of 20 000 objects takes about
+  // half of it, and the index stays within a few times the text's size.
+  static const size_t kMaxBytes = 1u << 20;
+
+  LevelFile() = default;
+  LevelFile(const LevelFile &) = delete;
+  LevelFile &operator=(const LevelFile &) = delete;
 
   enum LoadResult { LOADED, NOT_FOUND, TOO_LARGE };
   // Reads the whole file (as KIniFile: an empty file is not found).
@@ -34,13 +38,23 @@ class LevelFile {
   long findHeader(const std::string &header, const std::string &name) const;
   long findKey(const std::string &pattern, const std::string &key, long from) const;
 
+  // A name's hash and a place in the text, sorted by hash, then place.
+  struct Entry {
+    uint64_t hash;
+    long at;
+    bool operator<(const Entry &other) const { return hash != other.hash ? hash < other.hash : at < other.at; }
+  };
+  // The first place at or after `from` among the entries of this hash whose
+  // text there is `match` (hashes may collide); -1 for none.
+  long firstMatch(const std::vector<Entry> &entries, uint64_t hash, long from, const std::string &match) const;
+
   bool m_loaded = false;
   std::string m_text;  // up to the first NUL, as the C string searches see it
-  // The first "[name]" of every name up to kMaxName characters without ']'.
-  std::unordered_map<std::string_view, long> m_headers;
-  // Where "key=" occurs, ascending, for every key up to kMaxKey characters
-  // without CR, LF, '=', '[' or ']'.
-  std::unordered_map<std::string_view, std::vector<long>> m_keys;
+  // Where "[name]" occurs, for every name up to kMaxName characters without ']'.
+  std::vector<Entry> m_headers;
+  // Where "key=" occurs, for every key up to kMaxKey characters without CR,
+  // LF, '=', '[' or ']'.
+  std::vector<Entry> m_keys;
   // For each position, the first line break at or after it that is followed by '['.
   std::vector<long> m_nextSection;
 };

@@ -181,6 +181,9 @@ Grid s_objectGrid;
 std::vector<int> s_largeObjects;
 std::vector<int> s_candidates;
 
+// The extent of the worms' positions, from the last buildWormGrid.
+float s_wormsX0 = 0, s_wormsY0 = 0, s_wormsX1 = 0, s_wormsY1 = 0;
+
 void buildWormGrid() {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   for (size_t k = 0; k < worms.size(); k++) {
@@ -190,6 +193,10 @@ void buildWormGrid() {
     if (k == 0 || w.x > x1) x1 = w.x;
     if (k == 0 || w.y > y1) y1 = w.y;
   }
+  s_wormsX0 = x0;
+  s_wormsY0 = y0;
+  s_wormsX1 = x1;
+  s_wormsY1 = y1;
   s_wormGrid.shape(x0, y0, x1, y1, 100.0, 4.0 * (double)worms.size() + 64.0);
   s_wormGrid.fill(worms.size(), [](size_t k, double *box) {
     box[0] = box[2] = worms[k].x;
@@ -214,8 +221,17 @@ bool objectReach(const pStatic &o, double *box) {
   return true;
 }
 
-void buildObjectGrid() {
-  s_objectGrid.shape(0, 0, std::max(mapWidth, 1), std::max(mapHeight, 1), 128.0, 16384.0);
+// Over the map and, while steering, the worms too (a level may place them
+// outside the map, where they stay until they first move).
+void buildObjectGrid(bool withWorms) {
+  double x0 = 0, y0 = 0, x1 = std::max(mapWidth, 1), y1 = std::max(mapHeight, 1);
+  if (withWorms && !worms.empty()) {
+    x0 = std::min(x0, (double)s_wormsX0);
+    y0 = std::min(y0, (double)s_wormsY0);
+    x1 = std::max(x1, (double)s_wormsX1);
+    y1 = std::max(y1, (double)s_wormsY1);
+  }
+  s_objectGrid.shape(x0, y0, x1, y1, 128.0, 16384.0);
   s_largeObjects.clear();
   const double large = (double)s_objectGrid.cell * 32;
   double box[4];
@@ -367,7 +383,7 @@ void updateNoisesAndWorms() {
   ageNoises();
   // Positions do not change while the worms steer, so one grid serves the pass.
   buildWormGrid();
-  buildObjectGrid();
+  buildObjectGrid(true);
   double turn = (double)frameStep / 300000.0 * (double)speed;
   for (size_t k = 0; k < worms.size(); k++) {
     pVec c, a, s;
@@ -387,7 +403,7 @@ void updateNoisesAndWormsAllPairs() {
 }
 
 void moveWorms() {
-  buildObjectGrid();
+  buildObjectGrid(false);
   double step = (double)frameStep / 9000.0 * (double)speed;
   for (pMoveable &w : worms) {
     float nx = clampToMap((float)((double)w.x + step * w.headingX), mapWidth);

@@ -313,6 +313,13 @@ TEST_F(LevelTest, DamagedLevelsAreReported) {
     EXPECT_NE(s_text.find(c.fault), std::string::npos) << c.what << ": " << s_text;
     EXPECT_TRUE(statics.empty() && worms.empty() && pictures.empty()) << c.what;
   }
+  // A text beyond 1 MiB is no level anybody wrote.
+  resetGame();
+  writeLevel(1, "[MAPINFO]\r\nsize=900 900\r\n" + std::string(LevelFile::kMaxBytes, ';'));
+  EXPECT_TRUE(loadLevel("map1.ini"));
+  EXPECT_EQ(levelFault, "it is larger than 1 MiB");
+  EXPECT_TRUE(statics.empty());
+
   // An unreadable size keeps the size the map had.
   resetGame();
   mapWidth = 640;
