@@ -156,8 +156,6 @@ bool waitFor(const std::function<bool()> &condition, const std::function<void()>
   }
 }
 
-void settle(int milliseconds) { usleep((useconds_t)milliseconds * 1000); }
-
 void syncServer() {
   Display *display = XOpenDisplay(nullptr);
   if (!display) return;

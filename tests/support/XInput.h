@@ -32,9 +32,6 @@ void releaseAll();
 // before each look, until it holds or `timeoutMs` have passed. Returns
 // whether it held: tests wait for what they expect, never a fixed time.
 bool waitFor(const std::function<bool()> &condition, const std::function<void()> &pump = {}, int timeoutMs = 5000);
-// Sleeps a fixed time: kept only for the end-to-end game test until it
-// waits for what it expects like the others.
-void settle(int milliseconds = 100);
 // Returns once the X server has handled every request sent so far by any
 // client that finished sending (xdotool runs to completion first).
 void syncServer();

@@ -150,6 +150,8 @@ void setWindowTitle(KPlatformWindow *window, const char *title) {
   if (isWindow(window)) SDL_SetWindowTitle(window->sdl, title ? title : "");
 }
 
+const char *getWindowTitle(KPlatformWindow *window) { return isWindow(window) ? SDL_GetWindowTitle(window->sdl) : ""; }
+
 void setWindowIcon(KPlatformWindow *window, const uint8_t *rgba, int width, int height) {
   if (!isWindow(window) || !rgba || width <= 0 || height <= 0 || width > 4096 || height > 4096) return;
   SDL_Surface *icon =
