@@ -13,32 +13,16 @@
 
 #include "GameFixture.h"
 #include "KIniFile.h"
+#include "support/PngSize.h"
 
 static const std::string kData = std::string(KENGINE_SOURCE_DIR) + "/game/data";
-
-// Width and height from a PNG file's header; false when it is not a PNG.
-static bool pngSize(const char *path, float *width, float *height) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  unsigned char head[24];
-  size_t n = fread(head, 1, sizeof(head), f);
-  fclose(f);
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (n != sizeof(head) || memcmp(head, signature, 8) != 0) return false;
-  auto be32 = [&](int at) {
-    return (uint32_t)head[at] << 24 | (uint32_t)head[at + 1] << 16 | (uint32_t)head[at + 2] << 8 | head[at + 3];
-  };
-  *width = (float)be32(16);
-  *height = (float)be32(20);
-  return true;
-}
 
 class LevelCheck : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     resetGame();
     setGameDataFolder(kData);
-    gamePictureSize = pngSize;
+    gamePictureSize = testx::pngSize;
   }
   void TearDown() override {
     resetGame();
@@ -141,7 +125,7 @@ TEST(LevelCheckContent, PicturesHaveTheirSizes) {
   };
   for (const Case &c : cases) {
     float w = 0, h = 0;
-    ASSERT_TRUE(pngSize((kData + "/" + c.name).c_str(), &w, &h)) << c.name;
+    ASSERT_TRUE(testx::pngSize((kData + "/" + c.name).c_str(), &w, &h)) << c.name;
     if (c.width > 0) {
       EXPECT_EQ(w, c.width) << c.name;
       EXPECT_EQ(h, c.height) << c.name;

@@ -59,33 +59,11 @@ struct Shot {
 
 // Polls a condition every 20 ms until it holds or the deadline passes.
 bool waitUntil(const std::function<bool()> &condition, int milliseconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  return testx::waitFor(condition, {}, milliseconds, 20);
 }
 
 // X errors (a window that went away between two calls) are not fatal here.
 int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
-
-Window findByTitle(Display *display, Window window, const char *title) {
-  char *name = nullptr;
-  if (XFetchName(display, window, &name) && name) {
-    bool match = strcmp(name, title) == 0;
-    XFree(name);
-    if (match) return window;
-  }
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !found; i++) found = findByTitle(display, children[i], title);
-    if (children) XFree(children);
-  }
-  return found;
-}
 
 // A connection to the X server for the whole test.
 class XServer {
@@ -101,7 +79,7 @@ class XServer {
   bool open() const { return m_display != nullptr; }
   // The game's window once it is mapped (viewable), else 0.
   Window gameWindow() {
-    Window window = findByTitle(m_display, DefaultRootWindow(m_display), kTitle);
+    Window window = testx::findWindowByTitle(m_display, DefaultRootWindow(m_display), kTitle);
     XWindowAttributes attributes;
     if (!window || !XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable)
       return 0;

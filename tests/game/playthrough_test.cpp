@@ -17,24 +17,10 @@
 #include "GameFixture.h"
 #include "KIniFile.h"
 #include "KSysTools.h"
+#include "support/PngSize.h"
 
 static const std::string kData =
     getenv("MIRZAN_LEVELS") ? getenv("MIRZAN_LEVELS") : std::string(KENGINE_SOURCE_DIR) + "/game/data";
-
-static bool pngSize(const char *path, float *width, float *height) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  unsigned char head[24];
-  size_t n = fread(head, 1, sizeof(head), f);
-  fclose(f);
-  if (n != sizeof(head) || memcmp(head + 1, "PNG", 3) != 0) return false;
-  auto be32 = [&](int at) {
-    return (uint32_t)head[at] << 24 | (uint32_t)head[at + 1] << 16 | (uint32_t)head[at + 2] << 8 | head[at + 3];
-  };
-  *width = (float)be32(16);
-  *height = (float)be32(20);
-  return true;
-}
 
 // Spreads the level's worms again with a seeded generator, the same way the
 // loader does, so every run of the test sees the same worms.
@@ -309,7 +295,7 @@ static LevelResult playLevel(int n, int maxAttempts) {
   const std::string name = levelFileName(n);
   resetGame();
   setGameDataFolder(kData);
-  gamePictureSize = pngSize;
+  gamePictureSize = testx::pngSize;
   level = n;
   for (int attempt = 1; attempt <= maxAttempts; attempt++) {
     result.attempts = attempt;

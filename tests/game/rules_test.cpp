@@ -542,14 +542,14 @@ TEST(SpriteRows, FollowHeadingAndKeys) {
     float hx, hy;
     int row;
   } wormCases[] = {{1, 0, 1},
-               {-1, 0, 3},
-               {0, 1, 2},
-               {0, -1, 0},
-               {0.7071f, -0.7071f, 4},
-               {0.7071f, 0.7071f, 5},
-               {-0.7071f, 0.7071f, 0},
-               {0, 0, 0},
-               {0.81f, 0.58f, 1}};
+                   {-1, 0, 3},
+                   {0, 1, 2},
+                   {0, -1, 0},
+                   {0.7071f, -0.7071f, 4},
+                   {0.7071f, 0.7071f, 5},
+                   {-0.7071f, 0.7071f, 0},
+                   {0, 0, 0},
+                   {0.81f, 0.58f, 1}};
   for (const WormCase &c : wormCases) EXPECT_EQ(wormRowFor(c.hx, c.hy), c.row) << c.hx << "," << c.hy;
 
   // The runner moves against its keys: dirX > 0 is a move to the left.
