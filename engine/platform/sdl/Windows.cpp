@@ -9,7 +9,9 @@
 
 namespace kengine::platform {
 
-static std::vector<KPlatformWindow *> s_windows;
+// Never destroyed: a window may outlive static destruction (a program's global
+// window object is destroyed after this file's statics).
+static std::vector<KPlatformWindow *> &s_windows = *new std::vector<KPlatformWindow *>();
 
 namespace detail {
 
