@@ -35,10 +35,13 @@ void writeToFile(png_structp png, png_bytep data, png_size_t length) {
 void flushFile(png_structp png) { std::fflush((std::FILE *)png_get_io_ptr(png)); }
 
 // The libpng part of decoding. Kept free of objects with destructors because
-// libpng reports errors with longjmp; rows points into image's store.
-bool readPng(png_structp png, png_infop info, Image &image, std::vector<png_bytep> &rows) {
+// libpng reports errors with longjmp; firstRow is scratch for the first row,
+// which is decoded before the picture is made.
+bool readPng(png_structp png, png_infop info, Image &image, std::vector<png_byte> &firstRow) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  // Text, profile and unknown chunks: a few megabytes at most.
+  png_set_chunk_malloc_max(png, (png_alloc_size_t)8 << 20);
   png_read_info(png, info);
   png_uint_32 width = png_get_image_width(png, info);
   png_uint_32 height = png_get_image_height(png, info);
@@ -46,10 +49,7 @@ bool readPng(png_structp png, png_infop info, Image &image, std::vector<png_byte
   int bitDepth = png_get_bit_depth(png, info);
   int channels = png_get_channels(png, info);
   bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-
-  if (!image.allocate((long)width, (long)height)) return false;
-  image.setBitsPerPixel(bitDepth * channels > 32 ? 32 : bitDepth * channels);
-  image.setAlpha((colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparency);
+  if (!image.checkSize((long)width, (long)height)) return false;
 
   if (bitDepth == 16) png_set_strip_16(png);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -58,13 +58,20 @@ bool readPng(png_structp png, png_infop info, Image &image, std::vector<png_byte
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_bgr(png);
-  png_set_interlace_handling(png);
+  int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != (size_t)width * 4) return false;
 
-  rows.resize(height);
-  for (png_uint_32 y = 0; y < height; y++) rows[y] = image.rowFromTop((int)y);
-  png_read_image(png, rows.data());
+  // Row 0 of the first pass, then the picture. Interlaced passes add their
+  // pixels to the rows already there, so every row is read into its place.
+  firstRow.assign((size_t)width * 4, 0);
+  png_read_row(png, firstRow.data(), nullptr);
+  if (!image.allocate((long)width, (long)height)) return false;
+  image.setBitsPerPixel(bitDepth * channels > 32 ? 32 : bitDepth * channels);
+  image.setAlpha((colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparency);
+  std::memcpy(image.rowFromTop(0), firstRow.data(), firstRow.size());
+  for (int pass = 0; pass < passes; pass++)
+    for (png_uint_32 y = pass == 0 ? 1 : 0; y < height; y++) png_read_row(png, image.rowFromTop((int)y), nullptr);
   return true;
 }
 
@@ -101,8 +108,8 @@ bool decodePng(const unsigned char *data, size_t size, Image &image) {
   }
   MemoryReader reader = {data, size, 0};
   png_set_read_fn(png, &reader, readFromMemory);
-  std::vector<png_bytep> rows;
-  bool ok = readPng(png, info, image, rows);
+  std::vector<png_byte> firstRow;
+  bool ok = readPng(png, info, image, firstRow);
   png_destroy_read_struct(&png, &info, nullptr);
   return ok;
 }
