@@ -97,15 +97,16 @@ TEST_F(FullScreen, AtTheScreensSizeCoversTheScreen) {
   EXPECT_EQ(h, screen.height);
 }
 
-TEST_F(FullScreen, AModeTheScreenLacksLeavesABorderlessWindowAtTheCorner) {
+TEST_F(FullScreen, AModeTheScreenLacksLeavesACentredBorderlessWindow) {
+  DisplayMode screen = desktop();
   open(320, 200, false);
   EXPECT_TRUE(window->isFullScreen());
   EXPECT_TRUE(desktop().desktop);
   testx::pumpFor(window.get(), 100);
   int x, y, w, h;
   clientRect(&x, &y, &w, &h);
-  EXPECT_EQ(x, 0);
-  EXPECT_EQ(y, 0);
+  EXPECT_EQ(x, (screen.width - 320) / 2);
+  EXPECT_EQ(y, (screen.height - 200) / 2);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 200);
 }
