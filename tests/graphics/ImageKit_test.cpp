@@ -2,6 +2,7 @@
 // on broken copies of them, and its writers.
 #include "graphics/imagekit/ImageKit.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -364,6 +365,36 @@ TEST(ImageKitDecode, AFewBytesNeverCostAPictureOfTheirDeclaredSize) {
       EXPECT_LT(growth, 32);
     }
   }
+}
+
+// Every input the fuzzers or reviews found for the kit costs little memory.
+TEST(ImageKitDecode, RegressionInputsOfTheFuzzersCostLittleMemory) {
+  const struct {
+    const char *folder;
+    int format;
+  } formats[] = {{"png", imagekit::FORMAT_PNG},
+                 {"jpeg", imagekit::FORMAT_JPG},
+                 {"gif", imagekit::FORMAT_GIF},
+                 {"bmp", imagekit::FORMAT_BMP},
+                 {"tga", imagekit::FORMAT_TGA}};
+  int files = 0;
+  for (const auto &f : formats) {
+    std::string folder = std::string(KENGINE_SOURCE_DIR) + "/fuzz/corpus/" + f.folder + "/regressions";
+    DIR *dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr) << folder;
+    while (dirent *entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      SCOPED_TRACE(entry->d_name);
+      std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
+      std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      int growth = decodingPeakGrowthMiB(bytes, f.format);
+      EXPECT_GE(growth, 0);
+      EXPECT_LT(growth, 32);
+      files++;
+    }
+    closedir(dir);
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST(ImageKitDecode, CorruptJpegDataFailsInsteadOfDecodingToGrey) {
