@@ -55,9 +55,8 @@ bool Image::checkSize(long width, long height) {
 
 bool Image::allocate(long width, long height) {
   if (!checkSize(width, height)) return false;
-  try {
-    m_pixels.assign((size_t)width * (size_t)height * 4, 0);
-  } catch (const std::bad_alloc &) {
+  m_pixels.reset((uint8_t *)std::calloc((size_t)width * (size_t)height, 4));
+  if (!m_pixels) {
     clear();
     return false;
   }
@@ -70,7 +69,7 @@ void Image::clear() {
   m_width = m_height = 0;
   m_bitsPerPixel = 0;
   m_alpha = false;
-  std::vector<uint8_t>().swap(m_pixels);
+  m_pixels.reset();
 }
 
 Pixel Image::getPixel(int x, int y, bool withAlpha) const {

@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace imagekit {
@@ -75,7 +77,13 @@ class Image {
   int m_bitsPerPixel = 0;
   bool m_alpha = false;
   bool m_oversized = false;
-  std::vector<uint8_t> m_pixels;
+  // Made with calloc: the system hands out zeroed pages as they are first
+  // written, so a picture that fails half way, or whose decoder leaves most
+  // of it untouched, costs no more memory than was decoded.
+  struct FreePixels {
+    void operator()(uint8_t *p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreePixels> m_pixels;
 };
 
 // Writes width x height pixels (4 bytes each: blue, green, red, alpha; rows
