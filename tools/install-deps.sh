@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the engine, the game and the tests need,
+# Installs the Debian 12 packages the engine, the game and the tests need
+# (clang and its runtime libraries for the libFuzzer targets of fuzz/),
 # skipping those already present. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   fonts-dejavu-core xfonts-base
   python3 xdg-utils clang-format
   desktop-file-utils appstream man-db
+  clang libclang-rt-14-dev
 )
 
 missing=()

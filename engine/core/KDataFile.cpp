@@ -1,6 +1,8 @@
 #include "KDataFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -34,7 +36,36 @@ struct ArchiveCleanup {
 
 }  // namespace
 
-KDataFile::KDataFile() : m_handle(nullptr), m_borrowed(0), m_state(0), m_base(0), m_length(0) {}
+// Opens a regular file for reading; null for anything else. The path is
+// looked at before it is opened, so that a device is never opened at all, and
+// opened without blocking, so that a FIFO put there in the meantime cannot
+// hold the program up waiting for a writer; the open file is checked again.
+static FILE *openRegularFile(const char *path) {
+  struct stat info;
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  // O_CLOEXEC: the file is not inherited by programs the engine starts.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE *handle = fdopen(fd, "rb");
+  if (!handle) ::close(fd);
+  return handle;
+}
+
+KDataFile::KDataFile()
+    : m_handle(nullptr),
+      m_borrowed(0),
+      m_state(0),
+      m_base(0),
+      m_length(0),
+      m_lender(nullptr),
+      m_firstBorrower(nullptr),
+      m_nextBorrower(nullptr),
+      m_previousBorrower(nullptr) {}
 
 KDataFile::~KDataFile() { close(); }
 
@@ -63,15 +94,8 @@ int KDataFile::open(const char *path, int mode) {
     if (archive->findEntry(lookupName.c_str(), this) == K_FILE_OK) return K_FILE_OK;
   }
 
-  // 'e': the stream is not inherited by programs the engine starts.
-  FILE *handle = fopen(fullPath.c_str(), "rbe");
+  FILE *handle = openRegularFile(fullPath.c_str());
   if (!handle) return K_FILE_NOTFOUND;
-  // A folder opens on Linux but is no file.
-  struct stat info;
-  if (fstat(fileno(handle), &info) != 0 || S_ISDIR(info.st_mode)) {
-    fclose(handle);
-    return K_FILE_NOTFOUND;
-  }
   m_handle = handle;
   m_state = K_FILE_READMODE;
   m_base = 0;
@@ -90,7 +114,25 @@ int KDataFile::openEntry(KDataFile *archive, int length) {
   m_state = K_FILE_READMODE;
   m_base = (int32_t)position;
   m_length = length;
+  // Join the archive's borrowers, at the front.
+  m_lender = archive;
+  m_previousBorrower = nullptr;
+  m_nextBorrower = archive->m_firstBorrower;
+  if (m_nextBorrower) m_nextBorrower->m_previousBorrower = this;
+  archive->m_firstBorrower = this;
   return K_FILE_OK;
+}
+
+void KDataFile::leaveLender() {
+  if (!m_lender) return;
+  if (m_previousBorrower)
+    m_previousBorrower->m_nextBorrower = m_nextBorrower;
+  else
+    m_lender->m_firstBorrower = m_nextBorrower;
+  if (m_nextBorrower) m_nextBorrower->m_previousBorrower = m_previousBorrower;
+  m_lender = nullptr;
+  m_nextBorrower = nullptr;
+  m_previousBorrower = nullptr;
 }
 
 int KDataFile::read(void *buffer, int count) {
@@ -139,6 +181,11 @@ int KDataFile::tell(int *position) {
 
 void KDataFile::close() {
   if (m_state == 0) return;
+  // Whatever reads through this handle is closed first (an entry, or an
+  // archive inside this archive with entries of its own); each one leaves
+  // the list as it closes.
+  while (m_firstBorrower) m_firstBorrower->close();
+  leaveLender();
   if (m_handle && !m_borrowed) fclose(m_handle);
   m_handle = nullptr;
   m_borrowed = 0;
@@ -153,6 +200,7 @@ int KDataFile::registerArchive(const char *path) {
   KTarArchive *archive = new (std::nothrow) KTarArchive();
   if (!archive) return K_FILE_READ;
   int result = archive->open(path, K_FILE_READMODE);
+  if (result == K_FILE_OK && !archive->startsWithHeader()) result = K_FILE_READ;
   if (result != K_FILE_OK) {
     delete archive;
     return result;

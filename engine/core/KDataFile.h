@@ -30,8 +30,12 @@ class KENGINE_API KDataFile : public KListNode {
 
   // Opens a file for reading (mode K_FILE_READMODE), from a registered
   // archive when one holds it, else from disk. '\' is accepted as a separator.
+  // Only regular files are opened from disk: FIFOs, devices and folders
+  // answer K_FILE_NOTFOUND (without blocking).
   int open(const char *path, int mode);
   // Opens this object onto the archive's current position, for length bytes.
+  // It reads through the archive's handle until either of them is closed:
+  // closing the archive closes this object too (then K_FILE_STATE).
   int openEntry(KDataFile *archive, int length);
   // Reads exactly count bytes.
   int read(void *buffer, int count);
@@ -42,9 +46,11 @@ class KENGINE_API KDataFile : public KListNode {
   // Opens target onto the named entry; a plain file is no archive (K_FILE_STATE).
   virtual int findEntry(const char *name, KDataFile *target);
 
-  // Opens a TAR archive and adds it to the end of the archives searched by open.
+  // Opens a TAR archive and adds it to the end of the archives searched by
+  // open. A file that does not start with a TAR header is refused (K_FILE_READ).
   static int registerArchive(const char *path);
   // Closes and forgets every registered archive (also done at program end).
+  // Files still open on their entries are closed with them.
   static void unregisterArchives();
   static int getArchiveCount();
 
@@ -54,4 +60,13 @@ class KENGINE_API KDataFile : public KListNode {
   int32_t m_state;     // 0 closed, K_FILE_READMODE open
   int32_t m_base;      // offset of this file's first byte in the handle
   int32_t m_length;    // length of an archive entry, 0 for a plain file
+
+ private:
+  // The files reading through this one's handle, so that closing it can
+  // close them before the handle goes away; and the file this one borrows from.
+  KDataFile *m_lender;
+  KDataFile *m_firstBorrower;
+  KDataFile *m_nextBorrower;
+  KDataFile *m_previousBorrower;
+  void leaveLender();
 };

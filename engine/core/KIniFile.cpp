@@ -7,6 +7,10 @@
 
 #include "KDataFile.h"
 
+// No INI file is anywhere near this long; a larger file is refused before
+// anything is read, instead of being held whole in memory.
+static const int kLargestFile = 8 << 20;
+
 KIniFile::KIniFile() : m_text(nullptr), m_length(0) {}
 
 KIniFile::~KIniFile() { release(); }
@@ -22,7 +26,7 @@ bool KIniFile::load(const char *fileName) {
   KDataFile file;
   if (file.open(fileName, K_FILE_READMODE) != K_FILE_OK) return false;
   int size = 0;
-  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0) return false;
+  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0 || size > kLargestFile) return false;
   file.seek(0, 0);
   // Zeroed, so that a read that stops short leaves a shorter text, never
   // bytes nobody wrote.

@@ -13,7 +13,8 @@ class KENGINE_API KIniFile {
   KIniFile(const KIniFile &) = delete;
   KIniFile &operator=(const KIniFile &) = delete;
 
-  // Reads the whole file; true when a non-empty file was read.
+  // Reads the whole file; true when a non-empty file was read. Files of more
+  // than 8 MiB are refused.
   bool load(const char *fileName);
   // Copies length bytes of text; false only when memory runs out.
   bool loadFromMemory(const char *text, int length);

@@ -1,6 +1,31 @@
 #include "KLogger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 static const char *const s_fileNames[4] = {"infos.log", "errors.log", "fatals.log", "debug.log"};
+
+// Opens a log file for writing, emptied or for appending; null unless it is
+// (or becomes) a regular file. A FIFO or a device under a log file's name
+// is never written to: opening a FIFO for writing would wait for a reader,
+// and writing to it would block once its pipe is full. Non-blocking opens
+// cannot wait, and on a regular file the flag changes nothing.
+static FILE *openLogFile(const char *name, bool append) {
+  struct stat info;
+  if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+  // O_CLOEXEC: the file is not inherited by programs the engine starts.
+  int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd = ::open(name, flags, 0666);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE *file = fdopen(fd, append ? "a" : "w");
+  if (!file) ::close(fd);
+  return file;
+}
 
 KLogger::KLogger(int mode)
     : m_infoEnabled(0),
@@ -13,11 +38,10 @@ KLogger::KLogger(int mode)
       m_debugFile(nullptr),
       m_mode(mode) {
   if (m_mode == 1) {
-    // 'e': the streams are not inherited by programs the engine starts.
-    m_infoFile = fopen(s_fileNames[0], "we");
-    m_errorFile = fopen(s_fileNames[1], "we");
-    m_fatalFile = fopen(s_fileNames[2], "we");
-    m_debugFile = fopen(s_fileNames[3], "we");
+    m_infoFile = openLogFile(s_fileNames[0], false);
+    m_errorFile = openLogFile(s_fileNames[1], false);
+    m_fatalFile = openLogFile(s_fileNames[2], false);
+    m_debugFile = openLogFile(s_fileNames[3], false);
   }
 }
 
@@ -56,7 +80,7 @@ void KLogger::log(int kind, const char *text) {
     fputc('\n', file);
     return;
   }
-  file = fopen(s_fileNames[kind - 1], "a+e");
+  file = openLogFile(s_fileNames[kind - 1], true);
   if (!file) return;
   fputs(text, file);
   fputc('\n', file);

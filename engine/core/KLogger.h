@@ -1,7 +1,8 @@
 // KLogger: writes engine messages as lines into four log files in the working
 // directory, one per kind: "infos.log", "errors.log", "fatals.log",
 // "debug.log". One logger exists for the whole process (getGlobalLogger, used
-// by KSysTools::log). C library files only.
+// by KSysTools::log). C library files only. Only regular files are written:
+// where a FIFO or a device has a log file's name, its lines are dropped.
 #pragma once
 
 #include <cstdint>

@@ -34,7 +34,8 @@ class KENGINE_API KSysTools {
   // Hands a URL (or a document) to the desktop's opener on a worker thread.
   static void openUrl(const char *url, bool maximized);
   static void openDocument(const char *path, bool maximized);
-  // Calls back for every file matching a wildcard pattern until the callback returns false.
+  // Calls back for every file matching a wildcard pattern until the callback
+  // returns false. As on Windows, "*.*" matches every name, with a dot or not.
   static void enumerateFiles(const char *pattern, bool (*callback)(const char *name, bool isFolder));
   // Writes to the process-wide engine logger (kinds K_LOG_INFO to K_LOG_DEBUG).
   static void log(int type, const char *text);

@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "KDataFile.h"
+#include "KPictureBudget.h"
 
 namespace kengine::picturedecoder {
 
@@ -23,29 +25,39 @@ const Extension kExtensions[] = {
     {".gif", kengine::imagekit::FORMAT_GIF},
 };
 
-std::unique_ptr<kengine::imagekit::Image> decodeByName(const std::string &name, const unsigned char *data, size_t size,
-                                                       int extensionCount) {
-  std::unique_ptr<kengine::imagekit::Image> image;
-  for (int i = 0; i < extensionCount; i++) {
-    if (name.find(kExtensions[i].text) != std::string::npos)
-      image = std::make_unique<kengine::imagekit::Image>(data, size, kExtensions[i].format);
-  }
-  return image;
+// A later match replaces the image of an earlier one, and decoding has no
+// other effect: only the last match is decoded.
+std::unique_ptr<imagekit::Image> decodeByName(const std::string &name, const unsigned char *data, size_t size,
+                                              int extensionCount) {
+  int format = 0;
+  for (int i = 0; i < extensionCount; i++)
+    if (name.find(kExtensions[i].text) != std::string::npos) format = kExtensions[i].format;
+  if (!format) return nullptr;
+  return std::make_unique<imagekit::Image>(data, size, format);
 }
+
+// Room for headers, colour tables and metadata beside the pixels.
+const size_t kFileOverhead = (size_t)1 << 20;
 
 // The whole file through the engine's file access layer (registered archives
 // first, then the disk); false when it cannot be opened, sized, or is empty.
+// A file larger than any picture the budget allows is not read: even raw
+// pixels take no more room in a file than decoded.
 bool readWholeFile(const char *fileName, std::vector<unsigned char> &bytes) {
   KDataFile file;
   if (file.open(fileName, K_FILE_READMODE) != K_FILE_OK) return false;
   int size = 0;
   file.seek(0, 2);
-  bool ok = file.tell(&size) == K_FILE_OK && size > 0;
+  bool ok = file.tell(&size) == K_FILE_OK && size > 0 && (size_t)size <= getDecodedPictureBudget() + kFileOverhead;
   if (ok) {
     file.seek(0, 0);
     // A short read leaves zeros, which the decoders treat as any bad data.
-    bytes.assign((size_t)size, 0);
-    file.read(bytes.data(), size);
+    try {
+      bytes.assign((size_t)size, 0);
+      file.read(bytes.data(), size);
+    } catch (const std::bad_alloc &) {
+      ok = false;
+    }
   }
   file.close();
   return ok;

@@ -11,9 +11,10 @@ namespace kengine::picturedecoder {
 
 // Reads the whole file and decodes it. lowerCaseName: test the extensions
 // without regard to case (OpenGL); withGif: ".gif" is known too (OpenGL).
-// Null for a missing, unreadable or empty file or a name without a known
-// extension; an image of size 0 when the kit cannot decode the bytes.
-std::unique_ptr<kengine::imagekit::Image> decodeImageFile(const char *fileName, bool lowerCaseName, bool withGif);
+// Null for a missing, unreadable or empty file, one larger than the
+// decoded-picture budget allows, or a name without a known extension; an
+// image of size 0 when the kit cannot decode the bytes.
+std::unique_ptr<imagekit::Image> decodeImageFile(const char *fileName, bool lowerCaseName, bool withGif);
 
 // The same on bytes held by the caller (".tga", ".jpg", ".bmp", ".png", case
 // as given); null when data is null or no extension matches.

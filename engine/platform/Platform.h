@@ -47,9 +47,9 @@ struct WindowDesc {
   WindowProc procedure = nullptr;
 };
 
-// Creates the window centred on the screen (popup style: at the top-left),
-// hidden. Null on failure. An OpenGL window whose depth buffer cannot be had
-// is made without one; one without any OpenGL format is made without OpenGL.
+// Creates the window centred on the screen (popup style too: full screen
+// while a display mode is set, else a centred borderless window), hidden. Null on failure. An OpenGL window whose depth
+// buffer cannot be had is made without one; one without any OpenGL format is made without OpenGL.
 KPlatformWindow *createWindow(const WindowDesc &desc);
 // Sends WM_DESTROY to the procedure, then frees the window and drops its
 // queued messages. A handle that is no longer a window is ignored.

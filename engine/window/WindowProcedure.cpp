@@ -65,8 +65,10 @@ void buildWindowEvent(KWindowEvent *event, uint32_t message, uintptr_t wParam, i
   event->mouseX = KInputState::getMouseX();
   event->mouseY = KInputState::getMouseY();
   event->wheelDelta = message == WM_MOUSEWHEEL ? (int16_t)hiWord(wParam) : 0;
+  // A character beyond the 8-bit range is '?' (its low byte could be Escape
+  // or Return); the hook still sees the whole code point in wParam.
   if (message == WM_CHAR)
-    event->character = (uint8_t)(wParam & 0xFF);
+    event->character = wParam <= 0xFF ? (uint8_t)wParam : (uint8_t)'?';
   else if (message == WM_KEYDOWN)
     event->character = (uint8_t)((lParam >> 16) & 0xFF);
   else if (message == WM_KEYUP)

@@ -1,11 +1,16 @@
 #include "KDataFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
+#include "KIniFile.h"
 #include "support/TestFiles.h"
+#include "support/Deadline.h"
 
 using testfiles::readAll;
 using testfiles::TempFolder;
@@ -96,4 +101,74 @@ TEST_F(DataFilePlain, AcceptsBackslashesAndHoldsLongNamesWhole) {
   ASSERT_TRUE(testfiles::writeFile(longPath, "long"));
   ASSERT_EQ(file.open(longPath.c_str(), K_FILE_READMODE), K_FILE_OK);
   EXPECT_EQ(readAll(file), "long");
+}
+
+// ---------------------------------------------------------------------------
+// FIFOs, devices and huge files: refused at once, never waited for or read
+// whole. Each case runs with a deadline, so that a regression fails instead
+// of hanging the suite.
+// ---------------------------------------------------------------------------
+
+class OddFiles : public ::testing::Test {
+ protected:
+  TempFolder m_temp;
+  // A sparse file of the given size; false when the file system cannot make one.
+  bool makeSparse(const std::string &path, off_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    bool ok = ftruncate(fd, size) == 0;
+    ::close(fd);
+    return ok;
+  }
+};
+
+TEST_F(OddFiles, OnlyRegularFilesOpen) {
+  ASSERT_EQ(mkfifo((m_temp / "fifo.ini").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (m_temp / "zero.ini").c_str()), 0);
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {
+      {m_temp / "fifo.ini", K_FILE_NOTFOUND},  // no writer: open(2) would wait for one
+      {"/dev/zero", K_FILE_NOTFOUND},          // endless
+      {"/dev/null", K_FILE_NOTFOUND},         {m_temp / "zero.ini", K_FILE_NOTFOUND},  // a link to a device
+      {"/proc/self/status", K_FILE_OK},                                                // a regular file, if an odd one
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    int code = testsupport::runWithDeadline(
+        [&] {
+          KDataFile file;
+          return file.open(c.path.c_str(), K_FILE_READMODE);
+        },
+        10);
+    EXPECT_EQ(code, c.code);
+  }
+}
+
+TEST_F(OddFiles, TheIniReaderRefusesWhatNoIniFileIs) {
+  ASSERT_EQ(mkfifo((m_temp / "fifo.ini").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (m_temp / "zero.ini").c_str()), 0);
+  if (!makeSparse(m_temp / "huge.ini", ((off_t)2 << 30) - 1) || !makeSparse(m_temp / "limit.ini", 8 << 20) ||
+      !makeSparse(m_temp / "over.ini", (8 << 20) + 1))
+    GTEST_SKIP() << "no sparse files on this file system";
+  struct Case {
+    std::string path;
+    bool loads;
+  } cases[] = {
+      {m_temp / "fifo.ini", false}, {m_temp / "zero.ini", false},
+      {m_temp / "huge.ini", false},  // 2 GiB - 1: refused before anything is read
+      {m_temp / "over.ini", false},  // one byte beyond 8 MiB
+      {m_temp / "limit.ini", true},  // 8 MiB
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    int code = testsupport::runWithDeadline(
+        [&] {
+          KIniFile ini;
+          return ini.load(c.path.c_str()) ? 1 : 0;
+        },
+        20);
+    EXPECT_EQ(code, c.loads ? 1 : 0);
+  }
 }

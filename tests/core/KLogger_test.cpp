@@ -1,11 +1,15 @@
 #include "KLogger.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "KSysTools.h"
 #include "support/TestFiles.h"
+#include "support/Deadline.h"
 
 using testfiles::exists;
 using testfiles::readFile;
@@ -99,6 +103,35 @@ TEST_F(Logger, AFileThatCannotBeOpenedDropsTheMessage) {
   kept.log(K_LOG_ERROR, "dropped too");
   kept.log(K_LOG_FATAL, "kept");
   SUCCEED();
+}
+
+TEST_F(Logger, AFifoOrADeviceUnderALogNameIsNeverWritten) {
+  ASSERT_EQ(mkfifo("errors.log", 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", "debug.log"), 0);
+  // Without a reader, opening the FIFO for writing would wait for one.
+  auto logEverywhere = [] {
+    KLogger kept(1);
+    kept.log(K_LOG_ERROR, "dropped");
+    kept.log(K_LOG_DEBUG, "dropped");
+    kept.log(K_LOG_FATAL, "kept");
+    KLogger perMessage(2);
+    perMessage.log(K_LOG_ERROR, "dropped");
+    perMessage.log(K_LOG_DEBUG, "dropped");
+    KSysTools::log(K_LOG_ERROR, "dropped");
+    return 0;
+  };
+  EXPECT_EQ(testsupport::runWithDeadline(logEverywhere, 10), 0);
+  // With a reader, nothing reaches it either.
+  int reader = open("errors.log", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(testsupport::runWithDeadline(logEverywhere, 10), 0);
+  char byte;
+  EXPECT_LE(read(reader, &byte, 1), 0);
+  close(reader);
+  struct stat info;
+  ASSERT_EQ(stat("errors.log", &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(readFile("fatals.log"), "kept\n");
 }
 
 TEST_F(Logger, DeleteLogFilesRemovesAllFour) {

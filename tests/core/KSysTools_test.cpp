@@ -350,6 +350,11 @@ TEST_F(EnumerateFiles, ListsMatchesWithTheirFolderFlag) {
       {windowsBase + "\\?.txt", {"a.txt", "c.txt"}},
       {base + "/*", {".hidden.txt", "a.txt", "b.TXT", "c.txt", "dir.txt/", "link/", "notes"}},
       {base + "/notes", {"notes"}},
+      // "*.*" is every name, with a dot or not (folders too); a final ".*" may match nothing.
+      {base + "/*.*", {".hidden.txt", "a.txt", "b.TXT", "c.txt", "dir.txt/", "link/", "notes"}},
+      {windowsBase + "\\*.*", {".hidden.txt", "a.txt", "b.TXT", "c.txt", "dir.txt/", "link/", "notes"}},
+      {base + "/not*.*", {"notes"}},
+      {base + "/a.*", {"a.txt"}},
       {base + "/*.none", {}},
       {base + "/missing/*", {}},
       {base + "/", {}},

@@ -1,7 +1,10 @@
 #include "KTarArchive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +13,7 @@
 #include "KIniFile.h"
 #include "KSysTools.h"
 #include "support/TestFiles.h"
+#include "support/Deadline.h"
 
 using testfiles::readAll;
 using testfiles::TempFolder;
@@ -19,6 +23,31 @@ namespace {
 std::string bigContent() {
   std::string data;
   for (int i = 0; i < 1500; i++) data += (char)('a' + i % 26);
+  return data;
+}
+
+// One header block made by hand: a regular file with this name and this size
+// field (octal text, as written into the field), its checksum right.
+std::string tarHeader(const std::string &name, const std::string &sizeField) {
+  std::string block(512, '\0');
+  memcpy(&block[0], name.data(), std::min<size_t>(name.size(), 100));
+  memcpy(&block[100], "0000644", 7);
+  memcpy(&block[124], sizeField.data(), std::min<size_t>(sizeField.size(), 12));
+  block[156] = '0';
+  memcpy(&block[257], "ustar", 6);
+  memcpy(&block[263], "00", 2);
+  memset(&block[148], ' ', 8);
+  unsigned sum = 0;
+  for (unsigned char c : block) sum += c;
+  char checksum[8];
+  snprintf(checksum, sizeof(checksum), "%06o", sum);
+  memcpy(&block[148], checksum, 7);
+  return block;
+}
+
+// Data padded with zeros to whole blocks.
+std::string padded(std::string data) {
+  data.resize((data.size() + 511) / 512 * 512, '\0');
   return data;
 }
 
@@ -231,6 +260,96 @@ TEST_F(TarRegistry, AnArchiveCanBeRegisteredFromInsideAnother) {
   EXPECT_EQ(readAll(file), "outer");
 }
 
+TEST_F(TarRegistry, ANestedArchiveEndsWhereItsEntryEnds) {
+  // Neither inner archive has end blocks: what follows them belongs to the outer one.
+  std::string whole = tarHeader("inner.txt", "5") + padded("hello");
+  std::string cut = tarHeader("cut.txt", "1750") + padded(std::string(512, 'c'));  // 1000 declared, 512 there
+  pack("outer.tar", {{"whole.tar", whole}, {"cut.tar", cut}, {"after.txt", std::string(3000, 'a')}});
+  ASSERT_EQ(KDataFile::registerArchive("outer.tar"), K_FILE_OK);
+
+  KTarArchive nested;
+  ASSERT_EQ(nested.open("whole.tar", K_FILE_READMODE), K_FILE_OK);
+  KDataFile target;
+  EXPECT_EQ(nested.findEntry("inner.txt", &target), K_FILE_OK);
+  EXPECT_EQ(readAll(target), "hello");
+  target.close();
+  // The outer archive's next header lies beyond the nested one.
+  EXPECT_EQ(nested.findEntry("after.txt", &target), K_FILE_READ);
+  nested.close();
+
+  ASSERT_EQ(nested.open("cut.tar", K_FILE_READMODE), K_FILE_OK);
+  EXPECT_EQ(nested.findEntry("cut.txt", &target), K_FILE_READ);
+  nested.close();
+  ASSERT_EQ(KDataFile::registerArchive("cut.tar"), K_FILE_OK);
+  EXPECT_EQ(target.open("cut.txt", K_FILE_READMODE), K_FILE_NOTFOUND);
+}
+
+TEST_F(TarRegistry, EntriesOfRemovedArchivesAnswerStateErrors) {
+  pack("inner.tar", {{"in.txt", "nested"}});
+  pack("outer.tar", {{"out.txt", "outer"}, {"inner.tar", testfiles::readFile("inner.tar")}});
+  ASSERT_EQ(remove("inner.tar"), 0);
+  ASSERT_EQ(KDataFile::registerArchive("outer.tar"), K_FILE_OK);
+  ASSERT_EQ(KDataFile::registerArchive("inner.tar"), K_FILE_OK);
+  KDataFile outerEntry, innerEntry, closedEarly;
+  ASSERT_EQ(outerEntry.open("out.txt", K_FILE_READMODE), K_FILE_OK);
+  ASSERT_EQ(innerEntry.open("in.txt", K_FILE_READMODE), K_FILE_OK);
+  ASSERT_EQ(closedEarly.open("in.txt", K_FILE_READMODE), K_FILE_OK);
+  EXPECT_EQ(readAll(innerEntry), "nested");
+  closedEarly.close();
+
+  KDataFile::unregisterArchives();
+  for (KDataFile *entry : {&outerEntry, &innerEntry}) {
+    char byte;
+    int position;
+    EXPECT_EQ(entry->read(&byte, 1), K_FILE_STATE);
+    EXPECT_EQ(entry->seek(0, 0), K_FILE_STATE);
+    EXPECT_EQ(entry->tell(&position), K_FILE_STATE);
+  }
+  // Closed with their archive: they can open something else.
+  EXPECT_EQ(outerEntry.open("out.txt", K_FILE_READMODE), K_FILE_NOTFOUND);
+
+  // An archive that is not registered takes its entries with it as well.
+  auto archive = std::make_unique<KTarArchive>();
+  ASSERT_EQ(archive->open("outer.tar", K_FILE_READMODE), K_FILE_OK);
+  ASSERT_EQ(archive->findEntry("out.txt", &innerEntry), K_FILE_OK);
+  archive.reset();
+  char byte;
+  EXPECT_EQ(innerEntry.read(&byte, 1), K_FILE_STATE);
+}
+
+TEST_F(TarRegistry, OnlyRegularFilesStartingWithAHeaderAreRegistered) {
+  ASSERT_EQ(mkfifo("fifo.tar", 0600), 0);
+  ASSERT_TRUE(testfiles::writeFile("text.tar", "just some text, not an archive\n" + std::string(600, 'x')));
+  ASSERT_TRUE(testfiles::writeFile("empty.tar", ""));
+  ASSERT_TRUE(testfiles::writeFile("zeros.tar", std::string(10240, '\0')));
+  std::string badSum = tarHeader("a.txt", "1") + padded("a");
+  badSum[148] = '7';
+  ASSERT_TRUE(testfiles::writeFile("checksum.tar", badSum));
+  ASSERT_EQ(symlink("/dev/zero", "zero.tar"), 0);
+  struct Case {
+    const char *path;
+    int code;
+  } cases[] = {
+      {"fifo.tar", K_FILE_NOTFOUND},       // no writer: open(2) would wait for one
+      {"/dev/zero", K_FILE_NOTFOUND},      // devices are no files
+      {"/dev/null", K_FILE_NOTFOUND},      //
+      {"zero.tar", K_FILE_NOTFOUND},       // nor through a link
+      {".", K_FILE_NOTFOUND},              // nor folders
+      {"/proc/self/status", K_FILE_READ},  // a regular file that reads as text
+      {"text.tar", K_FILE_READ},           //
+      {"empty.tar", K_FILE_READ},          //
+      {"zeros.tar", K_FILE_READ},          // end blocks only: no header
+      {"checksum.tar", K_FILE_READ},       // a header whose checksum is wrong
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(testsupport::runWithDeadline([&] { return KDataFile::registerArchive(c.path); }, 10), c.code);
+  }
+  EXPECT_EQ(KDataFile::getArchiveCount(), 0);
+  pack("good.tar", {{"a.txt", "a"}});
+  EXPECT_EQ(KDataFile::registerArchive("good.tar"), K_FILE_OK);
+}
+
 TEST_F(TarRegistry, FailedRegistrationsReturnTheOpenCode) {
   EXPECT_EQ(KDataFile::registerArchive("missing.tar"), K_FILE_NOTFOUND);
   EXPECT_EQ(KDataFile::registerArchive(nullptr), K_FILE_NOTFOUND);
@@ -304,18 +423,47 @@ TEST_F(TarBroken, ACutArchiveGivesReadErrors) {
   EXPECT_EQ(findIn(m_good, "missing"), K_FILE_NOTFOUND);
 }
 
-TEST_F(TarBroken, AnEntryCutShortIsFoundButCannotBeReadWhole) {
+TEST_F(TarBroken, AnEntryRunningPastTheEndIsRefused) {
   std::string content;
-  EXPECT_EQ(findIn(truncatedCopy(2000), "big.bin", &content), K_FILE_OK);
-  EXPECT_EQ(content, "<read failed>");
+  // big.bin is cut short: refused, never opened onto bytes that are not there.
+  EXPECT_EQ(findIn(truncatedCopy(2000), "big.bin", &content), K_FILE_READ);
+  // Only the end blocks are gone: the last entry is whole.
   EXPECT_EQ(findIn(truncatedCopy(4096), "last.txt", &content), K_FILE_OK);
   EXPECT_EQ(content, "the last one");
 
-  // Through the registry and the INI reader: the text simply ends early.
+  // Through the registry and the INI reader: the cut entry is not there.
   ASSERT_EQ(KDataFile::registerArchive(truncatedCopy(520).c_str()), K_FILE_OK);
   KIniFile ini;
-  EXPECT_TRUE(ini.load("first.txt"));
+  EXPECT_FALSE(ini.load("first.txt"));
   KDataFile::unregisterArchives();
+}
+
+TEST_F(TarBroken, SizeFieldsAreTrustedOnlyAsFarAsTheArchiveReaches) {
+  // 1.5 KB: one header and 1024 bytes of data, no end blocks.
+  std::string text = "[a]\r\nb=7\r\n";
+  std::string data = padded(text + std::string(1024 - text.size(), ' '));
+  struct Case {
+    const char *sizeField;
+    int code;
+  } cases[] = {
+      {"17777777777", K_FILE_READ},  // 2 GiB - 1
+      {"77777777777", K_FILE_READ},  // the largest the field holds
+      {"2001", K_FILE_READ},         // one byte past the end
+      {"2000", K_FILE_OK},           // exactly the bytes present
+      {"12", K_FILE_OK},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sizeField);
+    std::string path = m_temp / "sized.tar";
+    ASSERT_TRUE(testfiles::writeFile(path, tarHeader("data.ini", c.sizeField) + data));
+    EXPECT_EQ(findIn(path, "data.ini"), c.code);
+    // Registered, the INI reader gets the entry only when it is whole.
+    ASSERT_EQ(KDataFile::registerArchive(path.c_str()), K_FILE_OK);
+    KIniFile ini;
+    EXPECT_EQ(ini.load("data.ini"), c.code == K_FILE_OK);
+    EXPECT_EQ(ini.getInt("a", "b", 0), c.code == K_FILE_OK ? 7 : 0);
+    KDataFile::unregisterArchives();
+  }
 }
 
 TEST_F(TarBroken, GarbageZerosAndEmptyFilesGiveCodes) {

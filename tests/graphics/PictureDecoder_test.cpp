@@ -2,13 +2,18 @@
 // extensions found anywhere in the name.
 #include "graphics/PictureDecoder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "KPictureBudget.h"
+#include "support/Deadline.h"
 
 namespace {
 
@@ -67,6 +72,51 @@ TEST(PictureDecoder, MemoryUsesFourExtensionsAndKeepsCase) {
   std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageMemory("a.tga.png", bytes.data(), bytes.size());
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->getWidth(), 20);
+}
+
+// FIFOs, devices and files larger than any picture the budget allows are
+// refused before anything is read; each case runs with a deadline.
+TEST(PictureDecoder, OddFilesAreRefusedWithoutBlockingOrReading) {
+  char folder[] = "/tmp/kengine_odd_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string dir = folder;
+  ASSERT_EQ(mkfifo((dir + "/fifo.png").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.png").c_str()), 0);
+  int fd = open((dir + "/huge.png").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  bool sparse = ftruncate(fd, ((off_t)2 << 30) - 1) == 0;
+  close(fd);
+  // A real picture followed by 2 MiB of zeros: within the default budget,
+  // beyond a budget of 512 KiB (plus room for headers).
+  std::ifstream in(data("pic.png"), std::ios::binary);
+  std::string padded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  padded.resize(padded.size() + (2u << 20), '\0');
+  std::ofstream(dir + "/padded.png", std::ios::binary) << padded;
+
+  struct Case {
+    std::string name;
+    size_t budget;
+    bool decoded;
+  } cases[] = {
+      {"fifo.png", 0, false},  // no writer: opening it would wait for one
+      {"zero.png", 0, false},  // endless
+      {"huge.png", 0, false},  // 2 GiB - 1, sparse: never read
+      {"padded.png", 0, true}, {"padded.png", 512 << 10, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name == "huge.png" && !sparse) continue;
+    int result = testsupport::runWithDeadline(
+        [&] {
+          setDecodedPictureBudget(c.budget);
+          std::unique_ptr<kengine::imagekit::Image> image =
+              kengine::picturedecoder::decodeImageFile((dir + "/" + c.name).c_str(), true, true);
+          return image && image->getWidth() == 20 ? 1 : 0;
+        },
+        20);
+    EXPECT_EQ(result, c.decoded ? 1 : 0);
+  }
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace

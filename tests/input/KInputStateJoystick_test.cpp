@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "KInputState.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -126,6 +130,98 @@ TEST_F(VirtualJoystick, ReleasedOrAbsentJoysticksGiveNeutralValues) {
     EXPECT_FALSE(KInputState::isJoystickButtonDown(id, 0xFFFFFFFF));
     KInputState::waitJoystickButtonReleased(id, 1);
   }
+}
+
+// The messages a captured joystick posts to its window, on SDL's offscreen
+// video driver (a window without a display).
+class JoystickMessages : public VirtualJoystick {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // No window has the keyboard focus on this driver; SDL drops joystick
+    // events then unless told otherwise.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    kengine::platform::WindowDesc desc;
+    desc.title = "joystick messages";
+    desc.width = 64;
+    desc.height = 48;
+    m_window = kengine::platform::createWindow(desc);
+    ASSERT_NE(m_window, nullptr);
+    ASSERT_TRUE(kengine::platform::captureJoystick(0, m_window));
+    drain();
+  }
+  void TearDown() override {
+    kengine::platform::releaseJoystick(0);
+    kengine::platform::destroyWindow(m_window);
+    drain();
+  }
+  // Takes every queued message, in order.
+  std::vector<kengine::platform::Message> drain() {
+    std::vector<kengine::platform::Message> messages;
+    kengine::platform::Message m;
+    while (kengine::platform::peekMessage(&m))
+      if (m.message != kengine::platform::WM_PAINT) messages.push_back(m);
+    return messages;
+  }
+  // The system asks the program to end: every window gets WM_CLOSE.
+  void pushQuit() {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+  }
+  KPlatformWindow *m_window = nullptr;
+};
+
+TEST_F(JoystickMessages, AFloodOfMovesIsMergedAndTheCloseComesNext) {
+  for (int i = 0; i < 12000; i++) {
+    setAxis(i % 2, 1000 + i);
+    SDL_JoystickUpdate();
+  }
+  pushQuit();
+  std::vector<kengine::platform::Message> messages = drain();
+  ASSERT_GE(messages.size(), 1u);
+  EXPECT_LE(messages.size(), 3u);
+  EXPECT_EQ(messages.back().message, kengine::platform::WM_CLOSE);
+  // The merged move holds the last position.
+  bool moved = false;
+  for (const auto &m : messages)
+    if (m.message == kengine::platform::MM_JOY1MOVE) {
+      moved = true;
+      EXPECT_EQ(m.lParam & 0xFFFF, 1000 + 11998);
+      EXPECT_EQ((m.lParam >> 16) & 0xFFFF, 1000 + 11999);
+    }
+  EXPECT_TRUE(moved);
+}
+
+TEST_F(JoystickMessages, AMoveAfterAButtonKeepsItsPlace) {
+  setAxis(0, 100);
+  SDL_JoystickUpdate();
+  SDL_JoystickSetVirtualButton(s_device, 0, 1);
+  SDL_JoystickUpdate();
+  setAxis(0, 200);
+  SDL_JoystickUpdate();
+  setAxis(0, 300);
+  SDL_JoystickUpdate();
+  std::vector<kengine::platform::Message> messages = drain();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].message, kengine::platform::MM_JOY1MOVE);
+  EXPECT_EQ(messages[1].message, kengine::platform::MM_JOY1BUTTONDOWN);
+  EXPECT_EQ(messages[2].message, kengine::platform::MM_JOY1MOVE);
+  EXPECT_EQ(messages[2].lParam & 0xFFFF, 300);
+  SDL_JoystickSetVirtualButton(s_device, 0, 0);
+}
+
+TEST_F(JoystickMessages, CloseAndQuitAreNeverDroppedFromAFullQueue) {
+  for (int i = 0; i < 10000; i++) kengine::platform::postMessage(m_window, 0x0400, (uintptr_t)i, 0);
+  kengine::platform::postMessage(m_window, 0x0400, 10000, 0);  // dropped: the queue is full
+  kengine::platform::postMessage(m_window, kengine::platform::WM_CLOSE, 0, 0);
+  kengine::platform::postQuitMessage(3);
+  std::vector<kengine::platform::Message> messages = drain();
+  ASSERT_EQ(messages.size(), 10002u);
+  EXPECT_EQ(messages[9999].wParam, 9999u);
+  EXPECT_EQ(messages[10000].message, kengine::platform::WM_CLOSE);
+  EXPECT_EQ(messages[10001].message, kengine::platform::WM_QUIT);
 }
 
 }  // namespace

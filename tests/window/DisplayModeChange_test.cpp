@@ -101,17 +101,18 @@ TEST_F(FullScreen, AtTheScreensSizeCoversTheScreen) {
   EXPECT_EQ(h, screen.height);
 }
 
-TEST_F(FullScreen, AModeTheScreenLacksLeavesABorderlessWindowAtTheCorner) {
+TEST_F(FullScreen, AModeTheScreenLacksLeavesACentredBorderlessWindow) {
+  DisplayMode screen = desktop();
   open(320, 200, false);
   EXPECT_TRUE(window->isFullScreen());
   EXPECT_TRUE(desktop().desktop);
   int x, y, w, h;
   testx::pumpUntil(window.get(), [&] {
     clientRect(&x, &y, &w, &h);
-    return x == 0 && y == 0 && w == 320 && h == 200;
+    return x == (screen.width - 320) / 2 && y == (screen.height - 200) / 2 && w == 320 && h == 200;
   });
-  EXPECT_EQ(x, 0);
-  EXPECT_EQ(y, 0);
+  EXPECT_EQ(x, (screen.width - 320) / 2);
+  EXPECT_EQ(y, (screen.height - 200) / 2);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 200);
 }

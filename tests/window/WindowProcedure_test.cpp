@@ -1,8 +1,11 @@
 // Window messages as engine events, with real X input (XTest through
 // xdotool) sent to an OpenGL game window under Xvfb.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
@@ -64,6 +67,38 @@ TEST_F(Messages, KeyPressGivesKeyDownCharAndKeyUpWithTheEngineCode) {
   EXPECT_EQ(keys[2].key, 47);
   EXPECT_EQ(keys[2].character, 'W');  // the virtual key
   EXPECT_EQ((uint32_t)keys[2].lParam, 0xC0110001u);
+}
+
+namespace {
+std::vector<uintptr_t> s_charCodes;
+bool recordCharCodes(KWindowHandle, uint32_t message, uintptr_t wParam, intptr_t) {
+  if (message == 0x0102) s_charCodes.push_back(wParam);  // WM_CHAR
+  return true;
+}
+}  // namespace
+
+TEST_F(Messages, CharactersBeyondEightBitsArriveAsQuestionMarks) {
+  s_charCodes.clear();
+  window->setMessageHook(recordCharCodes);
+  // Text without a key press of its own, as an input method sends it.
+  SDL_Window *focus = SDL_GetKeyboardFocus();
+  ASSERT_NE(focus, nullptr);
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = SDL_GetWindowID(focus);
+  strcpy(e.text.text,
+         "\xC4\x9B\xC4\x8D\xC4\x88\xC3\xA9"
+         "A");  // e caron, c caron, C circumflex, e acute, A
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  ASSERT_TRUE(testx::pumpUntil(window.get(), [] { return eventsOfType({K_EVENT_CHAR}).size() == 5; }));
+  auto chars = eventsOfType({K_EVENT_CHAR});
+  // Not Escape (0x1B), Return (0x0D) and Backspace (0x08), the code points' low bytes.
+  const uint8_t expected[] = {'?', '?', '?', 0xE9, 'A'};
+  for (int i = 0; i < 5; i++) EXPECT_EQ(chars[i].character, expected[i]) << i;
+  // The hook sees the whole code points.
+  EXPECT_EQ(s_charCodes, (std::vector<uintptr_t>{0x11B, 0x10D, 0x108, 0xE9, 'A'}));
+  window->setMessageHook(nullptr);
 }
 
 TEST_F(Messages, KeysMapToTheirEngineCodes) {

@@ -5,11 +5,21 @@
 // maintained reference libraries of their formats, packaged by Debian. BMP and
 // TGA are simple enough for small readers of our own (bmp.cpp, tga.cpp) that
 // check every size and offset against the buffer before using it.
+//
+// No file of a few bytes may cost a gigabyte: every decoder checks the
+// declared size against MAX_SIDE and the decoded-picture budget
+// (setDecodedPictureBudget, KPictureBudget.h) before it allocates; the raw
+// formats (BMP, TGA) first check that their data can fill the declared size,
+// and the compressed ones (PNG, JPEG, GIF) make the picture only once the
+// first row has decoded. A stream that is cut short or corrupt is a failed
+// decode, never a picture padded with filler.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace kengine::imagekit {
@@ -43,15 +53,18 @@ class Image {
   // The source colour depth in bits (1, 4, 8, 16, 24, 32).
   int getBitsPerPixel() const { return m_bitsPerPixel; }
   bool hasAlpha() const { return m_alpha; }
-  // True when the file declared a size beyond MAX_SIDE (or one that overflows);
-  // such an image is empty.
+  // True when the file declared a size beyond MAX_SIDE or beyond the
+  // decoded-picture budget (or one that overflows); such an image is empty.
   bool isOversized() const { return m_oversized; }
   // y = 0 is the bottom row. Without withAlpha the alpha byte is 255. Pixels
   // outside the image read as (0, 0, 0, 0).
   Pixel getPixel(int x, int y, bool withAlpha) const;
 
-  // For the decoders: sizes the pixel store (cleared to 0); false and
-  // oversized when a side is below 1 or beyond MAX_SIDE.
+  // For the decoders: false for a side below 1, and false and oversized for
+  // a side beyond MAX_SIDE or more pixels than the budget allows.
+  bool checkSize(long width, long height);
+  // Sizes the pixel store (cleared to 0) after the checks of checkSize;
+  // false when they fail or memory runs out.
   bool allocate(long width, long height);
   uint8_t *rowFromTop(int y) { return &m_pixels[(size_t)y * (size_t)m_width * 4]; }
   void setBitsPerPixel(int bits) { m_bitsPerPixel = bits; }
@@ -64,13 +77,27 @@ class Image {
   int m_bitsPerPixel = 0;
   bool m_alpha = false;
   bool m_oversized = false;
-  std::vector<uint8_t> m_pixels;
+  // Made with calloc: the system hands out zeroed pages as they are first
+  // written, so a picture that fails half way, or whose decoder leaves most
+  // of it untouched, costs no more memory than was decoded.
+  struct FreePixels {
+    void operator()(uint8_t *p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreePixels> m_pixels;
 };
 
 // Writes width x height pixels (4 bytes each: blue, green, red, alpha; rows
 // exactly width x 4 bytes; bottom row first) to path in FORMAT_BMP,
-// FORMAT_JPG, FORMAT_TGA or FORMAT_PNG. False when nothing complete was written.
+// FORMAT_JPG, FORMAT_TGA or FORMAT_PNG. The file is written beside the
+// target under a temporary name and renamed over it once complete, so a
+// failed write (a full disk) leaves nothing behind and an existing file as
+// it was. A path naming something other than a regular file (a FIFO, a
+// device, a folder) is never written. False when nothing complete was written.
 bool saveImage(const char *path, int format, const uint8_t *bgra, int width, int height);
+
+// The decoded-picture budget in bytes (width x height x 4), as set by
+// setDecodedPictureBudget.
+size_t decodedPictureBudget();
 
 namespace detail {
 // One decoder per format; each fills image and returns false on failure.

@@ -2,6 +2,10 @@
 // palettes, 16/24/32-bit colour with or without bit masks, RLE8 and RLE4;
 // and the screenshot writer (24-bit, bottom row first). Every read is checked
 // against the buffer.
+//
+// Decoding runs in steps: the headers, the palette, a check that the pixel
+// data can fill the declared size (before anything is allocated), then the
+// rows, plain or run-length encoded.
 #include <cstring>
 
 #include "graphics/imagekit/ImageKit.h"
@@ -11,8 +15,23 @@ namespace detail {
 
 namespace {
 
+enum { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
+
 uint32_t le16(const unsigned char *p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
 uint32_t le32(const unsigned char *p) { return le16(p) | (le16(p + 2) << 16); }
+
+// What the file and info headers say.
+struct BmpHeader {
+  uint32_t pixelOffset = 0;  // from the start of the file
+  uint32_t headerSize = 0;   // of the info header
+  long width = 0, height = 0;
+  bool topDown = false;  // rows stored top first (negative height)
+  int bits = 0;
+  int compression = BI_RGB;
+  uint32_t colorsUsed = 0;
+  uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+  size_t paletteEntry = 4;           // bytes per palette entry
+};
 
 // Shift and width of a channel mask, to scale its value to 8 bits.
 struct MaskChannel {
@@ -34,165 +53,178 @@ struct MaskChannel {
   }
 };
 
-// Decodes run-length encoded rows (bits 8 or 4) into palette indices; pixels
-// never written stay at index 0. Stops quietly at the end of the data.
-void decodeRle(const unsigned char *p, size_t n, int bits, int width, int height, std::vector<uint8_t> &indices) {
-  size_t pos = 0;
-  long x = 0, y = 0;  // y counts from the bottom row
-  auto put = [&](uint8_t v) {
-    if (x >= 0 && x < width && y >= 0 && y < height) indices[(size_t)y * (size_t)width + (size_t)x] = v;
-    x++;
-  };
-  while (pos + 1 < n && y < height) {
-    unsigned count = p[pos], value = p[pos + 1];
-    pos += 2;
-    if (count > 0) {
-      for (unsigned i = 0; i < count; i++)
-        put(bits == 8 ? (uint8_t)value : (uint8_t)((i & 1) ? value & 15 : value >> 4));
-    } else if (value == 0) {
-      x = 0;
-      y++;
-    } else if (value == 1) {
-      break;
-    } else if (value == 2) {
-      if (pos + 1 >= n) break;
-      x += p[pos];
-      y += p[pos + 1];
-      pos += 2;
-    } else {
-      size_t bytes = bits == 8 ? value : (value + 1) / 2;
-      if (n - pos < bytes) break;
-      for (unsigned i = 0; i < value; i++) {
-        unsigned b = bits == 8 ? p[pos + i] : p[pos + i / 2];
-        put(bits == 8 ? (uint8_t)b : (uint8_t)((i & 1) ? b & 15 : b >> 4));
-      }
-      pos += (bytes + 1) & ~(size_t)1;  // runs are padded to 16 bits
+// The file header and the info header; false for anything this reader does
+// not know or a header that does not fit the buffer.
+bool readHeader(const unsigned char *data, size_t size, BmpHeader &h) {
+  if (size < 26 || data[0] != 'B' || data[1] != 'M') return false;
+  h.pixelOffset = le32(data + 10);
+  h.headerSize = le32(data + 14);
+  if (h.headerSize < 12 || h.headerSize > size - 14) return false;
+  const unsigned char *info = data + 14;
+  if (h.headerSize == 12) {
+    h.width = (long)le16(info + 4);
+    h.height = (long)le16(info + 6);
+    h.bits = (int)le16(info + 10);
+    h.paletteEntry = 3;
+  } else {
+    if (h.headerSize < 40) return false;
+    h.width = (long)(int32_t)le32(info + 4);
+    h.height = (long)(int32_t)le32(info + 8);
+    h.bits = (int)le16(info + 14);
+    h.compression = (int)le32(info + 16);
+    h.colorsUsed = le32(info + 32);
+    if (h.headerSize >= 52) {
+      h.masks[0] = le32(info + 40);
+      h.masks[1] = le32(info + 44);
+      h.masks[2] = le32(info + 48);
     }
+    if (h.headerSize >= 56) h.masks[3] = le32(info + 52);
+    // BI_BITFIELDS with a plain 40-byte header: the masks follow the header.
+    if (h.compression == BI_BITFIELDS && h.headerSize == 40) {
+      if (size - 14 - 40 < 12) return false;
+      h.masks[0] = le32(info + 40);
+      h.masks[1] = le32(info + 44);
+      h.masks[2] = le32(info + 48);
+    }
+  }
+  h.topDown = h.height < 0;
+  if (h.topDown) h.height = -h.height;
+
+  int bits = h.bits;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  switch (h.compression) {
+    case BI_RGB:
+      break;
+    case BI_RLE8:
+      if (bits != 8 || h.topDown) return false;
+      break;
+    case BI_RLE4:
+      if (bits != 4 || h.topDown) return false;
+      break;
+    case BI_BITFIELDS:
+      if (bits != 16 && bits != 32) return false;
+      break;
+    default:
+      return false;
+  }
+  return h.pixelOffset < size;
+}
+
+// The palette right after the info header, as BGRA with alpha 255; entries
+// the file does not hold stay (0, 0, 0, 0).
+void readPalette(const unsigned char *data, size_t size, const BmpHeader &h, std::vector<uint8_t> &palette) {
+  palette.assign(256 * 4, 0);
+  if (h.bits > 8) return;
+  size_t entries = h.colorsUsed ? h.colorsUsed : (size_t)1 << h.bits;
+  if (entries > 256) entries = 256;
+  size_t start = 14 + (size_t)h.headerSize;
+  for (size_t i = 0; i < entries; i++) {
+    size_t at = start + i * h.paletteEntry;
+    if (at + 3 > size) break;
+    std::memcpy(&palette[i * 4], data + at, 3);
+    palette[i * 4 + 3] = 255;
   }
 }
 
-}  // namespace
+bool isRle(const BmpHeader &h) { return h.compression == BI_RLE8 || h.compression == BI_RLE4; }
 
-bool decodeBmp(const unsigned char *data, size_t size, Image &image) {
-  if (size < 26 || data[0] != 'B' || data[1] != 'M') return false;
-  uint32_t pixelOffset = le32(data + 10);
-  uint32_t headerSize = le32(data + 14);
-  if (headerSize < 12 || headerSize > size - 14) return false;
-  const unsigned char *h = data + 14;
-  long width, height;
-  int bits, compression = 0;
-  uint32_t colorsUsed = 0;
-  uint32_t masks[4] = {0, 0, 0, 0};
-  size_t paletteEntry = 4;
-  if (headerSize == 12) {
-    width = (long)le16(h + 4);
-    height = (long)le16(h + 6);
-    bits = (int)le16(h + 10);
-    paletteEntry = 3;
-  } else {
-    if (headerSize < 40) return false;
-    width = (long)(int32_t)le32(h + 4);
-    height = (long)(int32_t)le32(h + 8);
-    bits = (int)le16(h + 14);
-    compression = (int)le32(h + 16);
-    colorsUsed = le32(h + 32);
-    if (headerSize >= 52) {
-      masks[0] = le32(h + 40);
-      masks[1] = le32(h + 44);
-      masks[2] = le32(h + 48);
-    }
-    if (headerSize >= 56) masks[3] = le32(h + 52);
-    // BI_BITFIELDS with a plain 40-byte header: the masks follow the header.
-    if (compression == 3 && headerSize == 40) {
-      if (size - 14 - 40 < 12) return false;
-      masks[0] = le32(h + 40);
-      masks[1] = le32(h + 44);
-      masks[2] = le32(h + 48);
-    }
+// Bytes per stored row of a plain bitmap (rows are padded to 32 bits).
+size_t rowStride(const BmpHeader &h) { return (((size_t)h.width * (size_t)h.bits + 31) / 32) * 4; }
+
+// Whether n bytes of pixel data can fill the declared size: every plain row
+// must be there; run-length data takes at least one byte per 128 pixels.
+bool dataCanFill(const BmpHeader &h, size_t n) {
+  size_t pixels = (size_t)h.width * (size_t)h.height;
+  if (isRle(h)) return n >= (pixels + 127) / 128;
+  return n / rowStride(h) >= (size_t)h.height;
+}
+
+// Run-length encoded rows (RLE8 or RLE4), bottom row first, straight into the
+// image. Pixels no run writes keep palette entry 0. False when the data ends
+// before the end-of-bitmap mark or the last row.
+bool decodeRleRows(const unsigned char *p, size_t n, const BmpHeader &h, const std::vector<uint8_t> &palette,
+                   Image &image) {
+  int width = (int)h.width, height = (int)h.height;
+  for (int row = 0; row < height; row++) {
+    uint8_t *dst = image.rowFromTop(row);
+    for (int x = 0; x < width; x++) std::memcpy(dst + (size_t)x * 4, &palette[0], 4);
   }
-  bool topDown = height < 0;
-  if (topDown) height = -height;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-  if (compression == 1 && bits != 8) return false;
-  if (compression == 2 && bits != 4) return false;
-  if (compression == 3 && bits != 16 && bits != 32) return false;
-  if (compression < 0 || compression > 3) return false;
-  if (topDown && (compression == 1 || compression == 2)) return false;
-
-  // Palette, right after the header (and the masks of a 40-byte BI_BITFIELDS header).
-  std::vector<uint8_t> palette(256 * 4, 0);
-  if (bits <= 8) {
-    size_t entries = colorsUsed ? colorsUsed : (size_t)1 << bits;
-    if (entries > 256) entries = 256;
-    size_t start = 14 + (size_t)headerSize;
-    for (size_t i = 0; i < entries; i++) {
-      size_t at = start + i * paletteEntry;
-      if (at + 3 > size) break;
-      palette[i * 4 + 0] = data[at];
-      palette[i * 4 + 1] = data[at + 1];
-      palette[i * 4 + 2] = data[at + 2];
-      palette[i * 4 + 3] = 255;
+  bool rle8 = h.compression == BI_RLE8;
+  size_t pos = 0;
+  long x = 0, y = 0;  // y counts from the bottom row
+  auto put = [&](unsigned index) {
+    if (x >= 0 && x < width && y >= 0 && y < height)
+      std::memcpy(image.rowFromTop((int)(height - 1 - y)) + x * 4, &palette[index * 4], 4);
+    x++;
+  };
+  while (y < height) {
+    if (n - pos < 2) return false;
+    unsigned count = p[pos], value = p[pos + 1];
+    pos += 2;
+    if (count > 0) {  // a run of one index (RLE4: two alternating ones)
+      for (unsigned i = 0; i < count; i++) put(rle8 ? value : ((i & 1) ? value & 15 : value >> 4));
+    } else if (value == 0) {  // end of the row
+      x = 0;
+      y++;
+    } else if (value == 1) {  // end of the bitmap
+      return true;
+    } else if (value == 2) {  // move right and up
+      if (n - pos < 2) return false;
+      x += p[pos];
+      y += p[pos + 1];
+      pos += 2;
+    } else {  // value indices stored as they are, padded to 16 bits
+      size_t bytes = rle8 ? value : (value + 1) / 2;
+      if (n - pos < bytes) return false;
+      for (unsigned i = 0; i < value; i++) {
+        unsigned b = rle8 ? p[pos + i] : p[pos + i / 2];
+        put(rle8 ? b : ((i & 1) ? b & 15 : b >> 4));
+      }
+      pos += (bytes + 1) & ~(size_t)1;
+      if (pos > n) pos = n;
     }
   }
-  if (pixelOffset >= size) return false;
-  const unsigned char *p = data + pixelOffset;
-  size_t n = size - pixelOffset;
-  // Plain rows must all be there before anything is allocated.
-  size_t stride = 0;
-  if (compression != 1 && compression != 2 && width > 0 && width <= MAX_SIDE) {
-    stride = (((size_t)width * (size_t)bits + 31) / 32) * 4;
-    if (height <= MAX_SIDE && n / stride < (size_t)height) return false;
-  }
-  if (!image.allocate(width, height)) return false;
-  image.setBitsPerPixel(bits);
+  return true;
+}
 
-  if (compression == 1 || compression == 2) {
-    std::vector<uint8_t> indices((size_t)width * (size_t)height, 0);
-    decodeRle(p, n, bits, (int)width, (int)height, indices);
-    for (long y = 0; y < height; y++) {
-      uint8_t *dst = image.rowFromTop((int)(height - 1 - y));
-      for (long x = 0; x < width; x++) std::memcpy(dst + x * 4, &palette[indices[(size_t)(y * width + x)] * 4u], 4);
-    }
-    return true;
-  }
-
-  if (compression != 3) {
-    if (bits == 16) {
-      masks[0] = 0x7C00;
-      masks[1] = 0x03E0;
-      masks[2] = 0x001F;
-      masks[3] = 0;
-    } else if (bits == 32) {
-      masks[0] = 0x00FF0000;
-      masks[1] = 0x0000FF00;
-      masks[2] = 0x000000FF;
-      masks[3] = 0;  // the fourth byte of plain 32-bit rows is reserved
+// Plain rows: palette indices, 24-bit BGR, or 16/32-bit values split by the
+// channel masks (the default masks when the file gives none).
+void decodePlainRows(const unsigned char *p, const BmpHeader &h, const std::vector<uint8_t> &palette, Image &image) {
+  uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
+  if (h.compression != BI_BITFIELDS) {
+    if (h.bits == 16) {
+      masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F, masks[3] = 0;
+    } else if (h.bits == 32) {
+      // The fourth byte of plain 32-bit rows is reserved.
+      masks[0] = 0x00FF0000, masks[1] = 0x0000FF00, masks[2] = 0x000000FF, masks[3] = 0;
     }
   }
   MaskChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
-  bool hasAlpha = masks[3] != 0 && (bits == 16 || bits == 32);
+  bool hasAlpha = masks[3] != 0 && (h.bits == 16 || h.bits == 32);
   image.setAlpha(hasAlpha);
 
+  long width = h.width, height = h.height;
+  size_t stride = rowStride(h);
   for (long row = 0; row < height; row++) {
     const unsigned char *src = p + (size_t)row * stride;
-    uint8_t *dst = image.rowFromTop((int)(topDown ? row : height - 1 - row));
+    uint8_t *dst = image.rowFromTop((int)(h.topDown ? row : height - 1 - row));
     for (long x = 0; x < width; x++, dst += 4) {
-      if (bits <= 8) {
+      if (h.bits <= 8) {
         unsigned index;
-        if (bits == 8)
+        if (h.bits == 8)
           index = src[x];
-        else if (bits == 4)
+        else if (h.bits == 4)
           index = (src[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
         else
           index = (src[x / 8] >> (7 - (x & 7))) & 1;
         std::memcpy(dst, &palette[index * 4], 4);
-      } else if (bits == 24) {
+      } else if (h.bits == 24) {
         dst[0] = src[x * 3];
         dst[1] = src[x * 3 + 1];
         dst[2] = src[x * 3 + 2];
         dst[3] = 255;
       } else {
-        uint32_t v = bits == 16 ? le16(src + x * 2) : le32(src + x * 4);
+        uint32_t v = h.bits == 16 ? le16(src + x * 2) : le32(src + x * 4);
         dst[0] = blue.get(v);
         dst[1] = green.get(v);
         dst[2] = red.get(v);
@@ -200,6 +232,23 @@ bool decodeBmp(const unsigned char *data, size_t size, Image &image) {
       }
     }
   }
+}
+
+}  // namespace
+
+bool decodeBmp(const unsigned char *data, size_t size, Image &image) {
+  BmpHeader h;
+  if (!readHeader(data, size, h)) return false;
+  if (!image.checkSize(h.width, h.height)) return false;
+  std::vector<uint8_t> palette;
+  readPalette(data, size, h, palette);
+  const unsigned char *pixels = data + h.pixelOffset;
+  size_t n = size - h.pixelOffset;
+  if (!dataCanFill(h, n)) return false;
+  if (!image.allocate(h.width, h.height)) return false;
+  image.setBitsPerPixel(h.bits);
+  if (isRle(h)) return decodeRleRows(pixels, n, h, palette, image);
+  decodePlainRows(pixels, h, palette, image);
   return true;
 }
 

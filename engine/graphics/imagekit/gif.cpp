@@ -1,7 +1,8 @@
 // GIF through giflib: the first image of the file, drawn at its place on the
 // logical screen (transparent where it does not cover it), interlacing undone,
 // the transparent colour of its graphic control block as alpha 0. Records are
-// read one by one so that no image larger than the kit's limit is ever allocated.
+// read one by one so that no image larger than the kit's limits is ever
+// allocated, and the picture is made once the first row has decoded.
 #include <gif_lib.h>
 
 #include <cstring>
@@ -54,22 +55,24 @@ bool readFirstImage(GifFileType *gif, Image &image) {
         screenW = desc.Left + desc.Width;
         screenH = desc.Top + desc.Height;
       }
-      if (desc.Width > MAX_SIDE || desc.Height > MAX_SIDE) {
-        image.allocate(MAX_SIDE + 1, 1);  // marks the image as oversized
-        return false;
-      }
+      if (!image.checkSize(desc.Width, desc.Height) || !image.checkSize(screenW, screenH)) return false;
+
+      std::vector<GifPixelType> line((size_t)desc.Width);
+      // The first row decodes before the picture is made.
+      if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
       if (!image.allocate(screenW, screenH)) return false;
       image.setBitsPerPixel(map->BitsPerPixel);
       image.setAlpha(transparent >= 0);
 
-      std::vector<GifPixelType> line((size_t)desc.Width);
       // Row order: plain, or the four passes of an interlaced image.
       static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
       int passes = desc.Interlace ? 4 : 1;
+      bool lineRead = true;
       for (int pass = 0; pass < passes; pass++) {
         int first = desc.Interlace ? start[pass] : 0, stride = desc.Interlace ? step[pass] : 1;
         for (int row = first; row < desc.Height; row += stride) {
-          if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
+          if (!lineRead && DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
+          lineRead = false;
           long y = (long)desc.Top + row;
           if (y < 0 || y >= screenH) continue;
           uint8_t *dst = image.rowFromTop((int)y);

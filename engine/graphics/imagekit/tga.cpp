@@ -112,12 +112,13 @@ bool decodeTga(const unsigned char *data, size_t size, Image &image) {
     pos += mapBytes;
   }
   if (pos > size) return false;
+  if (!image.checkSize(width, height)) return false;
   int bytesPerPixel = (depth + 7) / 8;
   // The pixel data must be able to cover the image before anything is
   // allocated: a run packet covers at most 128 pixels.
   size_t pixels = (size_t)width * (size_t)height;
   size_t needed = rle ? (pixels + 127) / 128 * (size_t)(1 + bytesPerPixel) : pixels * (size_t)bytesPerPixel;
-  if (width <= MAX_SIDE && height <= MAX_SIDE && size - pos < needed) return false;
+  if (size - pos < needed) return false;
   if (!image.allocate(width, height)) return false;
 
   bool alpha = depth == 32 && (descriptor & 0x0F) != 0;

@@ -22,7 +22,12 @@
 //                        queue is otherwise empty, until it is validated
 //   focus gained / lost  WM_ACTIVATEAPP with wParam 1 / 0
 //   joystick             MM_JOYnMOVE, MM_JOYnBUTTONDOWN / UP to the window
-//                        that captured it
+//                        that captured it; a move still queued behind no
+//                        other message of its joystick takes the new position
+//                        instead of a new move (as mouse moves are coalesced)
+//
+// A full queue drops new messages, except WM_CLOSE and WM_QUIT: a flood of
+// input never keeps a program from being closed.
 #include <deque>
 
 #include "platform/sdl/SdlPlatform.h"
@@ -34,7 +39,7 @@ static std::deque<Message> &s_queue = *new std::deque<Message>();
 static const size_t kQueueLimit = 10000;  // a full queue drops new messages
 
 static void post(const Message &m) {
-  if (s_queue.size() < kQueueLimit) s_queue.push_back(m);
+  if (s_queue.size() < kQueueLimit || m.message == WM_CLOSE || m.message == WM_QUIT) s_queue.push_back(m);
 }
 
 static void post(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -200,7 +205,19 @@ static void takeJoystick(const SDL_Event &e) {
   uintptr_t buttons = state.buttons & 0x0F;
   intptr_t position = makeLParam((int)state.x, (int)state.y);
   if (e.type == SDL_JOYAXISMOTION) {
-    if (e.jaxis.axis <= 1) post(window, MM_JOY1MOVE + (uint32_t)slot, buttons, position);
+    if (e.jaxis.axis > 1) return;
+    uint32_t move = MM_JOY1MOVE + (uint32_t)slot;
+    uint32_t down = MM_JOY1BUTTONDOWN + (uint32_t)slot, up = MM_JOY1BUTTONUP + (uint32_t)slot;
+    // The latest queued message of this joystick: a move takes the new
+    // position; after a button message the move keeps its place in order.
+    for (auto it = s_queue.rbegin(); it != s_queue.rend(); ++it) {
+      if (it->window != window || (it->message != move && it->message != down && it->message != up)) continue;
+      if (it->message != move) break;
+      it->wParam = buttons;
+      it->lParam = position;
+      return;
+    }
+    post(window, move, buttons, position);
     return;
   }
   if (e.jbutton.button >= 4) return;

@@ -84,7 +84,9 @@ KPlatformWindow *createWindow(const WindowDesc &desc) {
   if (desc.width <= 0 || desc.height <= 0) return nullptr;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (desc.style == STYLE_POPUP) flags |= SDL_WINDOW_BORDERLESS;
-  int x = desc.style == STYLE_POPUP ? 0 : (int)SDL_WINDOWPOS_CENTERED;
+  // Centred: a popup window is full screen while a display mode is set, and
+  // without one (the mode change failed) it stays centred on the desktop.
+  int x = (int)SDL_WINDOWPOS_CENTERED;
   int y = x;
   const char *title = desc.title ? desc.title : "";
 

@@ -1,6 +1,7 @@
 // DirectoryList: the files of one folder whose names match a wildcard pattern
 // ('*' and '?'), found with opendir/readdir and fnmatch on the pattern's last
-// component. The folder part may use '/' or '\'. POSIX only.
+// component; as on Windows, a final ".*" also matches names without it, so
+// "*.*" matches every name. The folder part may use '/' or '\'. POSIX only.
 #pragma once
 
 #include <string>

@@ -2,7 +2,13 @@
 // on broken copies of them, and its writers.
 #include "graphics/imagekit/ImageKit.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +19,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "KPictureBudget.h"
+#include "support/Deadline.h"
 
 namespace {
 
@@ -174,9 +183,21 @@ TEST(ImageKitDecode, PixelsOutsideTheImageReadAsZero) {
   }
 }
 
+bool samePixels(const kengine::imagekit::Image &a, const kengine::imagekit::Image &b) {
+  if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.hasAlpha() != b.hasAlpha()) return false;
+  for (int y = 0; y < a.getHeight(); y++)
+    for (int x = 0; x < a.getWidth(); x++) {
+      kengine::imagekit::Pixel p = a.getPixel(x, y, true), q = b.getPixel(x, y, true);
+      if (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) return false;
+    }
+  return true;
+}
+
 // Every prefix of every fixture, random garbage, garbage behind a valid
 // signature and random byte flips: each gives an empty image or one of the
-// fixture's size, never a crash or a read outside the buffer (ASan run).
+// fixture's size, never a crash or a read outside the buffer (ASan run). A
+// file cut short is never padded with filler: each prefix decodes to nothing
+// or to exactly the whole file's picture.
 TEST(ImageKitDecode, BrokenFilesNeverCrash) {
   const char *files[] = {
       "pic.png",      "pic_rgba.png", "pic_pal_trns.png", "pic_16.png",         "pic_interlaced.png", "pic.bmp",
@@ -188,7 +209,9 @@ TEST(ImageKitDecode, BrokenFilesNeverCrash) {
     SCOPED_TRACE(file);
     std::vector<unsigned char> good = readFile(file);
     int format = formatOf(file);
-    auto check = [&](const std::vector<unsigned char> &bytes) {
+    kengine::imagekit::Image full(good.data(), good.size(), format);
+    ASSERT_GT(full.getWidth(), 0);
+    auto check = [&](const std::vector<unsigned char> &bytes, bool prefix) {
       // A copy of exactly the size, so that ASan sees any read beyond it.
       unsigned char *copy = (unsigned char *)std::malloc(bytes.size() ? bytes.size() : 1);
       if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
@@ -197,21 +220,24 @@ TEST(ImageKitDecode, BrokenFilesNeverCrash) {
       bool whole = image.getWidth() > 0 && image.getHeight() > 0;
       EXPECT_TRUE(empty || whole);
       if (whole) image.getPixel(image.getWidth() - 1, image.getHeight() - 1, true);
+      if (prefix && whole) {
+        EXPECT_TRUE(samePixels(image, full)) << "cut to " << bytes.size() << " bytes";
+      }
       std::free(copy);
     };
-    for (size_t n = 0; n < good.size(); n++) check(std::vector<unsigned char>(good.begin(), good.begin() + n));
+    for (size_t n = 0; n < good.size(); n++) check(std::vector<unsigned char>(good.begin(), good.begin() + n), true);
     for (int i = 0; i < 50; i++) {
       std::vector<unsigned char> garbage(1 + random() % 2000);
       for (unsigned char &c : garbage) c = (unsigned char)random();
-      check(garbage);
+      check(garbage, false);
       // The format's own signature in front of the garbage.
       std::copy(good.begin(), good.begin() + std::min<size_t>({good.size(), garbage.size(), 18}), garbage.begin());
-      check(garbage);
+      check(garbage, false);
     }
     for (int i = 0; i < 300; i++) {
       std::vector<unsigned char> flipped = good;
       for (int k = 0; k < 4; k++) flipped[random() % flipped.size()] ^= (unsigned char)(1u << (random() % 8));
-      check(flipped);
+      check(flipped, false);
     }
   }
 }
@@ -238,6 +264,44 @@ void put32be(std::vector<unsigned char> &v, size_t at, uint32_t x) {
   for (int i = 0; i < 4; i++) v[at + i] = (unsigned char)(x >> (24 - 8 * i));
 }
 
+// A fixture whose header (and, for GIF, first image) declares another size.
+std::vector<unsigned char> withDeclaredSize(const char *file, uint32_t width, uint32_t height) {
+  std::vector<unsigned char> bytes = readFile(file);
+  int format = formatOf(file);
+  if (format == kengine::imagekit::FORMAT_PNG) {
+    put32be(bytes, 16, width);
+    put32be(bytes, 20, height);
+    put32be(bytes, 29, crc32(&bytes[12], 17));
+  } else if (format == kengine::imagekit::FORMAT_BMP) {
+    put32le(bytes, 18, width);
+    put32le(bytes, 22, height);
+  } else if (format == kengine::imagekit::FORMAT_TGA) {
+    put16le(bytes, 12, width);
+    put16le(bytes, 14, height);
+  } else if (format == kengine::imagekit::FORMAT_JPG) {
+    size_t sof = 2;
+    while (sof + 9 < bytes.size() && !(bytes[sof] == 0xFF && (bytes[sof + 1] == 0xC0 || bytes[sof + 1] == 0xC2)))
+      sof += 2 + ((bytes[sof + 2] << 8) | bytes[sof + 3]);
+    if (sof + 9 >= bytes.size()) return {};
+    bytes[sof + 5] = (unsigned char)(height >> 8), bytes[sof + 6] = (unsigned char)height;
+    bytes[sof + 7] = (unsigned char)(width >> 8), bytes[sof + 8] = (unsigned char)width;
+  } else {
+    // The logical screen and the first image descriptor.
+    put16le(bytes, 6, width);
+    put16le(bytes, 8, height);
+    size_t p = 13 + ((bytes[10] & 0x80) ? 3u * (2u << (bytes[10] & 7)) : 0u);
+    while (bytes[p] == 0x21) {
+      p += 2;
+      while (bytes[p]) p += bytes[p] + 1u;
+      p++;
+    }
+    if (bytes[p] != 0x2C) return {};
+    put16le(bytes, p + 5, width);
+    put16le(bytes, p + 7, height);
+  }
+  return bytes;
+}
+
 // Files whose header declares a size beyond the kit's limit, or one whose
 // width x height overflows: empty and marked oversized, nothing allocated.
 TEST(ImageKitDecode, HugeDimensionsAreRefused) {
@@ -251,57 +315,127 @@ TEST(ImageKitDecode, HugeDimensionsAreRefused) {
                {"pic.gif", 65535, 65535}, {"pic.gif", 20000, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-    std::vector<unsigned char> bytes = readFile(c.file);
-    int format = formatOf(c.file);
-    if (format == kengine::imagekit::FORMAT_PNG) {
-      put32be(bytes, 16, c.width);
-      put32be(bytes, 20, c.height);
-      put32be(bytes, 29, crc32(&bytes[12], 17));
-    } else if (format == kengine::imagekit::FORMAT_BMP) {
-      put32le(bytes, 18, c.width);
-      put32le(bytes, 22, c.height);
-    } else if (format == kengine::imagekit::FORMAT_TGA) {
-      put16le(bytes, 12, c.width);
-      put16le(bytes, 14, c.height);
-    } else if (format == kengine::imagekit::FORMAT_JPG) {
-      size_t sof = 2;
-      while (sof + 4 < bytes.size() && !(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC0))
-        sof += 2 + ((bytes[sof + 2] << 8) | bytes[sof + 3]);
-      ASSERT_LT(sof + 9, bytes.size());
-      bytes[sof + 5] = (unsigned char)(c.height >> 8), bytes[sof + 6] = (unsigned char)c.height;
-      bytes[sof + 7] = (unsigned char)(c.width >> 8), bytes[sof + 8] = (unsigned char)c.width;
-    } else {
-      // The logical screen and the first image descriptor.
-      put16le(bytes, 6, c.width);
-      put16le(bytes, 8, c.height);
-      size_t p = 13 + ((bytes[10] & 0x80) ? 3u * (2u << (bytes[10] & 7)) : 0u);
-      while (bytes[p] == 0x21) {
-        p += 2;
-        while (bytes[p]) p += bytes[p] + 1u;
-        p++;
-      }
-      ASSERT_EQ(bytes[p], 0x2C);
-      put16le(bytes, p + 5, c.width);
-      put16le(bytes, p + 7, c.height);
-    }
-    kengine::imagekit::Image image(bytes.data(), bytes.size(), format);
+    std::vector<unsigned char> bytes = withDeclaredSize(c.file, c.width, c.height);
+    ASSERT_FALSE(bytes.empty());
+    kengine::imagekit::Image image(bytes.data(), bytes.size(), formatOf(c.file));
     EXPECT_EQ(image.getWidth(), 0);
     EXPECT_EQ(image.getHeight(), 0);
     EXPECT_TRUE(image.isOversized());
   }
 }
 
+// How much the peak memory of a child process grows while it decodes, in MiB
+// (at most 255); -1 when the child did not end in time.
+int decodingPeakGrowthMiB(const std::vector<unsigned char> &bytes, int format) {
+  return testsupport::runWithDeadline(
+      [&] {
+        struct rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        { kengine::imagekit::Image image(bytes.data(), bytes.size(), format); }
+        getrusage(RUSAGE_SELF, &after);
+        long grown = (after.ru_maxrss - before.ru_maxrss) / 1024;
+        return (int)std::min(grown, 255L);
+      },
+      60);
+}
+
+// A few hundred bytes declaring a large picture: the decoders find the data
+// missing before they make the picture (raw formats: before anything is
+// allocated), and never hand out a picture of filler. Sizes beyond the
+// decoded-picture budget are refused as oversized.
+TEST(ImageKitDecode, AFewBytesNeverCostAPictureOfTheirDeclaredSize) {
+  const char *files[] = {"pic.png",      "pic_interlaced.png", "pic_16.png",   "pic.jpg",
+                         "pic_grey.jpg", "pic_cmyk.jpg",       "pic.gif",      "pic_interlaced.gif",
+                         "pic.bmp",      "pic_rle8.bmp",       "pic_rle4.bmp", "pic.tga",
+                         "pic_rle.tga"};
+  const struct {
+    uint32_t width, height;
+    bool oversized;
+  } sizes[] = {{8000, 8000, false}, {16384, 16384, true}, {15420, 8193, true}};
+  for (const char *file : files) {
+    for (const auto &size : sizes) {
+      SCOPED_TRACE(std::string(file) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+      std::vector<unsigned char> bytes = withDeclaredSize(file, size.width, size.height);
+      ASSERT_FALSE(bytes.empty());
+      kengine::imagekit::Image image(bytes.data(), bytes.size(), formatOf(file));
+      EXPECT_EQ(image.getWidth(), 0);
+      EXPECT_EQ(image.isOversized(), size.oversized);
+      int growth = decodingPeakGrowthMiB(bytes, formatOf(file));
+      EXPECT_GE(growth, 0);
+      EXPECT_LT(growth, 32);
+    }
+  }
+}
+
+// Every input the fuzzers or reviews found for the kit costs little memory.
+TEST(ImageKitDecode, RegressionInputsOfTheFuzzersCostLittleMemory) {
+  const struct {
+    const char *folder;
+    int format;
+  } formats[] = {{"png", kengine::imagekit::FORMAT_PNG},
+                 {"jpeg", kengine::imagekit::FORMAT_JPG},
+                 {"gif", kengine::imagekit::FORMAT_GIF},
+                 {"bmp", kengine::imagekit::FORMAT_BMP},
+                 {"tga", kengine::imagekit::FORMAT_TGA}};
+  int files = 0;
+  for (const auto &f : formats) {
+    std::string folder = std::string(KENGINE_SOURCE_DIR) + "/fuzz/corpus/" + f.folder + "/regressions";
+    DIR *dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr) << folder;
+    while (dirent *entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      SCOPED_TRACE(entry->d_name);
+      std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
+      std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      int growth = decodingPeakGrowthMiB(bytes, f.format);
+      EXPECT_GE(growth, 0);
+      EXPECT_LT(growth, 32);
+      files++;
+    }
+    closedir(dir);
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST(ImageKitDecode, CorruptJpegDataFailsInsteadOfDecodingToGrey) {
+  std::vector<unsigned char> bytes = readFile("pic.jpg");
+  // A marker in the middle of the entropy-coded data of the scan.
+  size_t sos = 2;
+  while (sos + 4 < bytes.size() && !(bytes[sos] == 0xFF && bytes[sos + 1] == 0xDA))
+    sos += 2 + ((bytes[sos + 2] << 8) | bytes[sos + 3]);
+  ASSERT_LT(sos + 4, bytes.size());
+  size_t data = sos + 2 + ((bytes[sos + 2] << 8) | bytes[sos + 3]);
+  ASSERT_LT(data + 40, bytes.size());
+  bytes[data + 20] = 0xFF;
+  bytes[data + 21] = 0xD9;  // end of image, far too early
+  kengine::imagekit::Image image(bytes.data(), bytes.size(), kengine::imagekit::FORMAT_JPG);
+  EXPECT_EQ(image.getWidth(), 0);
+}
+
+TEST(ImageKitDecode, TheDecodedPictureBudgetIsTheProgramsToSet) {
+  EXPECT_EQ(getDecodedPictureBudget(), (size_t)256 << 20);
+  const char *files[] = {"pic.png", "pic.jpg", "pic.gif", "pic.bmp", "pic_rle.tga"};
+  for (const char *file : files) {
+    SCOPED_TRACE(file);
+    std::vector<unsigned char> bytes = readFile(file);
+    setDecodedPictureBudget((size_t)W * H * 4);
+    EXPECT_EQ(kengine::imagekit::Image(bytes.data(), bytes.size(), formatOf(file)).getWidth(), W);
+    setDecodedPictureBudget((size_t)W * H * 4 - 1);
+    kengine::imagekit::Image refused(bytes.data(), bytes.size(), formatOf(file));
+    EXPECT_EQ(refused.getWidth(), 0);
+    EXPECT_TRUE(refused.isOversized());
+    setDecodedPictureBudget(0);  // back to the default
+  }
+  EXPECT_EQ(getDecodedPictureBudget(), (size_t)256 << 20);
+}
+
 TEST(ImageKitDecode, LargeSizeWithoutTheDataFailsQuietly) {
-  // 16000 x 16000 declared, a few bytes present: refused before allocating.
-  std::vector<unsigned char> bmp = readFile("pic.bmp");
-  put32le(bmp, 18, 16000);
-  put32le(bmp, 22, 16000);
+  // 8000 x 8000 declared (within the budget), a few bytes present: refused before allocating.
+  std::vector<unsigned char> bmp = withDeclaredSize("pic.bmp", 8000, 8000);
   kengine::imagekit::Image a(bmp.data(), bmp.size(), kengine::imagekit::FORMAT_BMP);
   EXPECT_EQ(a.getWidth(), 0);
   EXPECT_FALSE(a.isOversized());
-  std::vector<unsigned char> tga = readFile("pic_rle.tga");
-  put16le(tga, 12, 16000);
-  put16le(tga, 14, 16000);
+  std::vector<unsigned char> tga = withDeclaredSize("pic_rle.tga", 8000, 8000);
   kengine::imagekit::Image b(tga.data(), tga.size(), kengine::imagekit::FORMAT_TGA);
   EXPECT_EQ(b.getWidth(), 0);
 }
@@ -395,10 +529,99 @@ TEST_F(ImageKitWrite, FailuresAreReported) {
   EXPECT_NE(access(path.c_str(), F_OK), 0);
   EXPECT_FALSE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_PNG, nullptr, W, H));
   EXPECT_FALSE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_PNG, m_pixels.data(), 0, H));
-  // A device that is full: the file is not complete, the writer says so.
-  if (access("/dev/full", W_OK) == 0) {
-    EXPECT_FALSE(kengine::imagekit::saveImage("/dev/full", kengine::imagekit::FORMAT_TGA, m_pixels.data(), W, H));
+}
+
+TEST_F(ImageKitWrite, AFileIsReplacedOnlyWhenTheNewOneIsComplete) {
+  std::string path = m_dir + "/shot.png";
+  ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_PNG, m_pixels.data(), W, H));
+  std::vector<unsigned char> first = slurp(path);
+  // Written again in another format: the whole file is the new one.
+  ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_TGA, m_pixels.data(), W, H));
+  EXPECT_EQ(slurp(path).size(), 18u + W * H * 4);
+  // Through a symbolic link: the link stays, the file it names is replaced.
+  std::string link = m_dir + "/link.tga";
+  ASSERT_EQ(symlink("shot.png", link.c_str()), 0);
+  ASSERT_TRUE(kengine::imagekit::saveImage(link.c_str(), kengine::imagekit::FORMAT_PNG, m_pixels.data(), W, H));
+  struct stat info;
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(slurp(path), first);
+  // No temporary file is left beside them.
+  EXPECT_EQ(std::system(("test $(ls -A '" + m_dir + "' | wc -l) -eq 2").c_str()), 0);
+}
+
+TEST_F(ImageKitWrite, FifosDevicesAndFoldersAreNeverWritten) {
+  std::string fifo = m_dir + "/fifo.tga";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string folder = m_dir + "/folder.tga";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  std::string nullLink = m_dir + "/null.tga";
+  ASSERT_EQ(symlink("/dev/null", nullLink.c_str()), 0);
+  for (const std::string &path : {fifo, folder, nullLink, std::string("/dev/null"), std::string("/dev/full")}) {
+    SCOPED_TRACE(path);
+    // Opened for writing, a FIFO without a reader would wait for one.
+    int written = testsupport::runWithDeadline(
+        [&] { return kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_TGA, m_pixels.data(), W, H) ? 1 : 0; }, 10);
+    EXPECT_EQ(written, 0);
   }
+  struct stat info;
+  ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(lstat(nullLink.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// Makes a 64 KiB file system (tmpfs) at folder, in a mount namespace of this
+// process alone; false when the system does not allow it.
+bool mountSmallFileSystem(const std::string &folder) {
+  if (unshare(CLONE_NEWNS) != 0) {
+    // Not privileged: a user namespace of our own gives the right to mount.
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    auto writeTo = [](const char *file, const std::string &text) {
+      int fd = open(file, O_WRONLY);
+      bool ok = fd >= 0 && write(fd, text.data(), text.size()) == (ssize_t)text.size();
+      if (fd >= 0) close(fd);
+      return ok;
+    };
+    writeTo("/proc/self/setgroups", "deny");
+    if (!writeTo("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !writeTo("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  return mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+}
+
+TEST_F(ImageKitWrite, AFullDiskLeavesNothingBehindAndTheOldFileAsItWas) {
+  std::string folder = m_dir + "/small";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  // 200 x 100 pixels: 80 KB as TGA, more than the file system holds.
+  std::vector<unsigned char> big((size_t)200 * 100 * 4, 0x5A);
+  enum { kOk, kNoFileSystem, kWrittenAnyway, kOldFileChanged, kLeftovers, kSmallNotWritten };
+  int result = testsupport::runWithDeadline(
+      [&] {
+        if (!mountSmallFileSystem(folder)) return (int)kNoFileSystem;
+        std::string old = folder + "/shot.tga", fresh = folder + "/new.tga";
+        std::string oldContent(10000, 'o');
+        FILE *f = fopen(old.c_str(), "wb");
+        if (!f || fwrite(oldContent.data(), 1, oldContent.size(), f) != oldContent.size() || fclose(f) != 0)
+          return (int)kNoFileSystem;
+        if (kengine::imagekit::saveImage(old.c_str(), kengine::imagekit::FORMAT_TGA, big.data(), 200, 100)) return (int)kWrittenAnyway;
+        if (kengine::imagekit::saveImage(fresh.c_str(), kengine::imagekit::FORMAT_BMP, big.data(), 200, 100)) return (int)kWrittenAnyway;
+        std::ifstream in(old, std::ios::binary);
+        std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (now != oldContent) return (int)kOldFileChanged;
+        if (access(fresh.c_str(), F_OK) == 0 || std::system(("test $(ls -A '" + folder + "' | wc -l) -eq 1").c_str()))
+          return (int)kLeftovers;
+        // What fits is written.
+        if (!kengine::imagekit::saveImage(old.c_str(), kengine::imagekit::FORMAT_TGA, big.data(), 20, 10)) return (int)kSmallNotWritten;
+        return (int)kOk;
+      },
+      30);
+  if (result == kNoFileSystem) GTEST_SKIP() << "cannot make a small file system here (tmpfs in a mount namespace)";
+  EXPECT_EQ(result, kOk);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// The decode-by-name path of every picture: the input's first line is the
+// file name (its extensions pick the decoder, anywhere in the name), the
+// rest is the file. Decoded from memory, and from a file through the file
+// access layer both as OpenGL (name lower-cased, GIF known) and as the
+// software device (name as given) pictures read it.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "../FuzzSupport.h"
+#include "graphics/PictureDecoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const uint8_t *end = (const uint8_t *)memchr(data, '\n', size < 64 ? size : 64);
+  if (!end) return 0;
+  std::string name((const char *)data, (size_t)(end - data));
+  const uint8_t *bytes = end + 1;
+  size_t count = size - (size_t)(bytes - data);
+  kengine::picturedecoder::decodeImageMemory(name.c_str(), bytes, count);
+
+  // The same name as a file: folders and NULs are no part of it here.
+  std::string fileName = "f";
+  for (char c : name) fileName += (c == '/' || c == 0) ? '_' : c;
+  std::string path = fuzzsupport::writeScratchFile(fileName, bytes, count);
+  kengine::picturedecoder::decodeImageFile(path.c_str(), true, true);
+  kengine::picturedecoder::decodeImageFile(path.c_str(), false, false);
+  remove(path.c_str());
+  return 0;
+}
