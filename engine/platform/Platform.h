@@ -11,7 +11,7 @@
 #include "platform/WinMessages.h"
 
 struct KPlatformWindow;  // the native window behind the engine's KWindowHandle
-struct KPlatformSound;  // a decoded sound, owned by the platform layer
+struct KPlatformSound;   // a decoded sound, owned by the platform layer
 
 namespace kengine::platform {
 

@@ -2,8 +2,8 @@
 
 #include <ft2build.h>
 
-#include "graphics/PictureMaker.h"
 #include "KGraphic.h"
+#include "graphics/PictureMaker.h"
 #include "graphics/imagekit/ImageKit.h"
 #include FT_FREETYPE_H
 #include FT_BITMAP_H

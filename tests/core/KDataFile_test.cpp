@@ -9,8 +9,8 @@
 #include <string>
 
 #include "KIniFile.h"
-#include "support/TestFiles.h"
 #include "support/Deadline.h"
+#include "support/TestFiles.h"
 
 using testfiles::readAll;
 using testfiles::TempFolder;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "KSysTools.h"
-#include "support/TestFiles.h"
 #include "support/Deadline.h"
+#include "support/TestFiles.h"
 
 using testfiles::exists;
 using testfiles::readFile;

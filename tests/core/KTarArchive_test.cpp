@@ -12,8 +12,8 @@
 
 #include "KIniFile.h"
 #include "KSysTools.h"
-#include "support/TestFiles.h"
 #include "support/Deadline.h"
+#include "support/TestFiles.h"
 
 using testfiles::readAll;
 using testfiles::TempFolder;

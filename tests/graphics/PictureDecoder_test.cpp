@@ -69,7 +69,8 @@ TEST(PictureDecoder, MemoryUsesFourExtensionsAndKeepsCase) {
   EXPECT_EQ(kengine::picturedecoder::decodeImageMemory("a.gif", bytes.data(), bytes.size()), nullptr);
   EXPECT_EQ(kengine::picturedecoder::decodeImageMemory("a.png", nullptr, 10), nullptr);
   // ".tga" and then ".png" match: the later one wins.
-  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageMemory("a.tga.png", bytes.data(), bytes.size());
+  std::unique_ptr<kengine::imagekit::Image> image =
+      kengine::picturedecoder::decodeImageMemory("a.tga.png", bytes.data(), bytes.size());
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->getWidth(), 20);
 }

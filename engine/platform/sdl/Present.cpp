@@ -20,8 +20,7 @@ static Uint32 sdlFormatOf(PixelLayout layout) {
   }
 }
 
-bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch,
-                   PixelLayout layout) {
+bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch, PixelLayout layout) {
   if (!window || !isWindow(window) || !window->sdl || !pixels || width <= 0 || height <= 0) return false;
   // The window surface straight in shared memory: without this SDL may put
   // an OpenGL renderer behind it, which costs more than the whole frame.

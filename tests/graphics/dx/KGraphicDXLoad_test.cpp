@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/DXFixture.h"
 #include "graphics/imagekit/ImageKit.h"
+#include "support/DXFixture.h"
 
 using namespace kengine::softdevice;
 

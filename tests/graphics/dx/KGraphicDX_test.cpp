@@ -1,9 +1,9 @@
 #include <cmath>
 #include <memory>
 
-#include "support/DXFixture.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
+#include "support/DXFixture.h"
 
 using namespace kengine::softdevice;
 

@@ -561,7 +561,11 @@ TEST_F(ImageKitWrite, FifosDevicesAndFoldersAreNeverWritten) {
     SCOPED_TRACE(path);
     // Opened for writing, a FIFO without a reader would wait for one.
     int written = testsupport::runWithDeadline(
-        [&] { return kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_TGA, m_pixels.data(), W, H) ? 1 : 0; }, 10);
+        [&] {
+          return kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_TGA, m_pixels.data(), W, H) ? 1
+                                                                                                                  : 0;
+        },
+        10);
     EXPECT_EQ(written, 0);
   }
   struct stat info;
@@ -608,15 +612,18 @@ TEST_F(ImageKitWrite, AFullDiskLeavesNothingBehindAndTheOldFileAsItWas) {
         FILE *f = fopen(old.c_str(), "wb");
         if (!f || fwrite(oldContent.data(), 1, oldContent.size(), f) != oldContent.size() || fclose(f) != 0)
           return (int)kNoFileSystem;
-        if (kengine::imagekit::saveImage(old.c_str(), kengine::imagekit::FORMAT_TGA, big.data(), 200, 100)) return (int)kWrittenAnyway;
-        if (kengine::imagekit::saveImage(fresh.c_str(), kengine::imagekit::FORMAT_BMP, big.data(), 200, 100)) return (int)kWrittenAnyway;
+        if (kengine::imagekit::saveImage(old.c_str(), kengine::imagekit::FORMAT_TGA, big.data(), 200, 100))
+          return (int)kWrittenAnyway;
+        if (kengine::imagekit::saveImage(fresh.c_str(), kengine::imagekit::FORMAT_BMP, big.data(), 200, 100))
+          return (int)kWrittenAnyway;
         std::ifstream in(old, std::ios::binary);
         std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (now != oldContent) return (int)kOldFileChanged;
         if (access(fresh.c_str(), F_OK) == 0 || std::system(("test $(ls -A '" + folder + "' | wc -l) -eq 1").c_str()))
           return (int)kLeftovers;
         // What fits is written.
-        if (!kengine::imagekit::saveImage(old.c_str(), kengine::imagekit::FORMAT_TGA, big.data(), 20, 10)) return (int)kSmallNotWritten;
+        if (!kengine::imagekit::saveImage(old.c_str(), kengine::imagekit::FORMAT_TGA, big.data(), 20, 10))
+          return (int)kSmallNotWritten;
         return (int)kOk;
       },
       30);
