@@ -125,7 +125,7 @@ bool KMesh3D::saveBinary(const char *fileName) {
   if (m_faces.empty() || !fileName) return false;
   std::string bytes;
   if (!encodeBinary(binaryTag(), m_textureName, m_vertices, m_faces, &bytes)) return false;
-  FILE *file = fopen(fileName, "wb");
+  FILE *file = fopen(nativePath(fileName).c_str(), "wb");
   if (!file) return false;
   bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   written = fclose(file) == 0 && written;

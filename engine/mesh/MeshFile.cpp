@@ -6,9 +6,16 @@
 
 namespace kengine::mesh {
 
+std::string nativePath(const char *fileName) {
+  std::string path = fileName;
+  for (char &c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
 bool readWholeFile(const char *fileName, std::string *content) {
   content->clear();
-  FILE *file = fopen(fileName, "rb");
+  FILE *file = fopen(nativePath(fileName).c_str(), "rb");
   if (!file) return false;
   // Read to the end rather than trusting a size: a folder opens but cannot
   // be read, and a file may change while it is read.

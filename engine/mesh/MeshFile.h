@@ -7,6 +7,9 @@
 
 namespace kengine::mesh {
 
+// The name as this system opens it: folders named with '\' as written on Windows use '/'.
+std::string nativePath(const char *fileName);
+
 // Reads the whole file; false when it cannot be opened or read.
 bool readWholeFile(const char *fileName, std::string *content);
 
