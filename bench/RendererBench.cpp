@@ -20,13 +20,14 @@
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KGraphicDX.h"
-#include "dx/KGameWindowDX.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 #include "window/dx/DXView.h"
+#include "window/dx/DXWindowDevices.h"
 
-namespace sd = softdevice;
+namespace sd = kengine::softdevice;
 
 namespace {
 
@@ -405,9 +406,9 @@ int main(int argc, char **argv) {
     sd::Device *device = nullptr;
     dd.createSurface(d, &back);
     dd.createDevice(sd::DEVICE_RGB, back, &device);
-    KGraphicDX::setDirectXDevice(&dd, device, back, kWidth, kHeight);
+    KGraphicDX::Shared::setDirectXDevice(&dd, device, back, kWidth, kHeight);
     device->beginScene();
-    dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
+    kengine::dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
     EngineRenderer r;
     r.name = "software device (DX)";
     r.make = [] { return new KGraphicDX(); };
@@ -415,9 +416,9 @@ int main(int argc, char **argv) {
     // The DX window's resetView and setView (-x, y, 0, 1, false).
     r.cameraFn = [&](float x, float y) {
       if (x == 0 && y == 0)
-        dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
+        kengine::dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
       else
-        dxview::apply(device, back, kWidth, kHeight, -x, y, 0, 1, false, false, 0);
+        kengine::dxview::apply(device, back, kWidth, kHeight, -x, y, 0, 1, false, false, 0);
     };
     r.build();
     for (int round = 0; round < kRounds; ++round) {
@@ -431,7 +432,7 @@ int main(int argc, char **argv) {
     r.bg.reset();
     r.atlas.reset();
     r.over.reset();
-    KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
+    KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
     delete device;
     delete back;
   }
@@ -445,7 +446,7 @@ int main(int argc, char **argv) {
       double copy = 0, t0 = now();
       for (int i = 0; i < frames; ++i) {
         w->presentFrame(false, true);
-        copy += dxw->getDirectDraw()->getLastPresentMicros() / 1000.0;
+        copy += dxw->devices().directDraw->getLastPresentMicros() / 1000.0;
       }
       double paced = (now() - t0) * 1000.0 / frames;
       dx.present = copy / frames;

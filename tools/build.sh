@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# tools/build.sh DIR [cmake options...]: configures (once) and builds with Ninja.
+# tools/build.sh DIR [cmake options...]: configures DIR with the options given
+# (every time, so an option passed now takes effect even when the folder was
+# configured before with others) and builds it with Ninja.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja "$@"
-fi
+cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
 cmake --build "$dir" -j "$(nproc)"

@@ -9,6 +9,18 @@ bash "$root/tools/install-deps.sh" || exit 1
 build="${KENGINE_BUILD_DIR:-$root/build}"
 asan="${KENGINE_ASAN_DIR:-$root/build-asan}"
 
+# The sources are in the repository's format (.clang-format); a file that is
+# not fails the run, with the list of such files.
+echo "== format =="
+status=0
+unformatted=$(cd "$root" && git ls-files '*.cpp' '*.h' | while read -r f; do
+  clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done)
+if [ -n "$unformatted" ]; then
+  echo "Not in the repository's format (run clang-format -i on them):"
+  echo "$unformatted"
+  status=1
+fi
+
 bash "$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKENGINE_WARNINGS_AS_ERRORS=ON || exit 1
 bash "$root/tools/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKENGINE_SANITIZE=ON \
   -DKENGINE_WARNINGS_AS_ERRORS=ON -DKENGINE_BUILD_BENCH=OFF -DKENGINE_BUILD_EXAMPLES=OFF || exit 1
@@ -42,11 +54,9 @@ stop_xvfb() {
 trap stop_xvfb EXIT
 
 export LIBGL_ALWAYS_SOFTWARE=1
-status=0
-# A test that fails is run once more; a real fault fails twice (the output shows both).
 echo "== tests =="
 start_xvfb
-ctest --test-dir "$build" --output-on-failure -j 2 --repeat until-pass:2 || status=1
+ctest --test-dir "$build" --output-on-failure -j 2 || status=1
 stop_xvfb
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
@@ -54,7 +64,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 start_xvfb
-ctest --test-dir "$asan" --output-on-failure -j 2 --repeat until-pass:2 || status=1
+ctest --test-dir "$asan" --output-on-failure -j 2 || status=1
 stop_xvfb
 
 if [ $status -ne 0 ]; then echo "FAILED"; else echo "ALL TESTS PASSED"; fi

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "KEngineExport.h"
 #include "KListNode.h"
 
 enum {
@@ -21,7 +22,7 @@ enum {
 // The one open mode: reading.
 enum { K_FILE_READMODE = 1000 };
 
-class KDataFile : public KListNode {
+class KENGINE_API KDataFile : public KListNode {
  public:
   KDataFile();
   // Closes the file.

@@ -4,7 +4,9 @@
 // case-sensitive substrings, nothing is trimmed, there are no comments.
 #pragma once
 
-class KIniFile {
+#include "KEngineExport.h"
+
+class KENGINE_API KIniFile {
  public:
   KIniFile();
   ~KIniFile();

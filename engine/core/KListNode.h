@@ -3,7 +3,9 @@
 // file access layer's list of registered archives.
 #pragma once
 
-class KListNode {
+#include "KEngineExport.h"
+
+class KENGINE_API KListNode {
  public:
   KListNode();
   // Leaves its list, so that no list keeps a pointer to a deleted node.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "KEngineExport.h"
+
 enum {
   K_LOG_INFO = 1,
   K_LOG_ERROR = 2,
@@ -14,7 +16,7 @@ enum {
   K_LOG_DEBUG = 4,
 };
 
-class KLogger {
+class KENGINE_API KLogger {
  public:
   // Mode 1 opens (and empties) the four files once and keeps them open; any
   // other mode opens, appends to and closes a file for every message.

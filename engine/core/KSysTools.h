@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-class KSysTools {
+#include "KEngineExport.h"
+
+class KENGINE_API KSysTools {
  public:
   // Remembers the executable's folder.
   static void startUp();

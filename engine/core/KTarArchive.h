@@ -4,8 +4,9 @@
 #pragma once
 
 #include "KDataFile.h"
+#include "KEngineExport.h"
 
-class KTarArchive : public KDataFile {
+class KENGINE_API KTarArchive : public KDataFile {
  public:
   KTarArchive();
   ~KTarArchive() override;

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
+#include "KEngineExport.h"
+
 // Per-pixel filter of captureBackBuffer: (x, y, channel 1, channel 2, channel 3).
 typedef void (*KGrabFilter)(int x, int y, int32_t *c1, int32_t *c2, int32_t *c3);
 
-class KGraphic {
+class KENGINE_API KGraphic {
  public:
   // Who can rebuild the content: 0 the picture (file), 1 its owner,
   // 2 owner-built content that was lost and must be rebuilt.

@@ -7,7 +7,7 @@
 
 #include "KDataFile.h"
 
-namespace picturedecoder {
+namespace kengine::picturedecoder {
 
 namespace {
 
@@ -18,16 +18,17 @@ struct Extension {
 
 // In the order they are tested: a later match replaces an earlier one.
 const Extension kExtensions[] = {
-    {".tga", imagekit::FORMAT_TGA}, {".jpg", imagekit::FORMAT_JPG}, {".bmp", imagekit::FORMAT_BMP},
-    {".png", imagekit::FORMAT_PNG}, {".gif", imagekit::FORMAT_GIF},
+    {".tga", kengine::imagekit::FORMAT_TGA}, {".jpg", kengine::imagekit::FORMAT_JPG},
+    {".bmp", kengine::imagekit::FORMAT_BMP}, {".png", kengine::imagekit::FORMAT_PNG},
+    {".gif", kengine::imagekit::FORMAT_GIF},
 };
 
-std::unique_ptr<imagekit::Image> decodeByName(const std::string &name, const unsigned char *data, size_t size,
-                                              int extensionCount) {
-  std::unique_ptr<imagekit::Image> image;
+std::unique_ptr<kengine::imagekit::Image> decodeByName(const std::string &name, const unsigned char *data, size_t size,
+                                                       int extensionCount) {
+  std::unique_ptr<kengine::imagekit::Image> image;
   for (int i = 0; i < extensionCount; i++) {
     if (name.find(kExtensions[i].text) != std::string::npos)
-      image = std::make_unique<imagekit::Image>(data, size, kExtensions[i].format);
+      image = std::make_unique<kengine::imagekit::Image>(data, size, kExtensions[i].format);
   }
   return image;
 }
@@ -52,7 +53,7 @@ bool readWholeFile(const char *fileName, std::vector<unsigned char> &bytes) {
 
 }  // namespace
 
-std::unique_ptr<imagekit::Image> decodeImageFile(const char *fileName, bool lowerCaseName, bool withGif) {
+std::unique_ptr<kengine::imagekit::Image> decodeImageFile(const char *fileName, bool lowerCaseName, bool withGif) {
   if (!fileName) return nullptr;
   std::string name = fileName;
   if (lowerCaseName)
@@ -62,9 +63,10 @@ std::unique_ptr<imagekit::Image> decodeImageFile(const char *fileName, bool lowe
   return decodeByName(name, bytes.data(), bytes.size(), withGif ? 5 : 4);
 }
 
-std::unique_ptr<imagekit::Image> decodeImageMemory(const char *fileName, const unsigned char *data, size_t size) {
+std::unique_ptr<kengine::imagekit::Image> decodeImageMemory(const char *fileName, const unsigned char *data,
+                                                            size_t size) {
   if (!fileName || !data) return nullptr;
   return decodeByName(fileName, data, size, 4);
 }
 
-}  // namespace picturedecoder
+}  // namespace kengine::picturedecoder

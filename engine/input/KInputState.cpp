@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "KEngineFactory.h"
 #include "KGraphic.h"
+#include "input/SoftwareCursor.h"
 #include "platform/Platform.h"
 
 using namespace kengine::platform;
@@ -123,6 +123,7 @@ const KeyTableEntry s_keyTable[101] = {
 KWindowHandle s_inputWindow = nullptr;
 short s_wheelDelta = 0;
 KGraphic *s_cursorPicture = nullptr;
+kengine::input::CursorPictureMaker s_cursorPictureMaker = nullptr;
 bool s_joystickCaptured[2] = {false, false};
 
 // The built-in arrow, 16 x 16, its tip at the top-left pixel.
@@ -236,8 +237,9 @@ void KInputState::setSoftwareCursorImage(const uint32_t *image) { s_cursorImage 
 
 void KInputState::drawSoftwareCursor() {
   if (!s_cursorPicture) {
-    // Null until the renderer's picture class exists; then nothing is drawn.
-    s_cursorPicture = newGraphic();
+    // Nothing is drawn until a window has handed over its picture maker.
+    if (!s_cursorPictureMaker) return;
+    s_cursorPicture = s_cursorPictureMaker();
     if (!s_cursorPicture) return;
     s_cursorPicture->createFromPixels(s_cursorImage + 2, (int)s_cursorImage[0], (int)s_cursorImage[1], false);
   }
@@ -247,6 +249,11 @@ void KInputState::drawSoftwareCursor() {
 void KInputState::freeSoftwareCursor() {
   delete s_cursorPicture;
   s_cursorPicture = nullptr;
+}
+
+void kengine::input::setCursorPictureMaker(CursorPictureMaker maker) {
+  if (maker != s_cursorPictureMaker) KInputState::freeSoftwareCursor();
+  s_cursorPictureMaker = maker;
 }
 
 bool KInputState::captureJoystick(unsigned char id) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "KEngineExport.h"
 #include "KWindowEvent.h"
 
 class KGraphic;
@@ -14,7 +15,7 @@ enum {
   K_KEY_NONE = 100,
 };
 
-class KInputState {
+class KENGINE_API KInputState {
  public:
   // Binds the mouse functions to the window (called when a window is made).
   static void initialize(KWindowHandle window);

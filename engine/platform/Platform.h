@@ -5,10 +5,12 @@
 // SDL2 in platform/sdl/; nothing above this layer includes SDL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "KWindowEvent.h"
 #include "platform/WinMessages.h"
+
+struct KPlatformWindow;  // the native window behind the engine's KWindowHandle
 
 namespace kengine::platform {
 
@@ -78,12 +80,28 @@ bool hasOpenGL(KPlatformWindow *window);
 // The size of the client area as the system sees it.
 void getClientSize(KPlatformWindow *window, int *width, int *height);
 
+// The pixel layouts presentPixels can show (the software device's formats).
+enum PixelLayout {
+  PIXELS_ARGB8888,
+  PIXELS_XRGB8888,
+  PIXELS_RGB565,
+  PIXELS_XRGB1555,
+  PIXELS_ARGB4444,
+};
+// Shows width x height pixels, rows `pitch` bytes apart, in the window's
+// client area (cut to the client area when larger). False when there is no
+// window to show them in or the system refuses.
+bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch, PixelLayout layout);
+
 // ---------------------------------------------------------------------------
 // Message queue
 // ---------------------------------------------------------------------------
 // Removes the next message, if any. Exposed windows yield WM_PAINT when
 // nothing else is queued.
 bool peekMessage(Message *msg);
+// Takes in what the system has and tells how many messages wait in the
+// queue (paint requests, made when the queue is empty, not counted).
+size_t queuedMessageCount();
 // Waits for the next message and removes it; false when it is WM_QUIT.
 bool getMessage(Message *msg);
 // Posts WM_CHAR messages for the characters typed with a key press.

@@ -2,7 +2,7 @@
 
 #include <ft2build.h>
 
-#include "KEngineFactory.h"
+#include "graphics/PictureMaker.h"
 #include "KGraphic.h"
 #include "graphics/imagekit/ImageKit.h"
 #include FT_FREETYPE_H
@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+// The font face is held as an opaque handle; it is FreeType's face.
+static FT_Face ftFace(KTTFont::Face *face) { return reinterpret_cast<FT_Face>(face); }
 
 namespace {
 
@@ -63,13 +66,13 @@ KTTFont::KTTFont(const char *fontFile) {
 KTTFont::~KTTFont() {
   delete m_atlas;
   m_atlas = nullptr;
-  if (m_face) FT_Done_Face(m_face);
+  if (m_face) FT_Done_Face(ftFace(m_face));
   m_face = nullptr;
 }
 
 void KTTFont::openFontFile(const char *fontFile) {
   if (m_face) {
-    FT_Done_Face(m_face);
+    FT_Done_Face(ftFace(m_face));
     m_face = nullptr;
   }
   if (!s_library || !fontFile) return;
@@ -78,18 +81,18 @@ void KTTFont::openFontFile(const char *fontFile) {
     if (face) FT_Done_Face(face);
     return;
   }
-  m_face = face;
+  m_face = reinterpret_cast<Face *>(face);
 }
 
 int KTTFont::getLineHeight() {
-  if (!m_face || !m_face->size) return 0;
-  return (int)(m_face->size->metrics.height >> 6);
+  if (!m_face || !ftFace(m_face)->size) return 0;
+  return (int)(ftFace(m_face)->size->metrics.height >> 6);
 }
 
 void KTTFont::setPixelHeight(int pixels) {
   if (!m_face) return;
   int before = getLineHeight();
-  FT_Set_Pixel_Sizes(m_face, 0, (FT_UInt)(pixels < 0 ? 0 : pixels));
+  FT_Set_Pixel_Sizes(ftFace(m_face), 0, (FT_UInt)(pixels < 0 ? 0 : pixels));
   if (getLineHeight() != before) {
     delete m_atlas;
     m_atlas = nullptr;
@@ -99,7 +102,7 @@ void KTTFont::setPixelHeight(int pixels) {
 void KTTFont::setPointHeight(int points) {
   if (!m_face) return;
   int before = getLineHeight();
-  FT_Set_Char_Size(m_face, 0, (FT_F26Dot6)points * 64, 96, 96);
+  FT_Set_Char_Size(ftFace(m_face), 0, (FT_F26Dot6)points * 64, 96, 96);
   if (getLineHeight() != before) {
     delete m_atlas;
     m_atlas = nullptr;
@@ -110,17 +113,17 @@ void KTTFont::buildAtlas() {
   if (!m_face) return;
   delete m_atlas;
   m_atlas = nullptr;
-  if (getLineHeight() == 0) FT_Set_Char_Size(m_face, 0, 768, 96, 96);
+  if (getLineHeight() == 0) FT_Set_Char_Size(ftFace(m_face), 0, 768, 96, 96);
   // No atlas of this line height fits a texture.
-  if (getLineHeight() > imagekit::MAX_SIDE) return;
-  int ascender = (int)(m_face->size->metrics.ascender >> 6);
+  if (getLineHeight() > kengine::imagekit::MAX_SIDE) return;
+  int ascender = (int)(ftFace(m_face)->size->metrics.ascender >> 6);
   int limit = getLineHeight() < 20 ? 256 : 512;
 
   std::memset(m_glyphs, 0, sizeof(m_glyphs));
   int x = 0, y = 0, tallest = 0, widest = 0;
   for (int code = 32; code <= 255; code++) {
-    if (FT_Load_Char(m_face, (FT_ULong)code, FT_LOAD_RENDER) != 0) continue;
-    FT_GlyphSlot slot = m_face->glyph;
+    if (FT_Load_Char(ftFace(m_face), (FT_ULong)code, FT_LOAD_RENDER) != 0) continue;
+    FT_GlyphSlot slot = ftFace(m_face)->glyph;
     int w = (int)slot->bitmap.width, h = (int)slot->bitmap.rows;
     if (x + w > limit) {
       widest = std::max(widest, x);
@@ -137,7 +140,7 @@ void KTTFont::buildAtlas() {
     g.advance = (int)(slot->advance.x >> 6);
     tallest = std::max(tallest, h);
     x = x + w + 2;
-    if (y + tallest > imagekit::MAX_SIDE) {  // beyond any texture: no atlas
+    if (y + tallest > kengine::imagekit::MAX_SIDE) {  // beyond any texture: no atlas
       std::memset(m_glyphs, 0, sizeof(m_glyphs));
       return;
     }
@@ -148,10 +151,10 @@ void KTTFont::buildAtlas() {
   std::vector<uint32_t> pixels((size_t)atlasW * (size_t)atlasH, 0);
   std::vector<unsigned char> coverage;
   for (int code = 32; code <= 255; code++) {
-    if (FT_Load_Char(m_face, (FT_ULong)code, FT_LOAD_RENDER) != 0) continue;
+    if (FT_Load_Char(ftFace(m_face), (FT_ULong)code, FT_LOAD_RENDER) != 0) continue;
     const GlyphInfo &g = m_glyphs[code - 32];
-    coverageOf(m_face->glyph->bitmap, coverage);
-    int w = (int)m_face->glyph->bitmap.width, h = (int)m_face->glyph->bitmap.rows;
+    coverageOf(ftFace(m_face)->glyph->bitmap, coverage);
+    int w = (int)ftFace(m_face)->glyph->bitmap.width, h = (int)ftFace(m_face)->glyph->bitmap.rows;
     // The second rendering matches the first; never write outside the atlas all the same.
     int gx = (int)g.atlasX, gy = (int)g.atlasY;
     int cols = std::min(w, atlasW - gx), rows = std::min(h, atlasH - gy);
@@ -166,7 +169,7 @@ void KTTFont::buildAtlas() {
   }
 
   delete m_atlas;
-  m_atlas = newGraphic();
+  m_atlas = kengine::graphics::newPicture();
   if (!m_atlas) return;
   m_atlas->setSmoothFiltering(true);
   m_atlas->originMarker = 1;
@@ -234,8 +237,8 @@ int KTTFont::measureTextWidth(const char *text, int spacing) {
     // The byte as a signed character code: bytes 128..255 name no character
     // and so measure the font's glyph 0.
     FT_ULong code = (FT_ULong)(long)(signed char)*p;
-    if (FT_Load_Char(m_face, code, FT_LOAD_RENDER) != 0) continue;
-    total += (int)(m_face->glyph->advance.x >> 6) + spacing;
+    if (FT_Load_Char(ftFace(m_face), code, FT_LOAD_RENDER) != 0) continue;
+    total += (int)(ftFace(m_face)->glyph->advance.x >> 6) + spacing;
   }
   return total;
 }

@@ -1,13 +1,14 @@
 // KTTFont: single-line text in a TrueType font. Renders the glyphs of
 // character codes 32 to 255 once per size into one atlas picture and draws a
 // text as one blit per character. Renderer-neutral: the atlas is a KGraphic
-// made by the engine factory's newGraphic. Depends on FreeType 2.
+// made for the renderer in use. Depends on FreeType 2.
 #pragma once
 
-struct FT_FaceRec_;
+#include "KEngineExport.h"
+
 class KGraphic;
 
-class KTTFont {
+class KENGINE_API KTTFont {
  public:
   // Where a glyph lies in the atlas and how it is placed; all zero when its
   // glyph failed to load.
@@ -40,6 +41,9 @@ class KTTFont {
   // Renders glyphs 32..255 and makes the atlas picture.
   void buildAtlas();
 
+  // The open font face: an opaque handle of the font library.
+  struct Face;
+
   // The atlas picture (null until built) and the glyph records, for inspection.
   KGraphic *getAtlas() const { return m_atlas; }
   const GlyphInfo &getGlyph(unsigned char code) const { return m_glyphs[code < 32 ? 0 : code - 32]; }
@@ -48,7 +52,7 @@ class KTTFont {
   void blitGlyph(const GlyphInfo &glyph, int x, int y);
 
   KGraphic *m_atlas = nullptr;
-  FT_FaceRec_ *m_face = nullptr;
+  Face *m_face = nullptr;
   float m_colorR = 1, m_colorG = 1, m_colorB = 1;
   float m_drawOpacity = 1;
   GlyphInfo m_glyphs[224];

@@ -2,7 +2,7 @@
 
 using namespace kengine::platform;
 
-namespace detail {
+namespace kengine::window {
 
 // Captures the mode in force into `saved`, unless a mode set by the window is
 // in force and the desktop's was captured before: a window that is activated
@@ -41,4 +41,4 @@ void restoreDisplayMode(const DisplayMode &saved) {
   changeDisplayMode(saved);
 }
 
-}  // namespace detail
+}  // namespace kengine::window

@@ -6,10 +6,10 @@
 
 #include "platform/Platform.h"
 
-namespace detail {
+namespace kengine::window {
 
 bool setDisplayMode(kengine::platform::DisplayMode *saved, short width, short height, short depth);
 // Returns to `saved`; nothing happens when no mode was ever captured.
 void restoreDisplayMode(const kengine::platform::DisplayMode &saved);
 
-}  // namespace detail
+}  // namespace kengine::window

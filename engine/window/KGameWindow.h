@@ -6,6 +6,7 @@
 // extern "C" const unsigned int kengineIcon160Size (none: the default icon).
 #pragma once
 
+#include "KEngineExport.h"
 #include "KWindowEvent.h"
 
 enum {
@@ -15,7 +16,7 @@ enum {
   K_SHOT_PNG = 3,
 };
 
-class KGameWindow {
+class KENGINE_API KGameWindow {
  public:
   // The order of these operations is part of the interface.
   virtual void resetView() = 0;

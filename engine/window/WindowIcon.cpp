@@ -2,31 +2,27 @@
 
 #include <vector>
 
+#include "graphics/imagekit/ImageKit.h"
 #include "platform/Platform.h"
 
-#if __has_include("graphics/imagekit/ImageKit.h")
-#include "graphics/imagekit/ImageKit.h"
-#define KENGINE_HAS_IMAGEKIT 1
-#endif
-
+// The program's icon resource: defined by the program when it has one.
 extern "C" {
 extern const unsigned char kengineIcon160[] __attribute__((weak));
 extern const unsigned int kengineIcon160Size __attribute__((weak));
 }
 
-namespace detail {
+namespace kengine::window {
 
 void applyExecutableIcon(KWindowHandle window) {
-#ifdef KENGINE_HAS_IMAGEKIT
   if (!kengineIcon160 || !&kengineIcon160Size || kengineIcon160Size == 0) return;
-  imagekit::Image image(kengineIcon160, kengineIcon160Size, imagekit::FORMAT_PNG);
+  kengine::imagekit::Image image(kengineIcon160, kengineIcon160Size, kengine::imagekit::FORMAT_PNG);
   int width = image.getWidth(), height = image.getHeight();
   if (width <= 0 || height <= 0) return;
   std::vector<uint8_t> rgba((size_t)width * (size_t)height * 4);
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
       // The kit counts rows from the bottom.
-      imagekit::Pixel p = image.getPixel(x, height - 1 - y, true);
+      kengine::imagekit::Pixel p = image.getPixel(x, height - 1 - y, true);
       uint8_t *out = &rgba[((size_t)y * (size_t)width + (size_t)x) * 4];
       out[0] = p.r;
       out[1] = p.g;
@@ -35,9 +31,6 @@ void applyExecutableIcon(KWindowHandle window) {
     }
   }
   kengine::platform::setWindowIcon(window, rgba.data(), width, height);
-#else
-  (void)window;
-#endif
 }
 
-}  // namespace detail
+}  // namespace kengine::window

@@ -7,9 +7,9 @@
 
 #include "KWindowEvent.h"
 
-namespace detail {
+namespace kengine::window {
 
 // Gives the window the executable's icon, when it has one that decodes.
 void applyExecutableIcon(KWindowHandle window);
 
-}  // namespace detail
+}  // namespace kengine::window

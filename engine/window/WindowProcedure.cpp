@@ -8,7 +8,7 @@
 
 using namespace kengine::platform;
 
-namespace detail {
+namespace kengine::window {
 
 static int eventType(uint32_t message, int *button) {
   *button = 0;
@@ -121,4 +121,4 @@ void screenshotHotKey(KGameWindow *window, uint32_t *counter) {
   KInputState::waitKeyReleased(5);
 }
 
-}  // namespace detail
+}  // namespace kengine::window

@@ -9,7 +9,7 @@
 #include "KGameWindow.h"
 #include "KWindowEvent.h"
 
-namespace detail {
+namespace kengine::window {
 
 // Fills the event record of one message (mouse position read now).
 void buildWindowEvent(KWindowEvent *event, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -39,4 +39,4 @@ void applyFrameCap(uint32_t frameTimeMs, uint32_t t0, uint32_t *lastFrameTime);
 // the window's saveScreenshot and waits until both keys are up.
 void screenshotHotKey(KGameWindow *window, uint32_t *counter);
 
-}  // namespace detail
+}  // namespace kengine::window

@@ -55,13 +55,13 @@ bool updatePlayer() {
     player.x = nx;
     player.y = ny;
     if (!quiet) {
-      pSound step;
-      step.x = nx;
-      step.y = ny;
-      step.frame = 999;
-      step.loudness = 1.0f;
-      step.life = 0.5f;
-      sounds.push_back(step);
+      pSound footstep;
+      footstep.x = nx;
+      footstep.y = ny;
+      footstep.frame = 999;
+      footstep.loudness = 1.0f;
+      footstep.life = 0.5f;
+      sounds.push_back(footstep);
     }
   }
   runnerSprite.update((float)((double)frameStep / 330000.0));

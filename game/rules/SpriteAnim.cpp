@@ -5,7 +5,7 @@
 #include "KGraphic.h"
 #include "World.h"
 
-SpriteAnim::SpriteAnim(int frameWidth, int frameHeight, const char *file) { load(frameWidth, frameHeight, file); }
+SpriteAnim::SpriteAnim(int width, int height, const char *file) { load(width, height, file); }
 
 SpriteAnim::~SpriteAnim() { reset(); }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 using testfiles::readAll;
 using testfiles::TempFolder;

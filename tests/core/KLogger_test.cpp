@@ -5,7 +5,7 @@
 #include <string>
 
 #include "KSysTools.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 using testfiles::exists;
 using testfiles::readFile;

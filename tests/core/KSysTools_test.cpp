@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
 #include "platform/system/Launcher.h"
+#include "support/TestFiles.h"
 
 using testfiles::ScopedEnv;
 using testfiles::TempFolder;
@@ -295,6 +295,7 @@ TEST_F(OpenUrl, OpenDocumentDoesTheSameAndLongTextsAreCut) {
 TEST_F(OpenUrl, NullTextStartsNothing) {
   KSysTools::openUrl(nullptr, false);
   KSysTools::openDocument(nullptr, false);
+  // Nothing to wait for: the absence of a start can only be watched for a while.
   usleep(100 * 1000);
   EXPECT_FALSE(testfiles::exists(m_script + ".count"));
 }

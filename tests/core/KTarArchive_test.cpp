@@ -9,7 +9,7 @@
 
 #include "KIniFile.h"
 #include "KSysTools.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 using testfiles::readAll;
 using testfiles::TempFolder;

@@ -437,7 +437,7 @@ TEST(SpriteRows, FollowHeadingAndKeys) {
   struct WormCase {
     float hx, hy;
     int row;
-  } worms[] = {{1, 0, 1},
+  } wormCases[] = {{1, 0, 1},
                {-1, 0, 3},
                {0, 1, 2},
                {0, -1, 0},
@@ -446,7 +446,7 @@ TEST(SpriteRows, FollowHeadingAndKeys) {
                {-0.7071f, 0.7071f, 0},
                {0, 0, 0},
                {0.81f, 0.58f, 1}};
-  for (const WormCase &c : worms) EXPECT_EQ(wormRowFor(c.hx, c.hy), c.row) << c.hx << "," << c.hy;
+  for (const WormCase &c : wormCases) EXPECT_EQ(wormRowFor(c.hx, c.hy), c.row) << c.hx << "," << c.hy;
 
   // The runner moves against its keys: dirX > 0 is a move to the left.
   struct RunnerCase {

@@ -28,14 +28,14 @@ TEST(PictureDecoder, ExtensionRules) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
-    std::unique_ptr<imagekit::Image> image =
-        picturedecoder::decodeImageFile(data(c.file).c_str(), c.lowerCase, c.withGif);
+    std::unique_ptr<kengine::imagekit::Image> image =
+        kengine::picturedecoder::decodeImageFile(data(c.file).c_str(), c.lowerCase, c.withGif);
     ASSERT_EQ(image != nullptr, c.decoded);
     if (image) {
       EXPECT_EQ(image->getWidth(), 20);
     }
   }
-  EXPECT_EQ(picturedecoder::decodeImageFile(nullptr, true, true), nullptr);
+  EXPECT_EQ(kengine::picturedecoder::decodeImageFile(nullptr, true, true), nullptr);
 }
 
 TEST(PictureDecoder, EmptyFileAndUndecodableContent) {
@@ -43,13 +43,13 @@ TEST(PictureDecoder, EmptyFileAndUndecodableContent) {
   int fd = mkstemps(path, 4);
   ASSERT_GE(fd, 0);
   close(fd);
-  EXPECT_EQ(picturedecoder::decodeImageFile(path, true, true), nullptr);
+  EXPECT_EQ(kengine::picturedecoder::decodeImageFile(path, true, true), nullptr);
   {
     std::ofstream out(path, std::ios::binary);
     out << "this is not a picture at all";
   }
   // A known extension on bytes the kit cannot read: an image of size 0.
-  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageFile(path, true, true);
+  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(path, true, true);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->getWidth(), 0);
   EXPECT_EQ(image->getHeight(), 0);
@@ -59,12 +59,12 @@ TEST(PictureDecoder, EmptyFileAndUndecodableContent) {
 TEST(PictureDecoder, MemoryUsesFourExtensionsAndKeepsCase) {
   std::ifstream in(data("pic.png"), std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(picturedecoder::decodeImageMemory("a.png", bytes.data(), bytes.size()), nullptr);
-  EXPECT_EQ(picturedecoder::decodeImageMemory("a.PNG", bytes.data(), bytes.size()), nullptr);
-  EXPECT_EQ(picturedecoder::decodeImageMemory("a.gif", bytes.data(), bytes.size()), nullptr);
-  EXPECT_EQ(picturedecoder::decodeImageMemory("a.png", nullptr, 10), nullptr);
+  EXPECT_NE(kengine::picturedecoder::decodeImageMemory("a.png", bytes.data(), bytes.size()), nullptr);
+  EXPECT_EQ(kengine::picturedecoder::decodeImageMemory("a.PNG", bytes.data(), bytes.size()), nullptr);
+  EXPECT_EQ(kengine::picturedecoder::decodeImageMemory("a.gif", bytes.data(), bytes.size()), nullptr);
+  EXPECT_EQ(kengine::picturedecoder::decodeImageMemory("a.png", nullptr, 10), nullptr);
   // ".tga" and then ".png" match: the later one wins.
-  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageMemory("a.tga.png", bytes.data(), bytes.size());
+  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageMemory("a.tga.png", bytes.data(), bytes.size());
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->getWidth(), 20);
 }

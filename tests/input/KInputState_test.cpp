@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,10 +64,9 @@ class Input : public ::testing::Test {
     KInputState::clipMouseCursor(false);
     window.reset();
   }
-  // Lets the X server's input reach SDL.
-  void settle() {
-    testx::settle(80);
-    window->dispatchOneMessage();
+  // Lets messages through until the condition holds (or a deadline passes).
+  bool until(const std::function<bool()> &condition) {
+    return testx::waitFor(condition, [this] { window->dispatchOneMessage(); });
   }
   std::unique_ptr<KGameWindow> window;
 };
@@ -80,34 +80,29 @@ TEST_F(Input, EitherShiftKeyCountsForBothShiftCodes) {
     SCOPED_TRACE(c.key);
     EXPECT_FALSE(KInputState::isKeyDown(c.codeA));
     ASSERT_TRUE(testx::xdotool({"keydown", c.key}));
-    settle();
-    EXPECT_TRUE(KInputState::isKeyDown(c.codeA));
+    EXPECT_TRUE(until([&] { return KInputState::isKeyDown(c.codeA); }));
     EXPECT_TRUE(KInputState::isKeyDown(c.codeB));
     ASSERT_TRUE(testx::xdotool({"keyup", c.key}));
-    settle();
-    EXPECT_FALSE(KInputState::isKeyDown(c.codeA));
+    EXPECT_TRUE(until([&] { return !KInputState::isKeyDown(c.codeA); }));
     EXPECT_FALSE(KInputState::isKeyDown(c.codeB));
   }
 }
 
 TEST_F(Input, KeyHeldOnlyWhileItIsHeldAndOnlyThatKey) {
   ASSERT_TRUE(testx::xdotool({"keydown", "w"}));
-  settle();
-  EXPECT_TRUE(KInputState::isKeyDown(47));
+  EXPECT_TRUE(until([] { return KInputState::isKeyDown(47); }));
   EXPECT_FALSE(KInputState::isKeyDown(25));
   EXPECT_FALSE(KInputState::isKeyDown(K_KEY_NONE));
   // Codes outside the table are never held.
   EXPECT_FALSE(KInputState::isKeyDown(-1));
   EXPECT_FALSE(KInputState::isKeyDown(101));
   ASSERT_TRUE(testx::xdotool({"keyup", "w"}));
-  settle();
-  EXPECT_FALSE(KInputState::isKeyDown(47));
+  EXPECT_TRUE(until([] { return !KInputState::isKeyDown(47); }));
 }
 
 TEST_F(Input, WaitKeyReleasedReturnsWhenTheKeyGoesUp) {
   ASSERT_TRUE(testx::xdotool({"keydown", "space"}));
-  settle();
-  ASSERT_TRUE(KInputState::isKeyDown(4));
+  ASSERT_TRUE(until([] { return KInputState::isKeyDown(4); }));
   int pid = testx::xdotoolAsync({"sleep", "0.3", "keyup", "space"});
   uint32_t start = SDL_GetTicks();
   KInputState::waitKeyReleased(4);
@@ -120,16 +115,14 @@ TEST_F(Input, KeysReadAsUpWithoutTheFocus) {
   // the window is in the background: a paint request would hold the program
   // in the flip until the window is in front again.
   ASSERT_TRUE(testx::openForeignWindow("another program"));
-  testx::settle(80);
-  EXPECT_FALSE(window->isForeground());
+  EXPECT_TRUE(testx::waitFor([this] { return !window->isForeground(); }));
   ASSERT_TRUE(testx::xdotool({"keydown", "w"}));
-  testx::settle(80);
+  testx::syncServer();  // the key is down as far as the X server knows
   EXPECT_FALSE(KInputState::isKeyDown(47));
   ASSERT_TRUE(testx::xdotool({"keyup", "w"}));
   testx::closeForeignWindow();
   ASSERT_TRUE(testx::focusWindow(kTitle));
-  testx::settle(80);
-  EXPECT_TRUE(window->isForeground());
+  EXPECT_TRUE(testx::waitFor([this] { return window->isForeground(); }));
 }
 
 TEST_F(Input, MousePositionInClientCoordinates) {
@@ -161,11 +154,9 @@ TEST_F(Input, ButtonsHeldNow) {
     SCOPED_TRACE(c.button);
     EXPECT_FALSE(c.query());
     ASSERT_TRUE(testx::xdotool({"mousedown", c.button}));
-    settle();
-    EXPECT_TRUE(c.query());
+    EXPECT_TRUE(until(c.query));
     ASSERT_TRUE(testx::xdotool({"mouseup", c.button}));
-    settle();
-    EXPECT_FALSE(c.query());
+    EXPECT_TRUE(until([&] { return !c.query(); }));
   }
 }
 
@@ -184,22 +175,21 @@ TEST_F(Input, HideAndShowLeaveTheCursorAsTheLastCallSaid) {
 
 TEST_F(Input, ClippingConfinesTheCursorToTheWindow) {
   KInputState::setMousePosition(100, 75);
-  settle();
+  EXPECT_TRUE(until([] { return KInputState::getMouseX() == 100 && KInputState::getMouseY() == 75; }));
   KInputState::clipMouseCursor(true);
-  settle();
   ASSERT_TRUE(testx::xdotool({"mousemove", "3", "3"}));
-  settle();
+  // Confined, the pointer stops at the window's edge instead of reaching (3, 3).
+  int sx = 3, sy = 3;
+  kengine::platform::screenToClient(window->getWindowHandle(), &sx, &sy);
+  EXPECT_TRUE(until([] { return KInputState::getMouseX() != 100 || KInputState::getMouseY() != 75; }));
   int x = KInputState::getMouseX(), y = KInputState::getMouseY();
   EXPECT_GE(x, 0);
   EXPECT_LT(x, 200);
   EXPECT_GE(y, 0);
   EXPECT_LT(y, 150);
   KInputState::clipMouseCursor(false);
-  settle();
   ASSERT_TRUE(testx::xdotool({"mousemove", "3", "3"}));
-  settle();
-  int sx = 3, sy = 3;
-  kengine::platform::screenToClient(window->getWindowHandle(), &sx, &sy);
+  EXPECT_TRUE(until([&] { return KInputState::getMouseX() == sx && KInputState::getMouseY() == sy; }));
   EXPECT_EQ(KInputState::getMouseX(), sx);
   EXPECT_EQ(KInputState::getMouseY(), sy);
 }

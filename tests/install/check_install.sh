@@ -12,6 +12,17 @@ prefix="$work/prefix"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
+# The installed headers stand on their own: each compiles alone, and none
+# names a type of the engine's internals.
+incdir="$prefix/include/kengine"
+if grep -n 'kengine::' "$incdir"/*.h; then
+  echo "installed headers name engine internals" >&2
+  exit 1
+fi
+for h in "$incdir"/*.h; do
+  echo "#include \"$(basename "$h")\"" | c++ -std=c++17 -fsyntax-only -I"$incdir" -x c++ -
+done
+
 # Data: an INI file with CR LF line ends and an archive made by GNU tar.
 printf '[game]\r\nname=Mirzan\r\nlevel=3\r\n' > "$work/settings.ini"
 mkdir -p "$work/pack/levels"

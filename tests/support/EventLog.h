@@ -9,6 +9,7 @@
 #include "KGameWindow.h"
 #include "KSysTools.h"
 #include "KWindowEvent.h"
+#include "platform/Platform.h"
 
 namespace testx {
 
@@ -42,10 +43,10 @@ inline bool pumpUntil(KGameWindow *window, const std::function<bool()> &done, ui
   return true;
 }
 
-// Pumps for a while, whatever arrives.
-inline void pumpFor(KGameWindow *window, uint32_t ms) {
-  uint32_t start = KSysTools::getTimeMs();
-  while (KSysTools::getTimeMs() - start < ms) window->dispatchOneMessage();
+// Dispatches until every message that has arrived has been handled.
+inline void drain(KGameWindow *window) {
+  for (int guard = 0; guard < 100000 && kengine::platform::queuedMessageCount() > 0; guard++)
+    window->dispatchOneMessage();
 }
 
 }  // namespace testx

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 extern char **environ;
@@ -141,6 +142,27 @@ void releaseAll() {
            "mouseup", "3"});
 }
 
+bool waitFor(const std::function<bool()> &condition, const std::function<void()> &pump, int timeoutMs) {
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (pump) pump();
+    if (condition()) return true;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed > timeoutMs) return false;
+    usleep(2000);  // the poll interval, not a wait for the event
+  }
+}
+
 void settle(int milliseconds) { usleep((useconds_t)milliseconds * 1000); }
+
+void syncServer() {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XSync(display, False);
+  XCloseDisplay(display);
+}
 
 }  // namespace testx

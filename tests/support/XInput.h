@@ -3,6 +3,7 @@
 // close-box request (WM_DELETE_WINDOW) that a window manager sends.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -27,7 +28,15 @@ void closeForeignWindow();
 // Releases every key and button the tests press, so that a failed test
 // leaves nothing held for the next one.
 void releaseAll();
-// Sleeps for a few milliseconds so that the X server's events reach us.
+// Polls `condition` every few milliseconds, running `pump` (when given)
+// before each look, until it holds or `timeoutMs` have passed. Returns
+// whether it held: tests wait for what they expect, never a fixed time.
+bool waitFor(const std::function<bool()> &condition, const std::function<void()> &pump = {}, int timeoutMs = 5000);
+// Sleeps a fixed time: kept only for the end-to-end game test until it
+// waits for what it expects like the others.
 void settle(int milliseconds = 100);
+// Returns once the X server has handled every request sent so far by any
+// client that finished sending (xdotool runs to completion first).
+void syncServer();
 
 }  // namespace testx

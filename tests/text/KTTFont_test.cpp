@@ -17,7 +17,7 @@
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
-#include "graphics/GLTestWindow.h"
+#include "support/GLTestWindow.h"
 
 namespace {
 

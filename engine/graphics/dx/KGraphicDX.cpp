@@ -5,20 +5,22 @@
 #include <memory>
 
 #include "graphics/PictureDecoder.h"
+#include "graphics/PictureHelpers.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 
-using namespace softdevice;
+using namespace kengine::softdevice;
 
 int KGraphicDX::screenWidth = 0;
 int KGraphicDX::screenHeight = 0;
-Surface *KGraphicDX::currentTexture = nullptr;
-DirectDraw *KGraphicDX::s_directDraw = nullptr;
-Device *KGraphicDX::s_device = nullptr;
-Surface *KGraphicDX::s_backBuffer = nullptr;
-std::vector<KGraphicDX *> &KGraphicDX::registry() {
+Surface *KGraphicDX::Shared::currentTexture = nullptr;
+DirectDraw *KGraphicDX::Shared::directDraw = nullptr;
+Device *KGraphicDX::Shared::device = nullptr;
+Surface *KGraphicDX::Shared::backBuffer = nullptr;
+std::vector<KGraphicDX *> &KGraphicDX::Shared::registry() {
   static std::vector<KGraphicDX *> *pictures = new std::vector<KGraphicDX *>();
   return *pictures;
 }
@@ -35,17 +37,9 @@ const uint32_t kBlendFactors[4][2] = {
 // Degrees to radians as the pictures convert them.
 inline float radians(float degrees) { return degrees * 6.2831855f * 0.0027777778f; }
 
-// Truncation towards zero; values beyond the range saturate (NaN gives 0).
-inline int truncInt(float v) {
-  if (!(v > -2147483520.0f)) return v != v ? 0 : -2147483647 - 1;
-  if (v > 2147483520.0f) return 2147483520;
-  return static_cast<int>(v);
-}
-inline short truncShort(float v) {
-  if (!(v > -32768.0f)) return v != v ? 0 : -32768;
-  if (v > 32767.0f) return 32767;
-  return static_cast<short>(v);
-}
+using kengine::graphics::truncInt;
+using kengine::graphics::truncShort;
+
 // A colour component 0..1 times 255, truncated, kept to one byte.
 inline uint32_t channel(float v) { return static_cast<uint32_t>(truncInt(v * 255.0f)) & 255u; }
 inline uint32_t argb(float a, float r, float g, float b) {
@@ -66,29 +60,29 @@ Matrix translated(const Matrix &m, float x, float y) {
   return r;
 }
 
-int sideFor(int larger, int minimum) {
-  int side = minimum;
-  while (side < larger && side < (1 << 30)) side *= 2;
-  return side;
+// The side of a picture's texture surface, from `minimum` up.
+int sideFor(int width, int height, int minimum) {
+  return kengine::graphics::textureSide(width, height, minimum, 1 << 30);
 }
 
 }  // namespace
 
-KGraphicDX::KGraphicDX() { registry().push_back(this); }
+KGraphicDX::KGraphicDX() : m_texture(new Texture) { Shared::registry().push_back(this); }
 
 KGraphicDX::~KGraphicDX() {
-  std::vector<KGraphicDX *> &pictures = registry();
+  std::vector<KGraphicDX *> &pictures = Shared::registry();
   pictures.erase(std::remove(pictures.begin(), pictures.end(), this), pictures.end());
   releaseImage();
 }
 
-void KGraphicDX::setDirectXDevice(DirectDraw *directDraw, Device *device, Surface *backBuffer, int width, int height) {
-  s_directDraw = directDraw;
-  s_device = device;
-  s_backBuffer = backBuffer;
+void KGraphicDX::Shared::setDirectXDevice(DirectDraw *newDirectDraw, Device *newDevice, Surface *newBackBuffer,
+                                          int width, int height) {
+  directDraw = newDirectDraw;
+  device = newDevice;
+  backBuffer = newBackBuffer;
   screenWidth = width;
   screenHeight = height;
-  currentTexture = nullptr;
+  Shared::currentTexture = nullptr;
   if (!device) return;
   device->setRenderState(RS_LIGHTING, 0);
   device->setRenderState(RS_ZENABLE, 0);
@@ -112,17 +106,17 @@ void KGraphicDX::setDirectXDevice(DirectDraw *directDraw, Device *device, Surfac
   device->setRenderState(RS_EDGEANTIALIAS, 0);
 }
 
-void KGraphicDX::releaseAllSurfaces() {
-  for (KGraphicDX *p : registry()) {
-    if (!p->m_surface) continue;
+void KGraphicDX::Shared::releaseAllSurfaces() {
+  for (KGraphicDX *p : Shared::registry()) {
+    if (!p->m_texture->surface) continue;
     p->releaseImage();
   }
-  currentTexture = nullptr;
+  Shared::currentTexture = nullptr;
 }
 
-void KGraphicDX::restoreAllSurfaces() {
+void KGraphicDX::Shared::restoreAllSurfaces() {
   // A reload may not add or remove pictures, but walk a copy all the same.
-  std::vector<KGraphicDX *> pictures = registry();
+  std::vector<KGraphicDX *> pictures = Shared::registry();
   for (KGraphicDX *p : pictures) p->restoreSurface();
 }
 
@@ -136,18 +130,18 @@ void KGraphicDX::restoreSurface() {
   if (originMarker == 0 && !m_fileName.empty()) {
     std::string name = m_fileName;
     loadImage(name.c_str(), m_loadTrueColor, m_loadHasAlpha);
-    currentTexture = nullptr;
+    Shared::currentTexture = nullptr;
   }
 }
 
 void KGraphicDX::releaseImage() {
-  if (!m_surface) return;
-  m_surface->detachAll();
+  if (!m_texture->surface) return;
+  m_texture->surface->detachAll();
   // The device must not keep a texture that no longer exists.
-  if (s_device && s_device->getTexture(0) == m_surface) s_device->setTexture(0, nullptr);
-  if (currentTexture == m_surface) currentTexture = nullptr;
-  delete m_surface;
-  m_surface = nullptr;
+  if (Shared::device && Shared::device->getTexture(0) == m_texture->surface) Shared::device->setTexture(0, nullptr);
+  if (Shared::currentTexture == m_texture->surface) Shared::currentTexture = nullptr;
+  delete m_texture->surface;
+  m_texture->surface = nullptr;
 }
 
 bool KGraphicDX::loadImage(const char *fileName, bool trueColor, bool hasAlpha) {
@@ -170,23 +164,23 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
     m_loadTrueColor = trueColor;
     m_loadHasAlpha = hasAlpha;
   }
-  if (!s_directDraw || !s_device || !fileName) {
+  if (!Shared::directDraw || !Shared::device || !fileName) {
     m_fileName.clear();
     return false;
   }
   m_fileName = fileName;
-  std::unique_ptr<imagekit::Image> image, mask;
+  std::unique_ptr<kengine::imagekit::Image> image, mask;
   if (fromMemory)
-    image = size > 0 ? picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size)) : nullptr;
+    image = size > 0 ? kengine::picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size)) : nullptr;
   else
-    image = picturedecoder::decodeImageFile(fileName, false, false);
-  if (maskFileName) mask = picturedecoder::decodeImageFile(maskFileName, false, false);
+    image = kengine::picturedecoder::decodeImageFile(fileName, false, false);
+  if (maskFileName) mask = kengine::picturedecoder::decodeImageFile(maskFileName, false, false);
   if (!image) {
     m_fileName.clear();
     return false;
   }
   int w = image->getWidth(), h = image->getHeight();
-  int side = sideFor(std::max(w, h), 1);
+  int side = sideFor(w, h, 1);
   bool image32 = image->getBitsPerPixel() == 32 || image->hasAlpha();
   PixelFormat format = FORMAT_A8R8G8B8;
   if (!trueColor) {
@@ -196,29 +190,28 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
   if (!createTextureSurface(side, side, format)) return false;
   uint8_t *bits = nullptr;
   int pitch = 0;
-  if (m_surface->lock(&bits, &pitch) != RESULT_OK) {
+  if (m_texture->surface->lock(&bits, &pitch) != RESULT_OK) {
     releaseImage();
     return false;
   }
   m_width = static_cast<float>(w);
   m_height = static_cast<float>(h);
   m_texWidth = m_texHeight = static_cast<float>(side);
-  for (int r = 0; r < h; ++r) {
-    uint8_t *row = bits + static_cast<size_t>(r) * pitch;
-    for (int x = 0; x < w; ++x) {
-      imagekit::Pixel p = image->getPixel(x, h - 1 - r, image32);
-      uint32_t alpha = image32 ? p.a : 255u;
-      if (mask) alpha = mask->getPixel(x, h - 1 - r, false).b;
-      if (m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB) alpha = 0;
-      uint32_t value = alpha << 24 | static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b;
-      if (format == FORMAT_A8R8G8B8)
-        reinterpret_cast<uint32_t *>(row)[x] = value;
-      else
-        reinterpret_cast<uint16_t *>(row)[x] = static_cast<uint16_t>(Surface::pack(format, value));
-    }
-  }
-  m_surface->unlock();
-  s_device->preload(m_surface);
+  kengine::graphics::TexelRules rules;
+  rules.key = {m_keyOn, m_keyR, m_keyG, m_keyB};
+  rules.mask = mask.get();
+  rules.pictureAlpha = image32;
+  kengine::graphics::forEachTexel(*image, rules, [bits, pitch, format](int x, int y, kengine::imagekit::Pixel p) {
+    uint8_t *row = bits + static_cast<size_t>(y) * pitch;
+    uint32_t value =
+        static_cast<uint32_t>(p.a) << 24 | static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b;
+    if (format == FORMAT_A8R8G8B8)
+      reinterpret_cast<uint32_t *>(row)[x] = value;
+    else
+      reinterpret_cast<uint16_t *>(row)[x] = static_cast<uint16_t>(Surface::pack(format, value));
+  });
+  m_texture->surface->unlock();
+  Shared::device->preload(m_texture->surface);
   return true;
 }
 
@@ -230,19 +223,19 @@ bool KGraphicDX::createTextureSurface(int width, int height, int pixelFormat) {
   desc.caps2 = CAPS2_TEXTUREMANAGE;
   desc.hasFormat = true;
   desc.format = static_cast<PixelFormat>(pixelFormat);
-  return s_directDraw->createSurface(desc, &m_surface) == RESULT_OK;
+  return Shared::directDraw->createSurface(desc, &m_texture->surface) == RESULT_OK;
 }
 
 bool KGraphicDX::createFromPixels(const uint32_t *pixels, int width, int height, bool) {
   if (!pixels || width < 1 || height < 1) return false;
-  if (!s_directDraw) return false;
+  if (!Shared::directDraw) return false;
   // A picture rebuilt in place gives up its previous surface.
   releaseImage();
-  int side = sideFor(std::max(width, height), 4);
+  int side = sideFor(width, height, 4);
   if (!createTextureSurface(side, side, FORMAT_A8R8G8B8)) return false;
   uint8_t *bits = nullptr;
   int pitch = 0;
-  if (m_surface->lock(&bits, &pitch) != RESULT_OK) {
+  if (m_texture->surface->lock(&bits, &pitch) != RESULT_OK) {
     releaseImage();
     return false;
   }
@@ -255,7 +248,7 @@ bool KGraphicDX::createFromPixels(const uint32_t *pixels, int width, int height,
                static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
   }
-  m_surface->unlock();
+  m_texture->surface->unlock();
   m_texWidth = m_texHeight = static_cast<float>(side);
   m_width = static_cast<float>(width);
   m_height = static_cast<float>(height);
@@ -269,31 +262,31 @@ void KGraphicDX::setSmoothFiltering(bool smooth) { m_smooth = smooth; }
 void KGraphicDX::setTextureWrap(bool repeat) { m_wrap = repeat; }
 
 void KGraphicDX::bindForMesh() {
-  currentTexture = m_surface;
-  if (s_device) s_device->setTexture(0, m_surface);
+  Shared::currentTexture = m_texture->surface;
+  if (Shared::device) Shared::device->setTexture(0, m_texture->surface);
 }
 
 bool KGraphicDX::bind() {
-  if (currentTexture == m_surface) return true;
-  if (s_device->setTexture(0, m_surface) != RESULT_OK) return false;
-  currentTexture = m_surface;
+  if (Shared::currentTexture == m_texture->surface) return true;
+  if (Shared::device->setTexture(0, m_texture->surface) != RESULT_OK) return false;
+  Shared::currentTexture = m_texture->surface;
   return true;
 }
 
 void KGraphicDX::applyAddressAndFilter() {
   uint32_t address = m_wrap ? ADDRESS_WRAP : ADDRESS_CLAMP;
-  s_device->setTextureStageState(0, TSS_ADDRESS, address);
-  s_device->setTextureStageState(0, TSS_ADDRESSU, address);
-  s_device->setTextureStageState(0, TSS_ADDRESSV, address);
+  Shared::device->setTextureStageState(0, TSS_ADDRESS, address);
+  Shared::device->setTextureStageState(0, TSS_ADDRESSU, address);
+  Shared::device->setTextureStageState(0, TSS_ADDRESSV, address);
   uint32_t filter = m_smooth ? FILTER_LINEAR : FILTER_POINT;
-  s_device->setTextureStageState(0, TSS_MAGFILTER, filter);
-  s_device->setTextureStageState(0, TSS_MINFILTER, filter);
+  Shared::device->setTextureStageState(0, TSS_MAGFILTER, filter);
+  Shared::device->setTextureStageState(0, TSS_MINFILTER, filter);
 }
 
 void KGraphicDX::applyTextureStates() {
   applyAddressAndFilter();
-  s_device->setRenderState(RS_SRCBLEND, kBlendFactors[m_blendMode][0]);
-  s_device->setRenderState(RS_DESTBLEND, kBlendFactors[m_blendMode][1]);
+  Shared::device->setRenderState(RS_SRCBLEND, kBlendFactors[m_blendMode][0]);
+  Shared::device->setRenderState(RS_DESTBLEND, kBlendFactors[m_blendMode][1]);
 }
 
 uint32_t KGraphicDX::diffuse() const {
@@ -304,43 +297,43 @@ uint32_t KGraphicDX::diffuse() const {
 // The blit core: the source rectangle's top-left lands half a pixel in from
 // (dx, dy), which with the window's view puts texel centres on pixel centres.
 void KGraphicDX::drawQuad(int sx1, int sy1, int sx2, int sy2, float dx, float dy, bool flipX, bool flipY) {
-  if (m_surface && m_surface->isLost()) restoreSurface();
-  if (!m_surface || !s_device) return;
+  if (m_texture->surface && m_texture->surface->isLost()) restoreSurface();
+  if (!m_texture->surface || !Shared::device) return;
   applyTextureStates();
   if (!bind()) return;
   Matrix world;
-  s_device->getTransform(TRANSFORM_WORLD, &world);
-  s_device->setTransform(TRANSFORM_WORLD, translated(world, dx + 0.5f, -dy + 0.5f));
+  Shared::device->getTransform(TRANSFORM_WORLD, &world);
+  Shared::device->setTransform(TRANSFORM_WORLD, translated(world, dx + 0.5f, -dy + 0.5f));
   uint32_t color = diffuse();
   float w = static_cast<float>(sx2) - static_cast<float>(sx1), h = static_cast<float>(sy1) - static_cast<float>(sy2);
   float u1 = sx1 / m_texWidth, v1 = sy1 / m_texHeight, u2 = sx2 / m_texWidth, v2 = sy2 / m_texHeight;
   if (flipX) std::swap(u1, u2);
   if (flipY) std::swap(v1, v2);
-  if (s_directDraw->isDisplayAvailable()) {
+  if (Shared::directDraw->isDisplayAvailable()) {
     LVertex v[4] = {vertex(0, 0, color, u1, v1), vertex(w, 0, color, u2, v1), vertex(0, h, color, u1, v2),
                     vertex(w, h, color, u2, v2)};
-    s_device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, v, 4, DRAW_WAIT);
+    Shared::device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, v, 4, DRAW_WAIT);
   }
-  s_device->setTransform(TRANSFORM_WORLD, world);
+  Shared::device->setTransform(TRANSFORM_WORLD, world);
 }
 
 // The float drawer of stretchRegionAlpha: as the blit core, but its offset
 // is (x1 + 0.5, -(y1 + 0.5)), which puts it one pixel below the blits.
 void KGraphicDX::drawQuadF(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2) {
-  if (m_surface && m_surface->isLost()) restoreSurface();
-  if (!m_surface || !s_device) return;
+  if (m_texture->surface && m_texture->surface->isLost()) restoreSurface();
+  if (!m_texture->surface || !Shared::device) return;
   applyTextureStates();
   if (!bind()) return;
   Matrix world;
-  s_device->getTransform(TRANSFORM_WORLD, &world);
-  s_device->setTransform(TRANSFORM_WORLD, translated(world, x1 + 0.5f, -(y1 + 0.5f)));
+  Shared::device->getTransform(TRANSFORM_WORLD, &world);
+  Shared::device->setTransform(TRANSFORM_WORLD, translated(world, x1 + 0.5f, -(y1 + 0.5f)));
   uint32_t color = diffuse();
   float w = x2 - x1, h = y1 - y2;
   float u1 = sx1 / m_texWidth, v1 = sy1 / m_texHeight, u2 = sx2 / m_texWidth, v2 = sy2 / m_texHeight;
-  if (s_directDraw->isDisplayAvailable()) {
+  if (Shared::directDraw->isDisplayAvailable()) {
     LVertex v[4] = {vertex(0, 0, color, u1, v1), vertex(w, 0, color, u2, v1), vertex(0, h, color, u1, v2),
                     vertex(w, h, color, u2, v2)};
-    s_device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, v, 4, DRAW_WAIT);
+    Shared::device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, v, 4, DRAW_WAIT);
   }
 }
 
@@ -349,8 +342,8 @@ void KGraphicDX::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx
 }
 
 void KGraphicDX::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
-  if (!m_surface || !s_device) return;
-  s_device->setRenderState(RS_ALPHABLENDENABLE, 0);
+  if (!m_texture->surface || !Shared::device) return;
+  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 0);
   drawQuad(truncInt(sx1), truncInt(sy1), truncInt(sx2), truncInt(sy2), dx, dy, flipX, flipY);
 }
 
@@ -361,27 +354,27 @@ void KGraphicDX::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, sho
 
 void KGraphicDX::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
                                   bool flipY) {
-  if (!m_surface || !s_device) return;
-  s_device->setRenderState(RS_ALPHABLENDENABLE, 1);
+  if (!m_texture->surface || !Shared::device) return;
+  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
   drawQuad(truncInt(sx1), truncInt(sy1), truncInt(sx2), truncInt(sy2), dx, dy, flipX, flipY);
 }
 
 void KGraphicDX::opaqueRotoZoom(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
                                 bool flipX, bool flipY, bool integer) {
-  if (!m_surface || !s_device || zoom == 0.0f) return;
+  if (!m_texture->surface || !Shared::device || zoom == 0.0f) return;
   float hw = (sx2 - sx1) * 0.5f, hh = (sy2 - sy1) * 0.5f;
   Matrix world;
-  s_device->getTransform(TRANSFORM_WORLD, &world);
+  Shared::device->getTransform(TRANSFORM_WORLD, &world);
   Matrix m = Matrix::translation(-hw, hh, 0.0f) * Matrix::rotationZ(radians(angle)) *
              Matrix::scaling(zoom, zoom, 0.0f) * world;
-  s_device->setTransform(TRANSFORM_WORLD, m);
+  Shared::device->setTransform(TRANSFORM_WORLD, m);
   m_alphaMultiplier = 1.0f;
   float x = dx + zoom * hw, y = dy + zoom * hh;
   if (integer)
     blitRegion(sx1, sy1, sx2, sy2, truncShort(x), truncShort(y), flipX, flipY);
   else
     blitRegionF(sx1, sy1, sx2, sy2, x, y, flipX, flipY);
-  s_device->setTransform(TRANSFORM_WORLD, world);
+  Shared::device->setTransform(TRANSFORM_WORLD, world);
 }
 
 void KGraphicDX::blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
@@ -396,14 +389,14 @@ void KGraphicDX::blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2,
 
 void KGraphicDX::alphaRotoZoom(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool integer) {
-  if (!(alpha > 0.0f) || !m_surface || !s_device || zoom == 0.0f) return;
+  if (!(alpha > 0.0f) || !m_texture->surface || !Shared::device || zoom == 0.0f) return;
   float t = (sx2 - sx1) * 0.5f + pivotX, u = (sy2 - sy1) * 0.5f + pivotY;
   if (integer) {
     t = static_cast<float>(truncInt(t));
     u = static_cast<float>(truncInt(u));
   }
   Matrix world;
-  s_device->getTransform(TRANSFORM_WORLD, &world);
+  Shared::device->getTransform(TRANSFORM_WORLD, &world);
   float a = radians(angle), c = std::cos(a), s = std::sin(a);
   Matrix m = Matrix::identity();
   m.m[0][0] = zoom * c;
@@ -413,14 +406,14 @@ void KGraphicDX::alphaRotoZoom(float sx1, float sy1, float sx2, float sy2, float
   m.m[2][2] = 0.0f;
   m.m[3][0] = -zoom * (t * c + u * s);
   m.m[3][1] = zoom * (u * c - t * s);
-  s_device->setTransform(TRANSFORM_WORLD, m);
+  Shared::device->setTransform(TRANSFORM_WORLD, m);
   m_alphaMultiplier = alpha;
   if (integer)
     blitRegionAlpha(sx1, sy1, sx2, sy2, truncShort(dx + t), truncShort(dy + u), flipX, flipY);
   else
     blitRegionAlphaF(sx1, sy1, sx2, sy2, dx + t, dy + u, flipX, flipY);
   m_alphaMultiplier = 1.0f;
-  s_device->setTransform(TRANSFORM_WORLD, world);
+  Shared::device->setTransform(TRANSFORM_WORLD, world);
 }
 
 void KGraphicDX::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
@@ -436,26 +429,26 @@ void KGraphicDX::blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float
 void KGraphicDX::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
                                     float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
                                     float pivotY) {
-  if (!m_surface || !s_device) return;
+  if (!m_texture->surface || !Shared::device) return;
   float cx = (dx2 - dx1) * 0.5f + pivotX, cy = (dy2 - dy1) * 0.5f + pivotY;
   Matrix world;
-  s_device->getTransform(TRANSFORM_WORLD, &world);
-  s_device->setTransform(TRANSFORM_WORLD,
-                         Matrix::translation(-cx, cy, 0.0f) * Matrix::rotationZ(radians(angle)) * world);
+  Shared::device->getTransform(TRANSFORM_WORLD, &world);
+  Shared::device->setTransform(TRANSFORM_WORLD,
+                               Matrix::translation(-cx, cy, 0.0f) * Matrix::rotationZ(radians(angle)) * world);
   m_alphaMultiplier = alpha;
-  s_device->setRenderState(RS_ALPHABLENDENABLE, 1);
+  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
   if (flipX) std::swap(sx1, sx2);
   if (flipY) std::swap(sy1, sy2);
   drawQuadF(sx1, sy1, sx2, sy2, dx1 + cx, dy1 + cy, dx2 + cx, dy2 + cy);
   m_alphaMultiplier = 1.0f;
-  s_device->setTransform(TRANSFORM_WORLD, world);
+  Shared::device->setTransform(TRANSFORM_WORLD, world);
 }
 
 void KGraphicDX::blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4,
                                  float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
-  if (m_surface && m_surface->isLost()) restoreSurface();
-  if (!m_surface || !s_device) return;
-  s_device->setRenderState(RS_ALPHABLENDENABLE, 1);
+  if (m_texture->surface && m_texture->surface->isLost()) restoreSurface();
+  if (!m_texture->surface || !Shared::device) return;
+  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
   applyTextureStates();
   if (!bind()) return;
   uint32_t color = diffuse();
@@ -463,41 +456,44 @@ void KGraphicDX::blitFourCorners(float u1, float v1, float u2, float v2, float u
   LVertex q[4] = {vertex(x1, -y1, color, u1 / tw, v1 / th), vertex(x2, -y2, color, u2 / tw, v2 / th),
                   vertex(x3, -y3, color, u3 / tw, v3 / th), vertex(x4, -y4, color, u4 / tw, v4 / th)};
   LVertex list[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
-  if (s_directDraw->isDisplayAvailable()) s_device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, list, 6, DRAW_WAIT);
+  if (Shared::directDraw->isDisplayAvailable())
+    Shared::device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, list, 6, DRAW_WAIT);
 }
 
 void KGraphicDX::blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle) {
-  if (m_surface && m_surface->isLost()) restoreSurface();
-  if (!m_surface || !s_device) return;
-  s_device->setRenderState(RS_ALPHABLENDENABLE, 0);
+  if (m_texture->surface && m_texture->surface->isLost()) restoreSurface();
+  if (!m_texture->surface || !Shared::device) return;
+  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 0);
   applyAddressAndFilter();
   Matrix world;
-  s_device->getTransform(TRANSFORM_WORLD, &world);
+  Shared::device->getTransform(TRANSFORM_WORLD, &world);
   int hw = width / 2, hh = height / 2;
   if (!bind()) return;
   Matrix m = Matrix::translation(static_cast<float>(-hw), static_cast<float>(hh), 0.0f) *
              Matrix::rotationZ(radians(angle)) *
              Matrix::translation(static_cast<float>(x + hw), static_cast<float>(-y - hh), 0.0f) * world;
-  s_device->setTransform(TRANSFORM_WORLD, m);
+  Shared::device->setTransform(TRANSFORM_WORLD, m);
   uint32_t color = argb(m_alphaMultiplier, 1.0f, 1.0f, 1.0f);
   float w = width, h = height;
   LVertex v[4] = {vertex(0, 0, color, 0, 0), vertex(w, 0, color, texExtent, 0), vertex(0, -h, color, 0, texExtent),
                   vertex(w, -h, color, texExtent, texExtent)};
-  if (s_directDraw->isDisplayAvailable()) s_device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, v, 4, DRAW_WAIT);
-  s_device->setTransform(TRANSFORM_WORLD, world);
+  if (Shared::directDraw->isDisplayAvailable())
+    Shared::device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, v, 4, DRAW_WAIT);
+  Shared::device->setTransform(TRANSFORM_WORLD, world);
 }
 
 void KGraphicDX::untextured(uint32_t type, const void *vertices, int count, uint32_t) {
-  s_device->setTexture(0, nullptr);
-  if (s_directDraw->isDisplayAvailable()) s_device->drawPrimitive(type, FVF_LVERTEX, vertices, count, DRAW_WAIT);
-  currentTexture = nullptr;
+  Shared::device->setTexture(0, nullptr);
+  if (Shared::directDraw->isDisplayAvailable())
+    Shared::device->drawPrimitive(type, FVF_LVERTEX, vertices, count, DRAW_WAIT);
+  Shared::currentTexture = nullptr;
 }
 
 void KGraphicDX::fillRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
-  if (!s_device || !s_directDraw || !s_directDraw->isDisplayAvailable()) return;
-  s_device->setRenderState(RS_ALPHABLENDENABLE, 1);
-  s_device->setRenderState(RS_SRCBLEND, kBlendFactors[m_blendMode][0]);
-  s_device->setRenderState(RS_DESTBLEND, kBlendFactors[m_blendMode][1]);
+  if (!Shared::device || !Shared::directDraw || !Shared::directDraw->isDisplayAvailable()) return;
+  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
+  Shared::device->setRenderState(RS_SRCBLEND, kBlendFactors[m_blendMode][0]);
+  Shared::device->setRenderState(RS_DESTBLEND, kBlendFactors[m_blendMode][1]);
   uint32_t color = argb(a, r, g, b);
   LVertex v[6] = {vertex(x1, -y1, color, 0, 0), vertex(x2, -y1, color, 0, 0), vertex(x2, -y2, color, 0, 0),
                   vertex(x2, -y2, color, 0, 0), vertex(x1, -y2, color, 0, 0), vertex(x1, -y1, color, 0, 0)};
@@ -505,16 +501,16 @@ void KGraphicDX::fillRect(float x1, float y1, float x2, float y2, float r, float
 }
 
 void KGraphicDX::drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
-  if (!s_device || !s_directDraw) return;
-  s_device->setRenderState(RS_ALPHABLENDENABLE, 1);
+  if (!Shared::device || !Shared::directDraw) return;
+  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
   uint32_t color = argb(a, r, g, b);
   LVertex v[2] = {vertex(x1, -y1, color, 0, 0), vertex(x2, -y2, color, 0, 0)};
   untextured(PRIM_LINELIST, v, 2, color);
 }
 
 void KGraphicDX::drawPixel(float x, float y, float r, float g, float b, float a) {
-  if (!s_device || !s_directDraw) return;
-  s_device->setRenderState(RS_ALPHABLENDENABLE, 1);
+  if (!Shared::device || !Shared::directDraw) return;
+  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
   uint32_t color = argb(a, r, g, b);
   LVertex v = vertex(x, -y, color, 0, 0);
   untextured(PRIM_POINTLIST, &v, 1, color);
@@ -522,28 +518,29 @@ void KGraphicDX::drawPixel(float x, float y, float r, float g, float b, float a)
 
 bool KGraphicDX::captureBackBuffer(KGrabFilter filter) {
   releaseImage();
-  if (!s_device || !s_directDraw || !s_backBuffer) return false;
-  s_device->endScene();
+  if (!Shared::device || !Shared::directDraw || !Shared::backBuffer) return false;
+  Shared::device->endScene();
   if (!createTextureSurface(screenWidth, screenHeight, FORMAT_A8R8G8B8)) {
-    s_device->beginScene();
+    Shared::device->beginScene();
     return false;
   }
   m_texWidth = m_width = static_cast<float>(screenWidth);
   m_texHeight = m_height = static_cast<float>(screenHeight);
   uint8_t *dst = nullptr, *src = nullptr;
   int dstPitch = 0, srcPitch = 0;
-  bool locked = m_surface->lock(&dst, &dstPitch) == RESULT_OK;
-  bool srcLocked = locked && s_backBuffer->lock(&src, &srcPitch) == RESULT_OK;
+  bool locked = m_texture->surface->lock(&dst, &dstPitch) == RESULT_OK;
+  bool srcLocked = locked && Shared::backBuffer->lock(&src, &srcPitch) == RESULT_OK;
   if (!srcLocked) {
-    if (locked) m_surface->unlock();
+    if (locked) m_texture->surface->unlock();
     releaseImage();
-    s_device->beginScene();
+    Shared::device->beginScene();
     return false;
   }
-  int w = std::min(screenWidth, s_backBuffer->getWidth()), h = std::min(screenHeight, s_backBuffer->getHeight());
-  int bits = s_backBuffer->getBitsPerPixel();
+  int w = std::min(screenWidth, Shared::backBuffer->getWidth()),
+      h = std::min(screenHeight, Shared::backBuffer->getHeight());
+  int bits = Shared::backBuffer->getBitsPerPixel();
   uint32_t am, rm, gm, bm;
-  s_backBuffer->getMasks(&am, &rm, &gm, &bm);
+  Shared::backBuffer->getMasks(&am, &rm, &gm, &bm);
   for (int y = 0; y < h; ++y) {
     uint8_t *out = dst + static_cast<size_t>(y) * dstPitch;
     const uint8_t *in = src + static_cast<size_t>(y) * srcPitch;
@@ -572,9 +569,9 @@ bool KGraphicDX::captureBackBuffer(KGrabFilter filter) {
       }
     }
   }
-  s_backBuffer->unlock();
-  m_surface->unlock();
-  s_device->beginScene();
+  Shared::backBuffer->unlock();
+  m_texture->surface->unlock();
+  Shared::device->beginScene();
   return true;
 }
 

@@ -5,18 +5,13 @@
 // every picture's surface around a device change.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "KEngineExport.h"
 #include "KGraphic.h"
 
-namespace softdevice {
-class DirectDraw;
-class Device;
-class Surface;
-}  // namespace softdevice
-
-class KGraphicDX : public KGraphic {
+class KENGINE_API KGraphicDX : public KGraphic {
  public:
   KGraphicDX();
   ~KGraphicDX() override;
@@ -55,23 +50,14 @@ class KGraphicDX : public KGraphic {
   void updateFromPixels() override;
   void bindForMesh() override;
 
-  // Called by the DirectX window after every device creation: stores the
-  // device objects and the screen size, forgets the bound texture and sets
-  // the pictures' default device states.
-  static void setDirectXDevice(softdevice::DirectDraw *directDraw, softdevice::Device *device,
-                               softdevice::Surface *backBuffer, int width, int height);
-  // Every registered picture releases its surface (before a device change).
-  static void releaseAllSurfaces();
-  // Every registered picture rebuilds its surface (after a device change).
-  static void restoreAllSurfaces();
-
-  // Engine-wide state of the DirectX pictures.
+  // Engine-wide state of the DirectX pictures: the screen size.
   static int screenWidth, screenHeight;
-  // The surface bound to texture stage 0 by a picture, null for none. Code
-  // outside the pictures that changes stage 0 sets it to null.
-  static softdevice::Surface *currentTexture;
+  // What all DirectX pictures share (the device the window hands over, the
+  // bound texture, the list of pictures) and the picture's own texture
+  // surface; engine-internal, defined inside the engine.
+  struct Shared;
+  struct Texture;
 
-  softdevice::Surface *getSurface() const { return m_surface; }
   const std::string &getFileName() const { return m_fileName; }
   float getTextureWidth() const { return m_texWidth; }
   float getTextureHeight() const { return m_texHeight; }
@@ -80,7 +66,7 @@ class KGraphicDX : public KGraphic {
   bool load(const char *fileName, const char *maskFileName, const unsigned char *data, int size, bool trueColor,
             bool hasAlpha, bool fromMemory);
   void restoreSurface();
-  // Makes m_surface a managed texture surface of the given size and format.
+  // Makes the picture's surface a managed texture surface of the given size and format.
   bool createTextureSurface(int width, int height, int pixelFormat);
   bool bind();
   void applyAddressAndFilter();  // stage 0 addressing and filtering
@@ -95,15 +81,8 @@ class KGraphicDX : public KGraphic {
   void untextured(uint32_t type, const void *vertices, int count, uint32_t color);
 
   std::string m_fileName;
-  softdevice::Surface *m_surface = nullptr;
+  std::unique_ptr<Texture> m_texture;
   float m_alphaMultiplier = 1.0f;
   bool m_loadTrueColor = false, m_loadHasAlpha = false;
   float m_texWidth = 0, m_texHeight = 0;
-
-  static softdevice::DirectDraw *s_directDraw;
-  static softdevice::Device *s_device;
-  static softdevice::Surface *s_backBuffer;
-  // Every live picture, in order of construction. Never destroyed, so that
-  // pictures that outlive static destruction can still leave it.
-  static std::vector<KGraphicDX *> &registry();
 };

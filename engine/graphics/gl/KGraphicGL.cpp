@@ -9,6 +9,7 @@
 
 #include "KSysTools.h"
 #include "graphics/PictureDecoder.h"
+#include "graphics/PictureHelpers.h"
 #include "graphics/imagekit/ImageKit.h"
 
 short KGraphicGL::screenWidth = 0;
@@ -16,47 +17,21 @@ short KGraphicGL::screenHeight = 0;
 short KGraphicGL::screenBitsPerPixel = 0;
 long KGraphicGL::boundTexture = -1;
 
-// The OpenGL window's link to this module: the screen size once the context
-// is current, and forgetting the bound texture after it drew untextured.
-void kengineGLSetScreenSize(short width, short height, short bitsPerPixel) {
-  KGraphicGL::SetScreenSize(width, height, bitsPerPixel);
-}
-void kengineGLForgetBoundTexture() { KGraphicGL::boundTexture = -1; }
-
 namespace {
 
-// Truncation towards zero into 16 or 32 bits; values beyond the range clamp.
-short truncShort(float v) {
-  if (!(v >= -32768.0f)) return -32768;
-  if (v > 32767.0f) return 32767;
-  return (short)v;
-}
-
-int truncInt(float v) {
-  if (!(v >= -2147483520.0f)) return -2147483647 - 1;
-  if (v > 2147483520.0f) return 2147483520;
-  return (int)v;
-}
+using kengine::graphics::truncInt;
+using kengine::graphics::truncShort;
 
 // The largest texture side allowed: the driver's limit, never beyond the kit's.
 int maxTextureSide() {
   GLint side = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-  if (side <= 0 || side > imagekit::MAX_SIDE) side = imagekit::MAX_SIDE;
+  if (side <= 0 || side > kengine::imagekit::MAX_SIDE) side = kengine::imagekit::MAX_SIDE;
   return side;
 }
 
-// The smallest power of two not below the larger side, at least 4; 0 when
-// that exceeds the texture limit.
-int textureSideFor(int width, int height) {
-  int larger = std::max(width, height);
-  int limit = maxTextureSide();
-  if (larger > limit) return 0;
-  int side = 2;
-  do side *= 2;
-  while (side < larger);
-  return side;
-}
+// At least 4 x 4; 0 beyond the texture limit.
+int textureSideFor(int width, int height) { return kengine::graphics::textureSide(width, height, 4, maxTextureSide()); }
 
 const GLenum kBlendFactors[4][2] = {
     {GL_SRC_ALPHA, GL_DST_ALPHA},
@@ -87,87 +62,84 @@ void KGraphicGL::SetScreenSize(short width, short height, short bitsPerPixel) {
 // Loading
 // ---------------------------------------------------------------------------
 
+// Mask is used when withMask is set.
+struct KGraphicGL::Builder {
+  static bool build(KGraphicGL &picture, const kengine::imagekit::Image &image, const kengine::imagekit::Image *mask,
+                    bool withMask, bool trueColor, bool hasAlpha, bool keyAlwaysTransparent) {
+    // A size beyond the kit's or the driver's texture limit fails the load.
+    if (image.isOversized()) return false;
+    int w = image.getWidth(), h = image.getHeight();
+    int side = textureSideFor(w, h);
+    if (side == 0) return false;
+    int depth = image.hasAlpha() ? 32 : image.getBitsPerPixel();
+
+    glLoadIdentity();
+    glFlush();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    size_t bytes = (size_t)side * (size_t)side * 4;
+    picture.m_stagingPixels = (unsigned char *)std::calloc(bytes, 1);
+    if (!picture.m_stagingPixels) return false;
+    picture.m_width = (float)w;
+    picture.m_height = (float)h;
+    picture.m_textureSide = (float)side;
+
+    kengine::graphics::TexelRules rules;
+    rules.key = {picture.m_keyOn, picture.m_keyR, picture.m_keyG, picture.m_keyB};
+    if (withMask) {
+      rules.mask = mask;
+      rules.pictureAlpha = image.hasAlpha();
+    } else {
+      // Without alpha in the texture a keyed pixel stays opaque, unless the
+      // load always makes the key transparent.
+      rules.pictureAlpha = depth == 32;
+      rules.keyedAlpha = (keyAlwaysTransparent || hasAlpha) ? 0 : 255;
+    }
+    unsigned char *staging = picture.m_stagingPixels;
+    kengine::graphics::forEachTexel(image, rules, [staging, side](int x, int y, kengine::imagekit::Pixel p) {
+      unsigned char *t = staging + ((size_t)x + (size_t)y * (size_t)side) * 4;
+      t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = p.a;
+    });
+
+    GLint format;
+    if (withMask)
+      format = trueColor ? GL_RGBA8 : GL_RGBA;
+    else if (hasAlpha)
+      format = trueColor ? GL_RGBA8 : GL_RGBA;
+    else
+      format = trueColor ? GL_RGB8 : GL_RGB;
+    picture.uploadTexture(picture.m_stagingPixels, format);
+    picture.setSmoothFiltering(false);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, picture.m_wrap ? GL_REPEAT : GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, picture.m_wrap ? GL_REPEAT : GL_CLAMP);
+    std::free(picture.m_stagingPixels);
+    picture.m_stagingPixels = nullptr;
+    return true;
+  }
+};
+
 bool KGraphicGL::loadImage(const char *fileName, bool trueColor, bool hasAlpha) {
   releaseImage();
-  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageFile(fileName, true, true);
+  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName, true, true);
   if (!image) return false;
-  return buildFromImage(*image, nullptr, false, trueColor, hasAlpha, false);
+  return Builder::build(*this, *image, nullptr, false, trueColor, hasAlpha, false);
 }
 
 bool KGraphicGL::loadImageFromMemory(const char *fileName, const unsigned char *data, int size, bool trueColor,
                                      bool hasAlpha) {
   releaseImage();
   if (size < 0) return false;
-  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageMemory(fileName, data, (size_t)size);
+  std::unique_ptr<kengine::imagekit::Image> image =
+      kengine::picturedecoder::decodeImageMemory(fileName, data, (size_t)size);
   if (!image) return false;
-  return buildFromImage(*image, nullptr, false, trueColor, hasAlpha, true);
+  return Builder::build(*this, *image, nullptr, false, trueColor, hasAlpha, true);
 }
 
 bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileName, bool trueColor) {
   releaseImage();
-  std::unique_ptr<imagekit::Image> mask = picturedecoder::decodeImageFile(maskFileName, true, true);
-  std::unique_ptr<imagekit::Image> image = picturedecoder::decodeImageFile(fileName, true, true);
+  std::unique_ptr<kengine::imagekit::Image> mask = kengine::picturedecoder::decodeImageFile(maskFileName, true, true);
+  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName, true, true);
   if (!image) return false;
-  return buildFromImage(*image, mask.get(), true, trueColor, true, true);
-}
-
-bool KGraphicGL::buildFromImage(const imagekit::Image &image, const imagekit::Image *mask, bool withMask,
-                                bool trueColor, bool hasAlpha, bool keyAlwaysTransparent) {
-  // A size beyond the kit's or the driver's texture limit fails the load.
-  if (image.isOversized()) return false;
-  int w = image.getWidth(), h = image.getHeight();
-  int side = textureSideFor(w, h);
-  if (side == 0) return false;
-  int depth = image.hasAlpha() ? 32 : image.getBitsPerPixel();
-
-  glLoadIdentity();
-  glFlush();
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  size_t bytes = (size_t)side * (size_t)side * 4;
-  m_stagingPixels = (unsigned char *)std::calloc(bytes, 1);
-  if (!m_stagingPixels) return false;
-  m_width = (float)w;
-  m_height = (float)h;
-  m_textureSide = (float)side;
-
-  for (int x = 0; x < w; x++) {
-    for (int y = 0; y < h; y++) {
-      unsigned char *t = m_stagingPixels + ((size_t)x + (size_t)y * (size_t)side) * 4;
-      bool keyed;
-      unsigned char alpha;
-      if (withMask) {
-        imagekit::Pixel p = image.getPixel(x, h - 1 - y, true);
-        keyed = m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB;
-        if (mask)
-          alpha = mask->getPixel(x, h - 1 - y, false).b;
-        else
-          alpha = image.hasAlpha() ? p.a : 255;
-        if (keyed) alpha = 0;
-        t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = alpha;
-      } else {
-        imagekit::Pixel p = image.getPixel(x, h - 1 - y, depth == 32);
-        alpha = depth == 32 ? p.a : 255;
-        keyed = m_keyOn && p.r == m_keyR && p.g == m_keyG && p.b == m_keyB;
-        if (keyed) alpha = (keyAlwaysTransparent || hasAlpha) ? 0 : 255;
-        t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = alpha;
-      }
-    }
-  }
-
-  GLint format;
-  if (withMask)
-    format = trueColor ? GL_RGBA8 : GL_RGBA;
-  else if (hasAlpha)
-    format = trueColor ? GL_RGBA8 : GL_RGBA;
-  else
-    format = trueColor ? GL_RGB8 : GL_RGB;
-  uploadTexture(m_stagingPixels, format);
-  setSmoothFiltering(false);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m_wrap ? GL_REPEAT : GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, m_wrap ? GL_REPEAT : GL_CLAMP);
-  std::free(m_stagingPixels);
-  m_stagingPixels = nullptr;
-  return true;
+  return Builder::build(*this, *image, mask.get(), true, trueColor, true, true);
 }
 
 void KGraphicGL::uploadTexture(const unsigned char *pixels, int internalFormat) {

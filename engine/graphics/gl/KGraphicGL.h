@@ -4,13 +4,10 @@
 // pictures are decoded by the engine's image kit.
 #pragma once
 
+#include "KEngineExport.h"
 #include "KGraphic.h"
 
-namespace imagekit {
-class Image;
-}
-
-class KGraphicGL : public KGraphic {
+class KENGINE_API KGraphicGL : public KGraphic {
  public:
   KGraphicGL();
   ~KGraphicGL() override;
@@ -63,9 +60,8 @@ class KGraphicGL : public KGraphic {
   unsigned int getTextureName() const { return m_texture; }
 
  private:
-  // The texture build shared by the loaders; mask is used when withMask is set.
-  bool buildFromImage(const imagekit::Image &image, const imagekit::Image *mask, bool withMask, bool trueColor,
-                      bool hasAlpha, bool keyAlwaysTransparent);
+  // The texture build shared by the loaders (engine-internal).
+  struct Builder;
   bool grab(bool backBuffer, KGrabFilter filter);
   // Generates, binds and fills a new texture from a P x P RGBA buffer.
   void uploadTexture(const unsigned char *pixels, int internalFormat);

@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#include "KGameWindow.h"
-
-namespace imagekit {
+namespace kengine::imagekit {
 
 Image::Image(const unsigned char *data, size_t size, int format) {
   if (!data || size == 0) return;
@@ -85,19 +83,4 @@ bool saveImage(const char *path, int format, const uint8_t *bgra, int width, int
   return ok;
 }
 
-int screenshotFormat(int shotFormat) {
-  switch (shotFormat) {
-    case K_SHOT_BMP:
-      return FORMAT_BMP;
-    case K_SHOT_JPEG:
-      return FORMAT_JPG;
-    case K_SHOT_TGA:
-      return FORMAT_TGA;
-    case K_SHOT_PNG:
-      return FORMAT_PNG;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace imagekit
+}  // namespace kengine::imagekit

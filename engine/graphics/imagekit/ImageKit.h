@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace imagekit {
+namespace kengine::imagekit {
 
 // Format codes, as the picture loaders pass them.
 enum {
@@ -72,10 +72,6 @@ class Image {
 // FORMAT_JPG, FORMAT_TGA or FORMAT_PNG. False when nothing complete was written.
 bool saveImage(const char *path, int format, const uint8_t *bgra, int width, int height);
 
-// The kit format for a window screenshot format (K_SHOT_BMP, K_SHOT_JPEG,
-// K_SHOT_TGA, K_SHOT_PNG), or 0 for any other value.
-int screenshotFormat(int shotFormat);
-
 namespace detail {
 // One decoder per format; each fills image and returns false on failure.
 bool decodeBmp(const unsigned char *data, size_t size, Image &image);
@@ -90,4 +86,4 @@ bool encodePng(std::FILE *file, const uint8_t *bgra, int width, int height);
 bool encodeTga(std::FILE *file, const uint8_t *bgra, int width, int height);
 }  // namespace detail
 
-}  // namespace imagekit
+}  // namespace kengine::imagekit

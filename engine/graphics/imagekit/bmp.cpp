@@ -6,7 +6,7 @@
 
 #include "graphics/imagekit/ImageKit.h"
 
-namespace imagekit {
+namespace kengine::imagekit {
 namespace detail {
 
 namespace {
@@ -234,4 +234,4 @@ bool encodeBmp(std::FILE *file, const uint8_t *bgra, int width, int height) {
 }
 
 }  // namespace detail
-}  // namespace imagekit
+}  // namespace kengine::imagekit

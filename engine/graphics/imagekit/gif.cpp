@@ -8,7 +8,7 @@
 
 #include "graphics/imagekit/ImageKit.h"
 
-namespace imagekit {
+namespace kengine::imagekit {
 namespace detail {
 
 namespace {
@@ -106,4 +106,4 @@ bool decodeGif(const unsigned char *data, size_t size, Image &image) {
 }
 
 }  // namespace detail
-}  // namespace imagekit
+}  // namespace kengine::imagekit

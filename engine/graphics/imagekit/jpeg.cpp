@@ -11,7 +11,7 @@
 
 #include "graphics/imagekit/ImageKit.h"
 
-namespace imagekit {
+namespace kengine::imagekit {
 namespace detail {
 
 namespace {
@@ -109,4 +109,4 @@ bool encodeJpeg(std::FILE *file, const uint8_t *bgra, int width, int height) {
 }
 
 }  // namespace detail
-}  // namespace imagekit
+}  // namespace kengine::imagekit

@@ -7,7 +7,7 @@
 
 #include "graphics/imagekit/ImageKit.h"
 
-namespace imagekit {
+namespace kengine::imagekit {
 namespace detail {
 
 namespace {
@@ -122,4 +122,4 @@ bool encodePng(std::FILE *file, const uint8_t *bgra, int width, int height) {
 }
 
 }  // namespace detail
-}  // namespace imagekit
+}  // namespace kengine::imagekit

@@ -5,7 +5,7 @@
 
 #include "graphics/imagekit/ImageKit.h"
 
-namespace imagekit {
+namespace kengine::imagekit {
 namespace detail {
 
 namespace {
@@ -163,4 +163,4 @@ bool encodeTga(std::FILE *file, const uint8_t *bgra, int width, int height) {
 }
 
 }  // namespace detail
-}  // namespace imagekit
+}  // namespace kengine::imagekit

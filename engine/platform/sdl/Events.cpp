@@ -277,6 +277,11 @@ static bool takeQueued(Message *msg) {
   return true;
 }
 
+size_t queuedMessageCount() {
+  pullEvents();
+  return s_queue.size();
+}
+
 bool peekMessage(Message *msg) {
   if (!msg) return false;
   pullEvents();

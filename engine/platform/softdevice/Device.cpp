@@ -7,7 +7,7 @@
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 Matrix Matrix::identity() {
   Matrix r{};
@@ -360,4 +360,4 @@ Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *v
   return RESULT_OK;
 }
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -11,7 +11,7 @@
 #include "platform/softdevice/Rasterizer.h"
 #include "platform/softdevice/SoftTypes.h"
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 class DirectDraw;
 class Surface;
@@ -76,4 +76,4 @@ class Device {
   Rasterizer m_raster;
 };
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -8,7 +8,7 @@
 #include "platform/softdevice/Surface.h"
 #include "platform/softdevice/WindowPresenter.h"
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 int64_t monotonicMicros() {
   timespec ts;
@@ -216,4 +216,4 @@ void DirectDraw::forgetSurface(Surface *surface) {
   for (Surface *s : m_surfaces) s->detach(surface);
 }
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -12,7 +12,7 @@
 
 struct KPlatformWindow;
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 class Surface;
 class Device;
@@ -83,4 +83,4 @@ class DirectDraw {
 // Microseconds of a monotonic clock.
 int64_t monotonicMicros();
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

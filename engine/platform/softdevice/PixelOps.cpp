@@ -9,7 +9,7 @@
 #define SOFTDEVICE_SSE2 1
 #endif
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 static inline uint32_t channel(uint32_t p, int i) { return (p >> (i * 8)) & 255u; }
 
@@ -283,4 +283,4 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
   for (; i < n; ++i) dst[i] = blendPixel(src[i], dst[i], srcFactor, dstFactor, targetAlpha);
 }
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 // dst[i] = src[i] with colour and/or alpha multiplied by the colour's.
 void modulateRow(uint32_t *dst, const uint32_t *src, int n, uint32_t color, bool colorToo, bool alphaToo);
@@ -22,4 +22,4 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
 // One pixel, the reference for all the row variants.
 uint32_t blendPixel(uint32_t src, uint32_t dst, uint32_t srcFactor, uint32_t dstFactor, bool targetAlpha);
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -6,7 +6,7 @@
 #include "platform/softdevice/PixelOps.h"
 #include "platform/softdevice/Surface.h"
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 namespace {
 
@@ -253,10 +253,10 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
       double wy = ed.sign * ed.dy;
       double x0 = ed.ax + ed.dx * (y - ed.ay) / ed.dy;
       if (wy < 0) {
-        int c = std::clamp(ceilInt(x0), xl, xr + 1);
-        while (c > xl && ed.inside(c - 1, y)) --c;
-        while (c <= xr && !ed.inside(c, y)) ++c;
-        xl = c;
+        int left = std::clamp(ceilInt(x0), xl, xr + 1);
+        while (left > xl && ed.inside(left - 1, y)) --left;
+        while (left <= xr && !ed.inside(left, y)) ++left;
+        xl = left;
       } else {
         int f = std::clamp(floorInt(x0), xl - 1, xr);
         while (f < xr && ed.inside(f + 1, y)) ++f;
@@ -467,4 +467,4 @@ void Rasterizer::point(const ScreenVertex &a) {
   writeSpan(y, x, 1, &p);
 }
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -31,7 +31,7 @@
 
 #include "platform/softdevice/SoftTypes.h"
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 class Surface;
 
@@ -87,4 +87,4 @@ inline uint32_t mul255(uint32_t a, uint32_t b) {
   return (t + (t >> 8)) >> 8;
 }
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 // Results. 0 is success, as in DirectX; the others are this device's own.
 enum Result : int32_t {
@@ -179,4 +179,4 @@ struct Rect {
   int left, top, right, bottom;
 };
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

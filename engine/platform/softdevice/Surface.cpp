@@ -5,7 +5,7 @@
 
 #include "platform/softdevice/DirectDraw.h"
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 static int bytesPerPixel(PixelFormat f) { return (f == FORMAT_A8R8G8B8 || f == FORMAT_X8R8G8B8) ? 4 : 2; }
 
@@ -195,4 +195,4 @@ void Surface::swapContents(Surface &other) {
   m_wideDirty = other.m_wideDirty = true;
 }
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -9,7 +9,7 @@
 
 #include "platform/softdevice/SoftTypes.h"
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 class DirectDraw;
 
@@ -89,4 +89,4 @@ class Surface {
   Surface *m_chained = nullptr;
 };
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

@@ -1,14 +1,14 @@
 // WindowPresenter: the software device's link to the platform window: shows a
-// block of pixels in the window's SDL surface, sets and restores the display
-// mode of full screen, reads the client size and whether it is minimised.
-// The only file of the device that talks to SDL.
+// block of pixels in the window, sets and restores the display mode of full
+// screen, reads the client size and whether it is minimised. Everything goes
+// through the platform layer's calls.
 #pragma once
 
 #include "platform/softdevice/SoftTypes.h"
 
 struct KPlatformWindow;
 
-namespace softdevice {
+namespace kengine::softdevice {
 
 // Shows width x height pixels (rows pitch bytes apart, in format) in the
 // window's client area. False when there is no window to show them in.
@@ -21,4 +21,4 @@ void leaveFullScreenMode(KPlatformWindow *window);
 bool getWindowClientSize(KPlatformWindow *window, int *width, int *height);
 bool isWindowMinimised(KPlatformWindow *window);
 
-}  // namespace softdevice
+}  // namespace kengine::softdevice

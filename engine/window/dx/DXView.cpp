@@ -3,9 +3,9 @@
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/Surface.h"
 
-using namespace softdevice;
+using namespace kengine::softdevice;
 
-namespace dxview {
+namespace kengine::dxview {
 
 void orthoLH(float m[4][4], float width, float height, float zNear, float zFar) {
   for (int i = 0; i < 4; ++i)
@@ -48,4 +48,4 @@ void apply(Device *device, Surface *backBuffer, int width, int height, float off
   device->setTransform(TRANSFORM_VIEW, view);
 }
 
-}  // namespace dxview
+}  // namespace kengine::dxview

@@ -6,19 +6,20 @@
 
 #include <cstdint>
 
-namespace softdevice {
+namespace kengine::softdevice {
 class Device;
 class Surface;
-}  // namespace softdevice
+}  // namespace kengine::softdevice
 
-namespace dxview {
+namespace kengine::dxview {
 
 // The left-handed orthographic projection of width x height, depth zNear..zFar.
 void orthoLH(float m[4][4], float width, float height, float zNear, float zFar);
 
 // Sets up the device as the window's setView does. A screen pixel (x, y),
 // y counted down from the top, is the world point (x, -y).
-void apply(softdevice::Device *device, softdevice::Surface *backBuffer, int width, int height, float offsetX,
-           float offsetY, float angleDegrees, float zoom, bool clear, bool depthBuffer, uint32_t clearColor);
+void apply(kengine::softdevice::Device *device, kengine::softdevice::Surface *backBuffer, int width, int height,
+           float offsetX, float offsetY, float angleDegrees, float zoom, bool clear, bool depthBuffer,
+           uint32_t clearColor);
 
-}  // namespace dxview
+}  // namespace kengine::dxview

@@ -5,21 +5,26 @@
 #include <memory>
 #include <new>
 
-#include "DisplayModeChange.h"
 #include "KGraphicDX.h"
 #include "KInputState.h"
 #include "KSysTools.h"
 #include "WindowProcedure.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
+#include "input/SoftwareCursor.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
-#include "window/dx/DXMeshLink.h"
+#include "window/Screenshot.h"
 #include "window/dx/DXView.h"
+#include "window/dx/DXWindowDevices.h"
 
 using namespace kengine::platform;
-using namespace softdevice;
+using namespace kengine::softdevice;
+
+// The software cursor is drawn with this renderer's pictures.
+static KGraphic *newCursorPicture() { return new (std::nothrow) KGraphicDX(); }
 
 const char *const KGameWindowDX::CLASS_NAME = "ZEMA windowTitle DX";
 uint32_t KGameWindowDX::s_lastFrameTime = 0;
@@ -35,8 +40,8 @@ uint32_t component(float c) {
   return static_cast<uint32_t>(static_cast<int>(v));
 }
 
-void handToMeshes(int width, int height, Device *device) {
-  if (kengineSetMeshDeviceDX) kengineSetMeshDeviceDX(width, height, device);
+void clearSurface(Surface *surface) {
+  if (surface) surface->colorFill(nullptr, 0);
 }
 
 }  // namespace
@@ -44,7 +49,7 @@ void handToMeshes(int width, int height, Device *device) {
 KGameWindowDX::KGameWindowDX() : KGameWindowDX(false) {}
 
 KGameWindowDX::KGameWindowDX(bool wantDepthBuffer)
-    : m_savedDisplayMode(new DisplayMode), m_wantDepthBuffer(wantDepthBuffer) {}
+    : KGameWindowBase(wantDepthBuffer, &s_screenshotCounter, &s_lastFrameTime), m_dx(new Devices) {}
 
 KGameWindowDX::~KGameWindowDX() {
   m_softwareCursor = false;
@@ -57,10 +62,6 @@ KGameWindowDX::~KGameWindowDX() {
   m_brightness = 1.0f;
   if (isWindow(m_windowHandle)) destroyWindow(m_windowHandle);
   m_windowHandle = nullptr;
-}
-
-bool KGameWindowDX::setDisplayMode(short width, short height, short depth) {
-  return ::detail::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
 }
 
 bool KGameWindowDX::openWindow(short width, short height, short depth, bool windowed, const char *title) {
@@ -90,68 +91,69 @@ bool KGameWindowDX::openWindow(short width, short height, short depth, bool wind
   setWindowUserData(m_windowHandle, this);
   showWindow(m_windowHandle);
   KInputState::initialize(m_windowHandle);
+  kengine::input::setCursorPictureMaker(newCursorPicture);
   return createDisplay();
 }
 
 bool KGameWindowDX::createDisplay() {
   if (!(m_fullScreen ? createSurfacesFullScreen() : createSurfacesWindowed())) return false;
   if (!createDevice()) return false;
-  if (m_device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
-  KGraphicDX::setDirectXDevice(m_directDraw, m_device, m_backBuffer, m_width, m_height);
-  handToMeshes(m_width, m_height, m_device);
+  if (m_dx->device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
+  KGraphicDX::Shared::setDirectXDevice(m_dx->directDraw, m_dx->device, m_dx->backBuffer, m_width, m_height);
   return true;
 }
 
 bool KGameWindowDX::getDirectDrawObjects() {
   // One object serves as the DirectDraw and the Direct3D interface.
-  if (!m_directDraw) m_directDraw = new (std::nothrow) DirectDraw();
-  return m_directDraw != nullptr;
+  if (!m_dx->directDraw) m_dx->directDraw = new (std::nothrow) DirectDraw();
+  return m_dx->directDraw != nullptr;
 }
 
 void KGameWindowDX::releaseSurfaces() {
-  if (m_depthBuffer) {
-    delete m_depthBuffer;
-    m_depthBuffer = nullptr;
+  if (m_dx->depthBuffer) {
+    delete m_dx->depthBuffer;
+    m_dx->depthBuffer = nullptr;
   }
   // A flip chain's back buffer goes with its primary surface.
-  if (m_backBuffer && (!m_primarySurface || m_primarySurface->getChained() != m_backBuffer)) delete m_backBuffer;
-  m_backBuffer = nullptr;
-  delete m_primarySurface;
-  m_primarySurface = nullptr;
+  if (m_dx->backBuffer && (!m_dx->primarySurface || m_dx->primarySurface->getChained() != m_dx->backBuffer))
+    delete m_dx->backBuffer;
+  m_dx->backBuffer = nullptr;
+  delete m_dx->primarySurface;
+  m_dx->primarySurface = nullptr;
 }
 
 bool KGameWindowDX::createSurfacesWindowed() {
   if (!getDirectDrawObjects()) return false;
-  if (m_primarySurface) releaseSurfaces();
-  if (m_directDraw->setCooperativeLevel(m_windowHandle, COOP_NORMAL) != RESULT_OK) return false;
+  if (m_dx->primarySurface) releaseSurfaces();
+  if (m_dx->directDraw->setCooperativeLevel(m_windowHandle, COOP_NORMAL) != RESULT_OK) return false;
   SurfaceDesc primary;
   primary.width = m_width;
   primary.height = m_height;
   primary.caps = CAPS_PRIMARYSURFACE | CAPS_VIDEOMEMORY;
-  if (m_directDraw->createSurface(primary, &m_primarySurface) != RESULT_OK) return false;
+  if (m_dx->directDraw->createSurface(primary, &m_dx->primarySurface) != RESULT_OK) return false;
   SurfaceDesc back;
   back.width = m_width;
   back.height = m_height;
   back.caps = CAPS_OFFSCREENPLAIN | CAPS_3DDEVICE | CAPS_VIDEOMEMORY;
-  if (m_directDraw->createSurface(back, &m_backBuffer) != RESULT_OK) return false;
+  if (m_dx->directDraw->createSurface(back, &m_dx->backBuffer) != RESULT_OK) return false;
   if (m_wantDepthBuffer && !createDepthBuffer()) return false;
   // The clipper keeps presents inside the window's client area.
-  m_primarySurface->setClipWindow(m_windowHandle);
-  clearSurface(m_primarySurface);
-  clearSurface(m_backBuffer);
+  m_dx->primarySurface->setClipWindow(m_windowHandle);
+  clearSurface(m_dx->primarySurface);
+  clearSurface(m_dx->backBuffer);
   return true;
 }
 
 bool KGameWindowDX::createSurfacesFullScreen() {
   if (!getDirectDrawObjects()) return false;
-  if (m_primarySurface || m_backBuffer) releaseSurfaces();
-  if (m_directDraw->setCooperativeLevel(
+  if (m_dx->primarySurface || m_dx->backBuffer) releaseSurfaces();
+  if (m_dx->directDraw->setCooperativeLevel(
           m_windowHandle, COOP_FULLSCREEN | COOP_ALLOWREBOOT | COOP_EXCLUSIVE | COOP_FPUSETUP) != RESULT_OK) {
     KSysTools::showMessageBox("Error", "could not change cooperative level");
     return false;
   }
   if (m_depth <= 0) m_depth = 16;
-  if (m_directDraw->setDisplayMode(m_width, m_height, m_depth) != RESULT_OK) {
+  if (m_dx->directDraw->setDisplayMode(m_width, m_height, m_depth) != RESULT_OK) {
     char text[96];
     std::snprintf(text, sizeof text, "Could not switch screen to %dx%d %d bits", m_width, m_height, m_depth);
     KSysTools::showMessageBox("Error", text);
@@ -162,19 +164,15 @@ bool KGameWindowDX::createSurfacesFullScreen() {
   primary.height = m_height;
   primary.caps = CAPS_PRIMARYSURFACE | CAPS_FLIP | CAPS_COMPLEX | CAPS_3DDEVICE | CAPS_VIDEOMEMORY;
   primary.backBufferCount = 1;
-  if (m_directDraw->createSurface(primary, &m_primarySurface) != RESULT_OK) return false;
-  m_backBuffer = m_primarySurface->getChained();
-  if (!m_backBuffer) return false;
+  if (m_dx->directDraw->createSurface(primary, &m_dx->primarySurface) != RESULT_OK) return false;
+  m_dx->backBuffer = m_dx->primarySurface->getChained();
+  if (!m_dx->backBuffer) return false;
   // No clipper and no z-buffer in full screen.
-  m_primarySurface->setClipWindow(nullptr);
-  m_backBuffer->setClipWindow(nullptr);
-  clearSurface(m_primarySurface);
-  clearSurface(m_backBuffer);
+  m_dx->primarySurface->setClipWindow(nullptr);
+  m_dx->backBuffer->setClipWindow(nullptr);
+  clearSurface(m_dx->primarySurface);
+  clearSurface(m_dx->backBuffer);
   return true;
-}
-
-void KGameWindowDX::clearSurface(Surface *surface) {
-  if (surface) surface->colorFill(nullptr, 0);
 }
 
 bool KGameWindowDX::createDepthBuffer() {
@@ -183,7 +181,7 @@ bool KGameWindowDX::createDepthBuffer() {
   bool found = false;
   DeviceType foundFor = DEVICE_TNLHAL;
   for (DeviceType t : types) {
-    if (m_directDraw->findZBufferFormat(t, &format)) {
+    if (m_dx->directDraw->findZBufferFormat(t, &format)) {
       found = true;
       foundFor = t;
       break;
@@ -196,55 +194,52 @@ bool KGameWindowDX::createDepthBuffer() {
   desc.caps = CAPS_ZBUFFER | (systemMemory ? CAPS_SYSTEMMEMORY : CAPS_VIDEOMEMORY);
   desc.hasFormat = true;
   desc.format = format;
-  if (m_directDraw->createSurface(desc, &m_depthBuffer) != RESULT_OK) return false;
-  return m_backBuffer->attach(m_depthBuffer) == RESULT_OK;
+  if (m_dx->directDraw->createSurface(desc, &m_dx->depthBuffer) != RESULT_OK) return false;
+  return m_dx->backBuffer->attach(m_dx->depthBuffer) == RESULT_OK;
 }
 
 void KGameWindowDX::releaseDevice() {
-  if (!m_device) return;
+  if (!m_dx->device) return;
   // Pictures and meshes must not keep a device that no longer exists.
-  KGraphicDX::setDirectXDevice(m_directDraw, nullptr, nullptr, m_width, m_height);
-  handToMeshes(m_width, m_height, nullptr);
-  delete m_device;
-  m_device = nullptr;
+  KGraphicDX::Shared::setDirectXDevice(m_dx->directDraw, nullptr, nullptr, m_width, m_height);
+  delete m_dx->device;
+  m_dx->device = nullptr;
 }
 
 bool KGameWindowDX::createDevice() {
-  if (m_device) {
-    m_device->endScene();
+  if (m_dx->device) {
+    m_dx->device->endScene();
     releaseDevice();
   }
   const DeviceType types[] = {DEVICE_TNLHAL, DEVICE_HAL, DEVICE_RGB};
   bool made = false;
   for (DeviceType t : types)
-    if (m_directDraw->createDevice(t, m_backBuffer, &m_device) == RESULT_OK) {
+    if (m_dx->directDraw->createDevice(t, m_dx->backBuffer, &m_dx->device) == RESULT_OK) {
       made = true;
       break;
     }
   if (!made) return false;
-  if (m_device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
-  KGraphicDX::setDirectXDevice(m_directDraw, m_device, m_backBuffer, m_width, m_height);
-  // Every device change reaches the meshes, not only the first.
-  handToMeshes(m_width, m_height, m_device);
+  if (m_dx->device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
+  KGraphicDX::Shared::setDirectXDevice(m_dx->directDraw, m_dx->device, m_dx->backBuffer, m_width, m_height);
   // Drawing before the first present happens inside a scene.
-  m_device->beginScene();
+  m_dx->device->beginScene();
   return true;
 }
 
 void KGameWindowDX::releaseDirectX() {
-  if (m_device) releaseDevice();
-  KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, m_width, m_height);
+  if (m_dx->device) releaseDevice();
+  KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, m_width, m_height);
   releaseSurfaces();
-  delete m_directDraw;
-  m_directDraw = nullptr;
+  delete m_dx->directDraw;
+  m_dx->directDraw = nullptr;
 }
 
 void KGameWindowDX::resetView() { setView(-1, 0, 0, 1, false); }
 
 void KGameWindowDX::setView(float offsetX, float offsetY, float angleDegrees, float zoom, bool clear) {
-  if (!m_device) return;
-  dxview::apply(m_device, m_backBuffer, m_width, m_height, offsetX, offsetY, angleDegrees, zoom, clear,
-                m_wantDepthBuffer, m_clearColor);
+  if (!m_dx->device) return;
+  kengine::dxview::apply(m_dx->device, m_dx->backBuffer, m_width, m_height, offsetX, offsetY, angleDegrees, zoom, clear,
+                         m_wantDepthBuffer, m_clearColor);
 }
 
 void KGameWindowDX::setClearColor(float r, float g, float b, float a) {
@@ -257,18 +252,18 @@ void KGameWindowDX::requestQuit() { m_quitRequested = true; }
 void KGameWindowDX::drawVeil() {
   resetView();
   float alpha = 1.0f - m_brightness;
-  m_device->setRenderState(RS_ALPHABLENDENABLE, 1);
-  m_device->setTexture(0, nullptr);
+  m_dx->device->setRenderState(RS_ALPHABLENDENABLE, 1);
+  m_dx->device->setTexture(0, nullptr);
   uint32_t color = component(alpha) << 24;
   float w = m_width, h = m_height;
   LVertex v[6] = {{0, 0, 0, 0, color, 0, 0, 0},  {w, 0, 0, 0, color, 0, 0, 0},  {w, -h, 0, 0, color, 0, 0, 0},
                   {w, -h, 0, 0, color, 0, 0, 0}, {0, -h, 0, 0, color, 0, 0, 0}, {0, 0, 0, 0, color, 0, 0, 0}};
-  m_device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, v, 6, DRAW_WAIT);
-  KGraphicDX::currentTexture = nullptr;
+  m_dx->device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, v, 6, DRAW_WAIT);
+  KGraphicDX::Shared::currentTexture = nullptr;
 }
 
 void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
-  if (!m_device) {
+  if (!m_dx->device) {
     dispatchOneMessage();
     return;
   }
@@ -277,18 +272,18 @@ void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
     KInputState::drawSoftwareCursor();
   }
   if (m_brightness < 1.0f) drawVeil();
-  m_device->endScene();
+  m_dx->device->endScene();
   uint32_t t0 = KSysTools::getTimeMs();
-  if (m_primarySurface->isLost() && !m_quitRequested) {
-    m_primarySurface->restore();
-    if (!m_fullScreen && m_backBuffer->isLost()) m_backBuffer->restore();
+  if (m_dx->primarySurface->isLost() && !m_quitRequested) {
+    m_dx->primarySurface->restore();
+    if (!m_fullScreen && m_dx->backBuffer->isLost()) m_dx->backBuffer->restore();
   }
-  m_directDraw->waitForVerticalBlank();
+  m_dx->directDraw->waitForVerticalBlank();
   if (!m_fullScreen) {
     Rect source{0, 0, m_width, m_height};
-    m_directDraw->blit(m_primarySurface, &source, m_backBuffer, &source);
+    m_dx->directDraw->blit(m_dx->primarySurface, &source, m_dx->backBuffer, &source);
   } else {
-    m_directDraw->flip(m_primarySurface);
+    m_dx->directDraw->flip(m_dx->primarySurface);
   }
   if (resetViewAfter) resetView();
   dispatchOneMessage();
@@ -300,45 +295,32 @@ void KGameWindowDX::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
       dispatchMessage(&m);
     }
   }
-  if (m_device) m_device->beginScene();
-  ::detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
-  if (waitWhileInactive) ::detail::waitWhileInBackground(m_windowHandle, &m_quitRequested);
+  if (m_dx->device) m_dx->device->beginScene();
+  endFrame(t0, waitWhileInactive);
 }
 
 bool KGameWindowDX::setFullScreen(bool fullScreen) {
   if (fullScreen == m_fullScreen) return m_fullScreen;
-  KGraphicDX::releaseAllSurfaces();
+  KGraphicDX::Shared::releaseAllSurfaces();
   m_fullScreen = fullScreen;
-  if (m_device) {
-    m_device->endScene();
+  if (m_dx->device) {
+    m_dx->device->endScene();
     releaseDevice();
   }
   if (!fullScreen) {
-    if (isWindow(m_windowHandle) && m_directDraw) {
-      m_directDraw->restoreDisplayMode();
+    if (isWindow(m_windowHandle) && m_dx->directDraw) {
+      m_dx->directDraw->restoreDisplayMode();
       setWindowStyle(m_windowHandle, STYLE_WINDOWED, -1, -1, m_width, m_height);
-      if (createSurfacesWindowed() && createDevice()) KGraphicDX::restoreAllSurfaces();
+      if (createSurfacesWindowed() && createDevice()) KGraphicDX::Shared::restoreAllSurfaces();
     }
     return m_fullScreen;
   }
   if (isWindow(m_windowHandle)) {
     setWindowStyle(m_windowHandle, STYLE_POPUP, 0, 0, m_width, m_height);
-    if (createSurfacesFullScreen() && createDevice()) KGraphicDX::restoreAllSurfaces();
+    if (createSurfacesFullScreen() && createDevice()) KGraphicDX::Shared::restoreAllSurfaces();
   }
   return m_fullScreen;
 }
-
-bool KGameWindowDX::isForeground() { return m_windowHandle && getForegroundWindow() == m_windowHandle; }
-
-void KGameWindowDX::setWindowTitle(const char *title) { kengine::platform::setWindowTitle(m_windowHandle, title); }
-
-void KGameWindowDX::dispatchOneMessage() {
-  ::detail::screenshotHotKey(this, &s_screenshotCounter);
-  ::detail::pumpOneMessage();
-}
-
-bool KGameWindowDX::isQuitRequested() { return m_quitRequested; }
-KWindowHandle KGameWindowDX::getWindowHandle() { return m_windowHandle; }
 
 void KGameWindowDX::setFrameRateCap(int framesPerSecond) {
   m_frameTimeMs = framesPerSecond > 0 ? 1000u / static_cast<uint32_t>(framesPerSecond) : 0u;
@@ -348,19 +330,12 @@ bool KGameWindowDX::hasTextureRectangles() { return true; }
 bool KGameWindowDX::isAccelerated() { return true; }
 void KGameWindowDX::setTextureRectangles(bool) {}
 void KGameWindowDX::setBrightness(float brightness) { m_brightness = brightness < 0.0f ? 0.0f : brightness; }
-int KGameWindowDX::getWidth() { return m_width; }
-int KGameWindowDX::getHeight() { return m_height; }
-void KGameWindowDX::restoreWindow() { kengine::platform::restoreWindow(m_windowHandle); }
-void KGameWindowDX::minimizeWindow() { kengine::platform::minimizeWindow(m_windowHandle); }
-void KGameWindowDX::setSoftwareCursor(bool enabled) { m_softwareCursor = enabled; }
-void KGameWindowDX::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
-void KGameWindowDX::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
 
 bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int height) {
-  int kitFormat = imagekit::screenshotFormat(format);
+  int kitFormat = kengine::window::screenshotKitFormat(format);
   if (!kitFormat) return false;  // nothing is written for another format
-  if (!path || !m_device || !m_backBuffer) return false;
-  m_device->endScene();
+  if (!path || !m_dx->device || !m_dx->backBuffer) return false;
+  m_dx->device->endScene();
   {
     std::unique_ptr<KGraphicDX> picture(new KGraphicDX());
     picture->captureBackBuffer(nullptr);
@@ -372,13 +347,13 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
       height = m_height;
     }
   }
-  if (width > imagekit::MAX_SIDE || height > imagekit::MAX_SIDE) {
-    m_device->beginScene();
+  if (width > kengine::imagekit::MAX_SIDE || height > kengine::imagekit::MAX_SIDE) {
+    m_dx->device->beginScene();
     return false;
   }
   uint8_t *pixels = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(width) * height, 4));
   if (!pixels) {
-    m_device->beginScene();
+    m_dx->device->beginScene();
     return false;
   }
   // Pixel by pixel, as a device context reads them: blue, green, red and an
@@ -387,23 +362,22 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
     uint8_t *row = pixels + static_cast<size_t>(height - 1 - y) * width * 4;
     for (int x = 0; x < width; ++x) {
       uint32_t rgb = 0;
-      m_backBuffer->getPixel(x, y, &rgb);
+      m_dx->backBuffer->getPixel(x, y, &rgb);
       row[x * 4] = static_cast<uint8_t>(rgb);
       row[x * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
       row[x * 4 + 2] = static_cast<uint8_t>(rgb >> 16);
       row[x * 4 + 3] = 0;
     }
   }
-  bool written = imagekit::saveImage(path, kitFormat, pixels, width, height);
+  bool written = kengine::imagekit::saveImage(path, kitFormat, pixels, width, height);
   std::free(pixels);
-  m_device->beginScene();
+  m_dx->device->beginScene();
   return written;
 }
 
 intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowDX *self = static_cast<KGameWindowDX *>(getWindowUserData(window));
-  if (self && ::detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
-    return 0;
+  if (self && self->offerMessage(window, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_CLOSE:
     case WM_DESTROY:

@@ -8,18 +8,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "KGameWindow.h"
+#include "KEngineExport.h"
+#include "KGameWindowBase.h"
 
-namespace kengine::platform {
-struct DisplayMode;
-}
-namespace softdevice {
-class DirectDraw;
-class Device;
-class Surface;
-}  // namespace softdevice
-
-class KGameWindowDX : public KGameWindow {
+class KENGINE_API KGameWindowDX : public KGameWindowBase {
  public:
   KGameWindowDX();
   explicit KGameWindowDX(bool wantDepthBuffer);
@@ -31,44 +23,27 @@ class KGameWindowDX : public KGameWindow {
   bool openWindow(short width, short height, short depth, bool windowed, const char *title) override;
   void requestQuit() override;
   bool setFullScreen(bool fullScreen) override;
-  bool isForeground() override;
-  void setWindowTitle(const char *title) override;
   void presentFrame(bool waitWhileInactive, bool resetViewAfter) override;
-  void dispatchOneMessage() override;
-  bool isQuitRequested() override;
-  KWindowHandle getWindowHandle() override;
   void setFrameRateCap(int framesPerSecond) override;
   bool hasTextureRectangles() override;
   bool isAccelerated() override;
   void setTextureRectangles(bool available) override;
   void setBrightness(float brightness) override;
-  int getWidth() override;
-  int getHeight() override;
-  void restoreWindow() override;
-  void minimizeWindow() override;
-  void setSoftwareCursor(bool enabled) override;
   bool saveScreenshot(const char *path, int format, int width, int height) override;
-  void setMessageHook(KMessageHook hook) override;
-  void setEventCallback(KEventCallback callback) override;
 
   // The packed clear colour (A, R, G, B from the top byte down).
   uint32_t getClearColor() const { return m_clearColor; }
-  uint32_t getFrameTimeMs() const { return m_frameTimeMs; }
   float getBrightness() const { return m_brightness; }
-  bool isFullScreen() const { return m_fullScreen; }
-  // The device objects, for the tests and the benchmark.
-  softdevice::DirectDraw *getDirectDraw() const { return m_directDraw; }
-  softdevice::Device *getDevice() const { return m_device; }
-  softdevice::Surface *getBackBuffer() const { return m_backBuffer; }
-  softdevice::Surface *getPrimarySurface() const { return m_primarySurface; }
-  softdevice::Surface *getDepthBuffer() const { return m_depthBuffer; }
+  // The device objects (DirectDraw, surfaces, device), for the engine's own
+  // code, its tests and benchmarks; defined inside the engine.
+  struct Devices;
+  Devices &devices() const { return *m_dx; }
 
   // The window class name (a label here).
   static const char *const CLASS_NAME;
 
  private:
   static intptr_t windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-  bool setDisplayMode(short width, short height, short depth);
   bool createDisplay();
   bool getDirectDrawObjects();
   void releaseSurfaces();
@@ -77,27 +52,11 @@ class KGameWindowDX : public KGameWindow {
   bool createDepthBuffer();
   bool createDevice();
   void releaseDevice();
-  void clearSurface(softdevice::Surface *surface);
   void releaseDirectX();
   void drawVeil();
 
-  std::unique_ptr<kengine::platform::DisplayMode> m_savedDisplayMode;
-  bool m_softwareCursor = false;
-  KWindowHandle m_windowHandle = nullptr;
-  softdevice::DirectDraw *m_directDraw = nullptr;
-  softdevice::Surface *m_primarySurface = nullptr;
-  softdevice::Surface *m_backBuffer = nullptr;  // windowed: own; full screen: the flip chain's
-  softdevice::Surface *m_depthBuffer = nullptr;
-  softdevice::Device *m_device = nullptr;
+  std::unique_ptr<Devices> m_dx;
   uint32_t m_clearColor = 0;
-  KMessageHook m_messageHook = nullptr;
-  KEventCallback m_eventCallback = nullptr;
-  uint32_t m_frameTimeMs = 0;
-  bool m_wantDepthBuffer = false;
-  float m_brightness = 1.0f;
-  bool m_fullScreen = false;
-  short m_width = 0, m_height = 0, m_depth = 0;
-  bool m_quitRequested = false;
 
   static uint32_t s_lastFrameTime;
   static uint32_t s_screenshotCounter;

@@ -8,12 +8,12 @@
 #include <new>
 #include <string>
 
-#include "DisplayModeChange.h"
-#include "GLPictureLink.h"
+#include "KGraphicGL.h"
 #include "KInputState.h"
 #include "KSysTools.h"
 #include "WindowIcon.h"
 #include "WindowProcedure.h"
+#include "input/SoftwareCursor.h"
 #include "platform/Platform.h"
 
 #ifndef GL_TEXTURE_RECTANGLE
@@ -22,17 +22,16 @@
 
 using namespace kengine::platform;
 
+// The software cursor is drawn with this renderer's pictures.
+static KGraphic *newCursorPicture() { return new (std::nothrow) KGraphicGL(); }
+
 uint32_t KGameWindowGL::s_lastFrameTime = 0;
 uint32_t KGameWindowGL::s_screenshotCounter = 0;
-
-static void setPictureScreenSize(short width, short height, short depth) {
-  if (kengineGLSetScreenSize) kengineGLSetScreenSize(width, height, depth);
-}
 
 KGameWindowGL::KGameWindowGL() : KGameWindowGL(false) {}
 
 KGameWindowGL::KGameWindowGL(bool wantDepthBuffer)
-    : m_savedDisplayMode(new DisplayMode), m_wantDepthBuffer(wantDepthBuffer) {}
+    : KGameWindowBase(wantDepthBuffer, &s_screenshotCounter, &s_lastFrameTime) {}
 
 KGameWindowGL::~KGameWindowGL() {
   KInputState::freeSoftwareCursor();
@@ -51,12 +50,6 @@ KGameWindowGL::~KGameWindowGL() {
   restoreDisplayMode();
   m_quitRequested = true;
 }
-
-bool KGameWindowGL::setDisplayMode(short width, short height, short depth) {
-  return detail::setDisplayMode(m_savedDisplayMode.get(), width, height, depth);
-}
-
-void KGameWindowGL::restoreDisplayMode() { detail::restoreDisplayMode(*m_savedDisplayMode); }
 
 static bool containsAny(const std::string &text, std::initializer_list<const char *> words) {
   for (const char *w : words)
@@ -82,7 +75,7 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_width = width;
   m_height = height;
   m_depth = depth;
-  setPictureScreenSize(width, height, depth);
+  KGraphicGL::SetScreenSize(width, height, depth);
 
   WindowDesc desc;
   desc.title = title ? title : "";
@@ -104,13 +97,14 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_windowHandle = createWindow(desc);
   if (!m_windowHandle) return false;
   setWindowUserData(m_windowHandle, this);
-  detail::applyExecutableIcon(m_windowHandle);
+  kengine::window::applyExecutableIcon(m_windowHandle);
   // KSysTools::wait lets window messages through one at a time from now on.
-  KSysTools::setMessagePump(detail::pumpOneMessage);
+  KSysTools::setMessagePump(kengine::window::pumpOneMessage);
 
   setWindowTitle(desc.title);
   showWindow(m_windowHandle);
   KInputState::initialize(m_windowHandle);
+  kengine::input::setCursorPictureMaker(newCursorPicture);
 
   if (!createGLContext(m_windowHandle) || !makeGLCurrent(m_windowHandle)) return false;
   m_hasContext = true;
@@ -120,7 +114,7 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_hasSwapControl = setSwapInterval(1);
   m_textureRectangles = containsAny(extensions, {"GL_EXT_texture_rectangle", "GL_NV_texture_rectangle"});
 
-  setPictureScreenSize(width, height, depth);
+  KGraphicGL::SetScreenSize(width, height, depth);
   KInputState::initialize(m_windowHandle);
   KSysTools::startUp();
 
@@ -193,10 +187,6 @@ bool KGameWindowGL::setFullScreen(bool fullScreen) {
   return true;
 }
 
-bool KGameWindowGL::isForeground() { return m_windowHandle && getForegroundWindow() == m_windowHandle; }
-
-void KGameWindowGL::setWindowTitle(const char *title) { kengine::platform::setWindowTitle(m_windowHandle, title); }
-
 void KGameWindowGL::drawVeil() {
   resetView();
   float alpha = 1.0f - m_brightness;
@@ -213,7 +203,7 @@ void KGameWindowGL::drawVeil() {
   glEnd();
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
-  if (kengineGLForgetBoundTexture) kengineGLForgetBoundTexture();
+  KGraphicGL::boundTexture = -1;
 }
 
 void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
@@ -227,18 +217,8 @@ void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
   swapBuffers(m_windowHandle);
   if (resetViewAfter) resetView();
   dispatchOneMessage();
-  detail::applyFrameCap(m_frameTimeMs, t0, &s_lastFrameTime);
-  if (waitWhileInactive) detail::waitWhileInBackground(m_windowHandle, &m_quitRequested);
+  endFrame(t0, waitWhileInactive);
 }
-
-void KGameWindowGL::dispatchOneMessage() {
-  detail::screenshotHotKey(this, &s_screenshotCounter);
-  detail::pumpOneMessage();
-}
-
-bool KGameWindowGL::isQuitRequested() { return m_quitRequested; }
-
-KWindowHandle KGameWindowGL::getWindowHandle() { return m_windowHandle; }
 
 void KGameWindowGL::setFrameRateCap(int framesPerSecond) {
   if (framesPerSecond > 0) {
@@ -253,13 +233,6 @@ bool KGameWindowGL::hasTextureRectangles() { return m_textureRectangles; }
 bool KGameWindowGL::isAccelerated() { return m_accelerated; }
 void KGameWindowGL::setTextureRectangles(bool available) { m_textureRectangles = available; }
 void KGameWindowGL::setBrightness(float brightness) { m_brightness = brightness; }
-int KGameWindowGL::getWidth() { return m_width; }
-int KGameWindowGL::getHeight() { return m_height; }
-void KGameWindowGL::restoreWindow() { kengine::platform::restoreWindow(m_windowHandle); }
-void KGameWindowGL::minimizeWindow() { kengine::platform::minimizeWindow(m_windowHandle); }
-void KGameWindowGL::setSoftwareCursor(bool enabled) { m_softwareCursor = enabled; }
-void KGameWindowGL::setMessageHook(KMessageHook hook) { m_messageHook = hook; }
-void KGameWindowGL::setEventCallback(KEventCallback callback) { m_eventCallback = callback; }
 
 void KGameWindowGL::onActivateApp(bool active) {
   if (!m_fullScreen || !isWindow(m_windowHandle)) return;
@@ -273,8 +246,7 @@ void KGameWindowGL::onActivateApp(bool active) {
 
 intptr_t KGameWindowGL::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowGL *self = static_cast<KGameWindowGL *>(getWindowUserData(window));
-  if (self && detail::offerMessage(self->m_messageHook, self->m_eventCallback, window, message, wParam, lParam))
-    return 0;
+  if (self && self->offerMessage(window, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_CLOSE:
     case WM_DESTROY:

@@ -1,9 +1,46 @@
-// KGameWindowGL::saveScreenshot: writes the back buffer to an image file,
-// full size or shrunk into a thumbnail, through the OpenGL picture module's
-// screenshot routine and the image kit.
+// KGameWindowGL::saveScreenshot: grabs the back buffer into a picture,
+// optionally shrinks it into the bottom-left corner, reads the pixels back and
+// writes them through the image kit. Needs the window's context current.
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "KGameWindowGL.h"
-#include "graphics/gl/ScreenshotGL.h"
+#include "KGraphicGL.h"
+#include "graphics/imagekit/ImageKit.h"
+#include "window/Screenshot.h"
 
 bool KGameWindowGL::saveScreenshot(const char *path, int format, int width, int height) {
-  return saveScreenshotGL(path, format, width, height);
+  int kitFormat = kengine::window::screenshotKitFormat(format);
+  if (!kitFormat) return false;  // nothing is written for another format
+  if (!path) return false;
+  int screenW = KGraphicGL::screenWidth, screenH = KGraphicGL::screenHeight;
+  std::unique_ptr<KGraphicGL> picture(new KGraphicGL());
+  if (!picture->captureBackBuffer(nullptr)) return false;
+  if (width > 0 && height > 0) {
+    if (width > kengine::imagekit::MAX_SIDE || height > kengine::imagekit::MAX_SIDE) return false;
+    picture->stretchRegionAlpha(0, 0, (float)screenW, (float)screenH, 0, (float)(screenH - height), (float)width,
+                                (float)screenH, 1, 0, false, false, 0, 0);
+  } else {
+    width = screenW;
+    height = screenH;
+  }
+  // Cleared, so that a size larger than the window reads as black there.
+  uint8_t *pixels = (uint8_t *)std::calloc((size_t)width * (size_t)height, 4);
+  if (!pixels) return false;
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  size_t count = (size_t)width * (size_t)height;
+  for (size_t i = 0; i < count; i++) {
+    uint8_t red = pixels[i * 4];
+    pixels[i * 4] = pixels[i * 4 + 2];
+    pixels[i * 4 + 2] = red;
+  }
+  bool written = kengine::imagekit::saveImage(path, kitFormat, pixels, width, height);
+  std::free(pixels);
+  // The grab is drawn back over the frame, 10 pixels in from the corner.
+  picture->blitRegion(0, 0, (float)screenW, (float)screenH, 10, 10, false, false);
+  return written;
 }

@@ -21,7 +21,7 @@
 
 #include "KDataFile.h"
 #include "KSysTools.h"
-#include "graphics/GLTestWindow.h"
+#include "support/GLTestWindow.h"
 
 namespace {
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "KGraphicDX.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 #include "window/dx/DXView.h"
 
-namespace sd = softdevice;
+namespace sd = kengine::softdevice;
 
 struct DXFixture {
   sd::DirectDraw dd;
@@ -29,18 +30,18 @@ struct DXFixture {
     d.format = format;
     EXPECT_EQ(dd.createSurface(d, &back), sd::RESULT_OK);
     EXPECT_EQ(dd.createDevice(sd::DEVICE_RGB, back, &device), sd::RESULT_OK);
-    KGraphicDX::setDirectXDevice(&dd, device, back, w, h);
+    KGraphicDX::Shared::setDirectXDevice(&dd, device, back, w, h);
     device->beginScene();
     resetView();
   }
   ~DXFixture() {
-    KGraphicDX::releaseAllSurfaces();
-    KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
+    KGraphicDX::Shared::releaseAllSurfaces();
+    KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
     delete device;
     delete back;
   }
   // The window's resetView: setView (-1, 0, 0, 1, false).
-  void resetView() { dxview::apply(device, back, width, height, -1, 0, 0, 1, false, false, 0); }
+  void resetView() { kengine::dxview::apply(device, back, width, height, -1, 0, 0, 1, false, false, 0); }
   void clear(uint32_t argb) { back->colorFill(nullptr, sd::Surface::pack(back->getFormat(), argb)); }
   uint32_t pixel(int x, int y) const {
     uint32_t rgb = 0;

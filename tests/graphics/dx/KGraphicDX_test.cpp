@@ -1,11 +1,11 @@
 #include <cmath>
 #include <memory>
 
-#include "DXFixture.h"
+#include "support/DXFixture.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 
-using namespace softdevice;
+using namespace kengine::softdevice;
 
 TEST(KGraphicDXBuild, CreateFromPixels) {
   DXFixture f;
@@ -18,14 +18,14 @@ TEST(KGraphicDXBuild, CreateFromPixels) {
     std::vector<uint32_t> px = DXFixture::pattern(c.w, c.h);
     ASSERT_TRUE(p.createFromPixels(px.data(), c.w, c.h, false));
     EXPECT_EQ(p.getTextureWidth(), c.side);
-    EXPECT_EQ(p.getSurface()->getFormat(), FORMAT_A8R8G8B8);
+    EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p)->getFormat(), FORMAT_A8R8G8B8);
     EXPECT_EQ(p.getWidth(), static_cast<float>(c.w));
     // Bytes red, green, blue, alpha become blue, green, red, alpha.
     uint32_t rgb = 0;
-    p.getSurface()->getPixel(c.w - 1, c.h - 1, &rgb);
+    KGraphicDX::Shared::surfaceOf(p)->getPixel(c.w - 1, c.h - 1, &rgb);
     EXPECT_EQ(rgb, DXFixture::colorAt(c.w - 1, c.h - 1));
     p.releaseImage();
-    EXPECT_EQ(p.getSurface(), nullptr);
+    EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p), nullptr);
     EXPECT_EQ(p.getWidth(), static_cast<float>(c.w));  // the size survives a release
   }
   KGraphicDX p;
@@ -36,7 +36,7 @@ TEST(KGraphicDXBuild, CreateFromPixels) {
 }
 
 TEST(KGraphicDXBuild, NothingWithoutADevice) {
-  KGraphicDX::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
+  KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
   KGraphicDX p;
   uint32_t px[4] = {};
   EXPECT_FALSE(p.createFromPixels(px, 2, 2, true));
@@ -232,9 +232,9 @@ TEST(KGraphicDXGrab, BackBufferGrabs) {
     EXPECT_EQ(p.getTextureHeight(), 32.0f);
     EXPECT_TRUE(f.device->isInScene());
     uint32_t rgb;
-    p.getSurface()->getPixel(0, 0, &rgb);
+    KGraphicDX::Shared::surfaceOf(p)->getPixel(0, 0, &rgb);
     EXPECT_EQ(rgb, 0x102030u);
-    p.getSurface()->getPixel(1, 0, &rgb);
+    KGraphicDX::Shared::surfaceOf(p)->getPixel(1, 0, &rgb);
     EXPECT_EQ(rgb, 0x102000u);
     // The grab draws back the frame it holds.
     f.clear(0);
@@ -257,7 +257,7 @@ TEST(KGraphicDXGrab, BackBufferGrabs) {
       if (x == 0 && y == 0) *seen = *c1;  // red first on 16-bit back buffers
     }));
     uint32_t rgb;
-    p.getSurface()->getPixel(3, 3, &rgb);
+    KGraphicDX::Shared::surfaceOf(p)->getPixel(3, 3, &rgb);
     EXPECT_EQ(rgb, c.rgb);
     EXPECT_EQ(static_cast<uint32_t>(firstSeen), c.rgb >> 16);
   }
@@ -270,15 +270,15 @@ TEST(KGraphicDXLoss, DeviceChangeRebuildsOrMarks) {
   owned.originMarker = 1;
   ASSERT_TRUE(owned.createFromPixels(px.data(), 8, 8, true));
   ASSERT_TRUE(plain.createFromPixels(px.data(), 8, 8, true));
-  KGraphicDX::releaseAllSurfaces();
-  EXPECT_EQ(owned.getSurface(), nullptr);
-  KGraphicDX::restoreAllSurfaces();
+  KGraphicDX::Shared::releaseAllSurfaces();
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(owned), nullptr);
+  KGraphicDX::Shared::restoreAllSurfaces();
   EXPECT_EQ(owned.originMarker, 2);
-  EXPECT_EQ(owned.getSurface(), nullptr);
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(owned), nullptr);
   EXPECT_EQ(plain.originMarker, 0);
   // Marker 2 stays 2 through the next change.
-  KGraphicDX::releaseAllSurfaces();
-  KGraphicDX::restoreAllSurfaces();
+  KGraphicDX::Shared::releaseAllSurfaces();
+  KGraphicDX::Shared::restoreAllSurfaces();
   EXPECT_EQ(owned.originMarker, 2);
   // The owner rebuilds; a surface lost while in use is noticed at the next draw.
   owned.originMarker = 1;
@@ -291,7 +291,7 @@ TEST(KGraphicDXLoss, DeviceChangeRebuildsOrMarks) {
   f.clear(0);
   owned.blitRegion(0, 0, 8, 8, 10, 10, false, false);
   EXPECT_EQ(owned.originMarker, 2);
-  EXPECT_EQ(owned.getSurface(), nullptr);
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(owned), nullptr);
   EXPECT_EQ(f.pixel(10, 10), 0u);
 }
 

@@ -16,8 +16,8 @@
 #include "KGraphic.h"
 #include "KGraphicDX.h"
 #include "KTTFont.h"
-#include "dx/KGameWindowDX.h"
 #include "platform/softdevice/Surface.h"
+#include "window/dx/DXWindowDevices.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ std::vector<uint32_t> drawDirectX(int parts, int fillShift) {
   w->setView(0, 0, 0, 1, true);
   w->resetView();
   drawScene(parts, fillShift, true);
-  softdevice::Surface *back = static_cast<KGameWindowDX *>(w.get())->getBackBuffer();
+  kengine::softdevice::Surface *back = static_cast<KGameWindowDX *>(w.get())->devices().backBuffer;
   out.resize(static_cast<size_t>(W) * H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) back->getPixel(x, y, &out[static_cast<size_t>(y) * W + x]);

@@ -15,9 +15,10 @@
 
 #include "KGameWindow.h"
 #include "KGraphicGL.h"
+#include "KInputState.h"
 #include "KSysTools.h"
-#include "graphics/GLTestWindow.h"
 #include "graphics/imagekit/ImageKit.h"
+#include "support/GLTestWindow.h"
 #include "support/XInput.h"
 
 namespace {
@@ -98,14 +99,14 @@ TEST_F(Screenshot, ThumbnailIsTheWholeScreenShrunk) {
   std::string path = m_dir + "/thumb.png";
   ASSERT_TRUE(gltest::window()->saveScreenshot(path.c_str(), K_SHOT_PNG, 160, 120));
   std::vector<unsigned char> file = slurp(path);
-  imagekit::Image image(file.data(), file.size(), imagekit::FORMAT_PNG);
+  kengine::imagekit::Image image(file.data(), file.size(), kengine::imagekit::FORMAT_PNG);
   ASSERT_EQ(image.getWidth(), 160);
   ASSERT_EQ(image.getHeight(), 120);
   // Each thumbnail pixel samples source pixel (5 x + 2, 5 y + 2).
   int misses = 0;
   for (int y = 0; y < 120; y++)
     for (int x = 0; x < 160; x++) {
-      imagekit::Pixel p = image.getPixel(x, 119 - y, false);
+      kengine::imagekit::Pixel p = image.getPixel(x, 119 - y, false);
       RGB want = frameColor(5 * x + 2, 5 * y + 2);
       if (p.r != want.r || p.g != want.g || p.b != want.b) misses++;
     }
@@ -119,21 +120,21 @@ TEST_F(Screenshot, EveryFormatAndTheFullSizeFallback) {
     int format, kitFormat;
     const char *name;
     int width, height;
-  } cases[] = {{K_SHOT_BMP, imagekit::FORMAT_BMP, "a.bmp", 0, 0},
-               {K_SHOT_JPEG, imagekit::FORMAT_JPG, "a.jpg", 0, 0},
-               {K_SHOT_PNG, imagekit::FORMAT_PNG, "a.png", 0, 120},  // one size 0: full size
-               {K_SHOT_TGA, imagekit::FORMAT_TGA, "a.tga", 200, 150}};
+  } cases[] = {{K_SHOT_BMP, kengine::imagekit::FORMAT_BMP, "a.bmp", 0, 0},
+               {K_SHOT_JPEG, kengine::imagekit::FORMAT_JPG, "a.jpg", 0, 0},
+               {K_SHOT_PNG, kengine::imagekit::FORMAT_PNG, "a.png", 0, 120},  // one size 0: full size
+               {K_SHOT_TGA, kengine::imagekit::FORMAT_TGA, "a.tga", 200, 150}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     drawFrame();
     std::string path = m_dir + "/" + c.name;
     ASSERT_TRUE(gltest::window()->saveScreenshot(path.c_str(), c.format, c.width, c.height));
     std::vector<unsigned char> file = slurp(path);
-    imagekit::Image image(file.data(), file.size(), c.kitFormat);
+    kengine::imagekit::Image image(file.data(), file.size(), c.kitFormat);
     bool full = !(c.width > 0 && c.height > 0);
     EXPECT_EQ(image.getWidth(), full ? 800 : c.width);
     EXPECT_EQ(image.getHeight(), full ? 600 : c.height);
-    imagekit::Pixel p = image.getPixel(2, image.getHeight() - 3, false);  // near the top-left
+    kengine::imagekit::Pixel p = image.getPixel(2, image.getHeight() - 3, false);  // near the top-left
     EXPECT_NEAR(p.r, 200, 12);
     EXPECT_NEAR(p.g, 180, 12);
   }
@@ -151,9 +152,9 @@ TEST_F(Screenshot, NothingWrittenIsReportedAsFalse) {
 
 TEST_F(Screenshot, ShiftPrintScreenWritesANumberedTgaBesideTheProgram) {
   ASSERT_TRUE(testx::focusWindow("graphics tests"));
-  testx::settle(100);
+  ASSERT_TRUE(testx::waitFor([] { return gltest::window()->isForeground(); }));
   ASSERT_TRUE(testx::xdotool({"keydown", "Shift_L", "keydown", "Print"}));
-  testx::settle(80);
+  ASSERT_TRUE(testx::waitFor([] { return KInputState::isKeyDown(5) && KInputState::isKeyDown(97); }));
   int pid = testx::xdotoolAsync({"sleep", "0.2", "keyup", "Print", "keyup", "Shift_L"});
   gltest::window()->dispatchOneMessage();
   EXPECT_TRUE(testx::finish(pid));

@@ -7,9 +7,9 @@
 
 #include "KEngineFactory.h"
 #include "KTTFont.h"
-#include "dx/KGameWindowDX.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Surface.h"
+#include "window/dx/DXWindowDevices.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int litPixels(KGameWindowDX *w, int x1, int y1, int x2, int y2) {
   for (int y = y1; y < y2; ++y)
     for (int x = x1; x < x2; ++x) {
       uint32_t rgb = 0;
-      w->getBackBuffer()->getPixel(x, y, &rgb);
+      w->devices().backBuffer->getPixel(x, y, &rgb);
       n += rgb != 0;
     }
   return n;
@@ -45,7 +45,7 @@ TEST(DXWindowText, FontAtlasIsRebuiltAfterDeviceChanges) {
     EXPECT_GT(litPixels(w.get(), 0, 0, 200, 50), 50);
     w->presentFrame(false, true);
     EXPECT_EQ(w->setFullScreen(full), full);
-    ASSERT_NE(w->getDevice(), nullptr);
+    ASSERT_NE(w->devices().device, nullptr);
     w->setView(0, 0, 0, 1, true);
     w->resetView();
     EXPECT_EQ(litPixels(w.get(), 0, 0, 200, 50), 0);

@@ -5,7 +5,7 @@
 #include "SoftFixture.h"
 #include "platform/softdevice/PixelOps.h"
 
-using namespace softdevice;
+using namespace kengine::softdevice;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -186,7 +187,7 @@ TEST_F(GLWindow, FrameRateCapIsTheMinimumFrameTime) {
 TEST_F(GLWindow, RequestQuitSetsTheFlagForGood) {
   window->requestQuit();
   EXPECT_TRUE(window->isQuitRequested());
-  testx::pumpFor(window.get(), 50);
+  testx::drain(window.get());
   EXPECT_TRUE(window->isQuitRequested());
   EXPECT_TRUE(kengine::platform::isWindow(window->getWindowHandle()));
 }
@@ -213,8 +214,7 @@ TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
   // background it would run a waiting flip of its own.
   kengine::platform::validateWindow(window->getWindowHandle());
   ASSERT_TRUE(testx::openForeignWindow("another program"));
-  testx::settle(80);
-  ASSERT_FALSE(window->isForeground());
+  ASSERT_TRUE(testx::waitFor([&] { return !window->isForeground(); }));
   // Without waiting the loop keeps running.
   for (int i = 0; i < 5; i++) window->presentFrame(false, true);
   EXPECT_FALSE(window->isForeground());
@@ -235,8 +235,7 @@ TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
 TEST_F(GLWindow, PaintRequestInTheBackgroundHoldsUntilTheWindowIsInFront) {
   kengine::platform::validateWindow(window->getWindowHandle());
   ASSERT_TRUE(testx::openForeignWindow("another program"));
-  testx::settle(80);
-  ASSERT_FALSE(window->isForeground());
+  ASSERT_TRUE(testx::waitFor([&] { return !window->isForeground(); }));
   int pid = testx::xdotoolAsync({"sleep", "0.3", "search", "--name", "^KGameWindowGL test$", "windowfocus"});
   uint32_t start = KSysTools::getTimeMs();
   kengine::platform::sendMessage(window->getWindowHandle(), kengine::platform::WM_PAINT, 0, 0);
@@ -253,12 +252,12 @@ TEST_F(GLWindow, PaintRequestInTheBackgroundHoldsUntilTheWindowIsInFront) {
 TEST_F(GLWindow, QuitRequestedInTheBackgroundEndsTheWait) {
   kengine::platform::validateWindow(window->getWindowHandle());
   ASSERT_TRUE(testx::openForeignWindow("another program"));
-  testx::settle(80);
-  ASSERT_FALSE(window->isForeground());
+  ASSERT_TRUE(testx::waitFor([&] { return !window->isForeground(); }));
   // The close box of the window in the background, as a window manager lets
   // a person click it.
+  // The close box is clicked a moment later, while the program waits.
   std::thread closer([] {
-    testx::settle(300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     testx::sendCloseRequest("KGameWindowGL test");
   });
   uint32_t start = KSysTools::getTimeMs();
@@ -273,8 +272,7 @@ TEST_F(GLWindow, QuitRequestedInTheBackgroundEndsTheWait) {
 TEST_F(GLWindow, TitleChanges) {
   window->setWindowTitle("a new title");
   EXPECT_TRUE(testx::focusWindow("a new title"));
-  testx::settle(50);
-  EXPECT_TRUE(window->isForeground());
+  EXPECT_TRUE(testx::waitFor([&] { return window->isForeground(); }));
 }
 
 // A window whose screenshots are only recorded.
@@ -298,7 +296,7 @@ TEST(ScreenshotHotKey, ShiftPrintScreenWritesOneNumberedFilePerPress) {
     SCOPED_TRACE(shift);
     size_t before = window.shots.size();
     ASSERT_TRUE(testx::xdotool({"keydown", shift, "keydown", "Print"}));
-    testx::settle(80);
+    ASSERT_TRUE(testx::waitFor([] { return KInputState::isKeyDown(5) && KInputState::isKeyDown(97); }));
     int pid = testx::xdotoolAsync({"sleep", "0.3", "keyup", "Print", "keyup", shift});
     uint32_t start = KSysTools::getTimeMs();
     window.dispatchOneMessage();

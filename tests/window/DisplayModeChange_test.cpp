@@ -1,16 +1,18 @@
 // Display modes and full-screen switching of the OpenGL window on Xvfb,
 // whose screen offers one mode (its own size, refresh rate unknown) at the
 // depth of 24 bits.
+#include "DisplayModeChange.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "DisplayModeChange.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "gl/KGameWindowGL.h"
 #include "platform/Platform.h"
 #include "support/EventLog.h"
+#include "support/XInput.h"
 
 using kengine::platform::DisplayMode;
 
@@ -43,11 +45,11 @@ TEST(DisplayModes, RequestsAndTheirResults) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     DisplayMode saved;
-    EXPECT_EQ(detail::setDisplayMode(&saved, c.width, c.height, c.depth), c.result);
+    EXPECT_EQ(kengine::window::setDisplayMode(&saved, c.width, c.height, c.depth), c.result);
     // The mode in force before the request is captured.
     EXPECT_NE(saved.fields, 0u);
     EXPECT_TRUE(saved.desktop);
-    detail::restoreDisplayMode(saved);
+    kengine::window::restoreDisplayMode(saved);
     EXPECT_TRUE(desktop().desktop);
   }
 }
@@ -55,11 +57,11 @@ TEST(DisplayModes, RequestsAndTheirResults) {
 TEST(DisplayModes, RestoringWithoutACapturedModeChangesNothing) {
   DisplayMode saved;
   DisplayMode screen = desktop();
-  ASSERT_TRUE(detail::setDisplayMode(&saved, (short)screen.width, (short)screen.height, 32));
+  ASSERT_TRUE(kengine::window::setDisplayMode(&saved, (short)screen.width, (short)screen.height, 32));
   EXPECT_FALSE(desktop().desktop);
-  detail::restoreDisplayMode(DisplayMode());
+  kengine::window::restoreDisplayMode(DisplayMode());
   EXPECT_FALSE(desktop().desktop);
-  detail::restoreDisplayMode(saved);
+  kengine::window::restoreDisplayMode(saved);
   EXPECT_TRUE(desktop().desktop);
 }
 
@@ -88,9 +90,11 @@ TEST_F(FullScreen, AtTheScreensSizeCoversTheScreen) {
   open((short)screen.width, (short)screen.height, false);
   EXPECT_TRUE(window->isFullScreen());
   EXPECT_FALSE(desktop().desktop);
-  testx::pumpFor(window.get(), 100);
   int x, y, w, h;
-  clientRect(&x, &y, &w, &h);
+  testx::pumpUntil(window.get(), [&] {
+    clientRect(&x, &y, &w, &h);
+    return x == 0 && y == 0 && w == screen.width && h == screen.height;
+  });
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
   EXPECT_EQ(w, screen.width);
@@ -101,9 +105,11 @@ TEST_F(FullScreen, AModeTheScreenLacksLeavesABorderlessWindowAtTheCorner) {
   open(320, 200, false);
   EXPECT_TRUE(window->isFullScreen());
   EXPECT_TRUE(desktop().desktop);
-  testx::pumpFor(window.get(), 100);
   int x, y, w, h;
-  clientRect(&x, &y, &w, &h);
+  testx::pumpUntil(window.get(), [&] {
+    clientRect(&x, &y, &w, &h);
+    return x == 0 && y == 0 && w == 320 && h == 200;
+  });
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
   EXPECT_EQ(w, 320);
@@ -121,17 +127,21 @@ TEST_F(FullScreen, SwitchingBackAndForth) {
   EXPECT_TRUE(window->setFullScreen(true));
   EXPECT_TRUE(window->setFullScreen(true));
   EXPECT_TRUE(window->isFullScreen());
-  testx::pumpFor(window.get(), 100);
   int x, y, w, h;
-  clientRect(&x, &y, &w, &h);
+  testx::pumpUntil(window.get(), [&] {
+    clientRect(&x, &y, &w, &h);
+    return x == 0 && y == 0;
+  });
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
 
   EXPECT_FALSE(window->setFullScreen(false));
   EXPECT_FALSE(window->isFullScreen());
   EXPECT_TRUE(desktop().desktop);
-  testx::pumpFor(window.get(), 100);
-  clientRect(&x, &y, &w, &h);
+  testx::pumpUntil(window.get(), [&] {
+    clientRect(&x, &y, &w, &h);
+    return w == 300 && h == 200 && x == (screen.width - 300) / 2;
+  });
   EXPECT_EQ(w, 300);
   EXPECT_EQ(h, 200);
   EXPECT_EQ(x, (screen.width - 300) / 2);
@@ -158,7 +168,8 @@ TEST_F(FullScreen, ActivationChangesNothingWhenWindowed) {
   open(300, 200, true);
   KWindowHandle handle = window->getWindowHandle();
   kengine::platform::sendMessage(handle, kengine::platform::WM_ACTIVATEAPP, 0, 0);
-  testx::pumpFor(window.get(), 100);
+  testx::syncServer();
+  testx::drain(window.get());
   EXPECT_FALSE(kengine::platform::isMinimized(handle));
   EXPECT_TRUE(desktop().desktop);
 }

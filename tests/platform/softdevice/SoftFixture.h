@@ -11,7 +11,7 @@
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 
-namespace sd = softdevice;
+namespace sd = kengine::softdevice;
 
 struct SoftFixture {
   sd::DirectDraw dd;

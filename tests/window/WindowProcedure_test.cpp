@@ -30,8 +30,9 @@ class Messages : public ::testing::Test {
     ASSERT_TRUE(window->isForeground());
     // The pointer rests inside the client area.
     KInputState::setMousePosition(100, 80);
-    testx::settle(50);
-    testx::pumpFor(window.get(), 100);
+    testx::pumpUntil(window.get(), [] { return KInputState::getMouseX() == 100 && KInputState::getMouseY() == 80; });
+    testx::syncServer();
+    testx::drain(window.get());
     events().clear();
   }
   void TearDown() override {
@@ -101,7 +102,8 @@ TEST_F(Messages, KeysMapToTheirEngineCodes) {
 
 TEST_F(Messages, HeldKeyRepeatsWithThePreviousStateBit) {
   ASSERT_TRUE(testx::xdotool({"keydown", "d"}));
-  testx::settle(900);
+  // Held past the X server's repeat delay, the key comes again.
+  testx::pumpUntil(window.get(), [] { return eventsOfType({K_EVENT_KEYDOWN}).size() >= 3; });
   ASSERT_TRUE(testx::xdotool({"keyup", "d"}));
   ASSERT_TRUE(testx::pumpUntil(window.get(), [] { return eventsOfType({K_EVENT_KEYUP}).size() == 1; }));
   auto down = eventsOfType({K_EVENT_KEYDOWN});
@@ -178,12 +180,19 @@ TEST_F(Messages, CloseBoxRequestsQuitAndLeavesTheWindowOpen) {
   EXPECT_TRUE(sawClose);
 }
 
-bool refuseClose(KWindowHandle, uint32_t message, uintptr_t, intptr_t) { return message != 0x0010; }
+int s_closesRefused = 0;
+bool refuseClose(KWindowHandle, uint32_t message, uintptr_t, intptr_t) {
+  if (message != 0x0010) return true;
+  s_closesRefused++;
+  return false;
+}
 
 TEST_F(Messages, HookReturningFalseForCloseKeepsTheWindowFromQuitting) {
   window->setMessageHook(refuseClose);
+  s_closesRefused = 0;
   ASSERT_TRUE(testx::sendCloseRequest(kTitle));
-  testx::pumpFor(window.get(), 400);
+  ASSERT_TRUE(testx::pumpUntil(window.get(), [] { return s_closesRefused == 1; }));
+  testx::drain(window.get());
   EXPECT_FALSE(window->isQuitRequested());
   for (const KWindowEvent &e : events()) EXPECT_NE(e.message, 0x0010);  // consumed before the callback
   window->setMessageHook(nullptr);
@@ -201,7 +210,7 @@ TEST_F(Messages, CallbackReturningFalseConsumesTheMessage) {
   ASSERT_TRUE(testx::sendCloseRequest(kTitle));
   ASSERT_TRUE(testx::xdotool({"click", "3"}));
   ASSERT_TRUE(testx::pumpUntil(window.get(), [] { return eventsOfType({K_EVENT_MOUSEUP}).size() == 1; }));
-  testx::pumpFor(window.get(), 100);
+  testx::drain(window.get());
   EXPECT_FALSE(window->isQuitRequested());
   // The context menu comes from the system's default handling, which never ran.
   EXPECT_TRUE(eventsOfType({K_EVENT_CONTEXTMENU}).empty());
@@ -217,7 +226,8 @@ TEST_F(Messages, AltF4ClosesLikeTheCloseBox) {
 
 TEST_F(Messages, OneMessagePerDispatch) {
   ASSERT_TRUE(testx::xdotool({"key", "a", "b"}));
-  testx::settle(150);
+  // All six messages are in the queue before the first dispatch.
+  ASSERT_TRUE(testx::waitFor([] { return kengine::platform::queuedMessageCount() >= 4; }));
   // a down, its character, a up, b down, its character, b up.
   const int expected[] = {K_EVENT_KEYDOWN, K_EVENT_CHAR, K_EVENT_KEYUP, K_EVENT_KEYDOWN, K_EVENT_CHAR, K_EVENT_KEYUP};
   for (size_t i = 0; i < 6; i++) {
@@ -229,7 +239,7 @@ TEST_F(Messages, OneMessagePerDispatch) {
 
 TEST_F(Messages, SystemToolsWaitLetsMessagesThrough) {
   ASSERT_TRUE(testx::xdotool({"key", "q"}));
-  testx::settle(100);
+  ASSERT_TRUE(testx::waitFor([] { return kengine::platform::queuedMessageCount() >= 2; }));
   KSysTools::wait(150, true);
   auto keys = eventsOfType({K_EVENT_KEYDOWN, K_EVENT_KEYUP});
   ASSERT_EQ(keys.size(), 2u);

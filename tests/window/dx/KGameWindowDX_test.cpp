@@ -2,8 +2,6 @@
 // opening, the view, presenting and its 60 Hz pacing, the veil, screenshots
 // with alpha 0, full-screen switches with the pictures' release and rebuild,
 // quitting.
-#include "dx/KGameWindowDX.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,14 +16,16 @@
 #include "KGraphicDX.h"
 #include "KInputState.h"
 #include "KSysTools.h"
+#include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
 #include "support/XInput.h"
+#include "window/dx/DXWindowDevices.h"
 
-namespace sd = softdevice;
+namespace sd = kengine::softdevice;
 
 namespace {
 
@@ -58,7 +58,7 @@ void writePng(const std::string &path, int w, int h) {
       p[2] = 200;
       p[3] = 255;
     }
-  ASSERT_TRUE(imagekit::saveImage(path.c_str(), imagekit::FORMAT_PNG, bgra.data(), w, h));
+  ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_PNG, bgra.data(), w, h));
 }
 
 class DXWindow : public ::testing::Test {
@@ -80,25 +80,25 @@ class DXWindow : public ::testing::Test {
 
 TEST_F(DXWindow, OpensWithWindowedSurfacesAndADevice) {
   auto win = open(800, 600);
-  ASSERT_NE(win->getDevice(), nullptr);
+  ASSERT_NE(win->devices().device, nullptr);
   EXPECT_EQ(win->getWidth(), 800);
   EXPECT_EQ(win->getHeight(), 600);
   EXPECT_FALSE(win->isFullScreen());
-  EXPECT_EQ(win->getPrimarySurface()->getWidth(), 800);
-  EXPECT_EQ(win->getBackBuffer()->getWidth(), 800);
-  EXPECT_EQ(win->getBackBuffer()->getFormat(), sd::FORMAT_X8R8G8B8);
-  EXPECT_NE(win->getBackBuffer()->getCaps() & sd::CAPS_OFFSCREENPLAIN, 0u);
-  EXPECT_EQ(win->getPrimarySurface()->getClipWindow(), win->getWindowHandle());
-  EXPECT_EQ(win->getDepthBuffer(), nullptr);
-  EXPECT_TRUE(win->getDevice()->isInScene());  // drawing before the first present is inside a scene
+  EXPECT_EQ(win->devices().primarySurface->getWidth(), 800);
+  EXPECT_EQ(win->devices().backBuffer->getWidth(), 800);
+  EXPECT_EQ(win->devices().backBuffer->getFormat(), sd::FORMAT_X8R8G8B8);
+  EXPECT_NE(win->devices().backBuffer->getCaps() & sd::CAPS_OFFSCREENPLAIN, 0u);
+  EXPECT_EQ(win->devices().primarySurface->getClipWindow(), win->getWindowHandle());
+  EXPECT_EQ(win->devices().depthBuffer, nullptr);
+  EXPECT_TRUE(win->devices().device->isInScene());  // drawing before the first present is inside a scene
   EXPECT_TRUE(win->isAccelerated());
   EXPECT_TRUE(win->hasTextureRectangles());
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(std::string(KGameWindowDX::CLASS_NAME), "ZEMA windowTitle DX");
   // A depth buffer when asked for, attached to the back buffer.
   auto deep = open(64, 48, true);
-  ASSERT_NE(deep->getDepthBuffer(), nullptr);
-  EXPECT_EQ(deep->getBackBuffer()->getAttachedZBuffer(), deep->getDepthBuffer());
+  ASSERT_NE(deep->devices().depthBuffer, nullptr);
+  EXPECT_EQ(deep->devices().backBuffer->getAttachedZBuffer(), deep->devices().depthBuffer);
 }
 
 TEST_F(DXWindow, StateOperations) {
@@ -137,8 +137,8 @@ TEST_F(DXWindow, PresentShowsTheFrameAtSixtyHertz) {
   win->setClearColor(0, 0, 1, 1);
   win->setView(0, 0, 0, 1, true);
   win->presentFrame(false, true);
-  EXPECT_EQ(pixelOf(win->getPrimarySurface(), 10, 10), 0x0000FFu);
-  EXPECT_TRUE(win->getDevice()->isInScene());
+  EXPECT_EQ(pixelOf(win->devices().primarySurface, 10, 10), 0x0000FFu);
+  EXPECT_TRUE(win->devices().device->isInScene());
   auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 12; ++i) win->presentFrame(false, true);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -153,10 +153,10 @@ TEST_F(DXWindow, VeilDarkensAllButTheLastColumn) {
   win->setBrightness(0);
   win->presentFrame(false, true);
   // The default view is one pixel to the left, and so is the veil.
-  EXPECT_EQ(pixelOf(win->getPrimarySurface(), 0, 0), 0u);
-  EXPECT_EQ(pixelOf(win->getPrimarySurface(), 62, 47), 0u);
-  EXPECT_EQ(pixelOf(win->getPrimarySurface(), 63, 20), 0xFFFFFFu);
-  EXPECT_EQ(KGraphicDX::currentTexture, nullptr);
+  EXPECT_EQ(pixelOf(win->devices().primarySurface, 0, 0), 0u);
+  EXPECT_EQ(pixelOf(win->devices().primarySurface, 62, 47), 0u);
+  EXPECT_EQ(pixelOf(win->devices().primarySurface, 63, 20), 0xFFFFFFu);
+  EXPECT_EQ(KGraphicDX::Shared::currentTexture, nullptr);
 }
 
 TEST_F(DXWindow, ScreenshotsHaveAlphaZero) {
@@ -184,12 +184,12 @@ TEST_F(DXWindow, ScreenshotsHaveAlphaZero) {
   EXPECT_EQ(bottomLeft[0], 153);  // 0.6 x 255 truncated
   EXPECT_EQ(bottomLeft[1], 102);
   EXPECT_EQ(bottomLeft[2], 51);
-  EXPECT_TRUE(win->getDevice()->isInScene());
+  EXPECT_TRUE(win->devices().device->isInScene());
   // A thumbnail, and formats the kit does not write.
   std::string png = tempPath("thumb.png");
   ASSERT_TRUE(win->saveScreenshot(png.c_str(), K_SHOT_PNG, 16, 12));
   std::vector<uint8_t> pngBytes = readFile(png);
-  imagekit::Image img(pngBytes.data(), pngBytes.size(), imagekit::FORMAT_PNG);
+  kengine::imagekit::Image img(pngBytes.data(), pngBytes.size(), kengine::imagekit::FORMAT_PNG);
   EXPECT_EQ(img.getWidth(), 16);
   EXPECT_EQ(img.getHeight(), 12);
   EXPECT_FALSE(win->saveScreenshot(tempPath("x.raw").c_str(), 9, 0, 0));
@@ -214,27 +214,27 @@ TEST_F(DXWindow, FullScreenSwitchesRebuildPictures) {
 
   EXPECT_TRUE(win->setFullScreen(true));
   EXPECT_TRUE(win->isFullScreen());
-  EXPECT_EQ(win->getDepthBuffer(), nullptr);  // never in full screen
-  ASSERT_NE(win->getDevice(), nullptr);
-  EXPECT_NE(win->getPrimarySurface()->getChained(), nullptr);
-  EXPECT_EQ(win->getBackBuffer(), win->getPrimarySurface()->getChained());
+  EXPECT_EQ(win->devices().depthBuffer, nullptr);  // never in full screen
+  ASSERT_NE(win->devices().device, nullptr);
+  EXPECT_NE(win->devices().primarySurface->getChained(), nullptr);
+  EXPECT_EQ(win->devices().backBuffer, win->devices().primarySurface->getChained());
   EXPECT_EQ(owned->originMarker, 2);
-  EXPECT_EQ(static_cast<KGraphicDX *>(owned.get())->getSurface(), nullptr);
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(*static_cast<KGraphicDX *>(owned.get())), nullptr);
   // The file picture draws again on the new device.
   win->setClearColor(0, 0, 0, 1);
   win->setView(0, 0, 0, 1, true);
   win->resetView();
   file->blitRegion(0, 0, 8, 6, 20, 30, false, false);
-  EXPECT_EQ(pixelOf(win->getBackBuffer(), 23, 32), 200u << 16 | 20u << 8 | 30u);
+  EXPECT_EQ(pixelOf(win->devices().backBuffer, 23, 32), 200u << 16 | 20u << 8 | 30u);
   win->presentFrame(false, true);
 
   EXPECT_FALSE(win->setFullScreen(false));
   EXPECT_FALSE(win->isFullScreen());
-  EXPECT_NE(win->getDepthBuffer(), nullptr);
+  EXPECT_NE(win->devices().depthBuffer, nullptr);
   win->setView(0, 0, 0, 1, true);
   win->resetView();
   file->blitRegion(0, 0, 8, 6, 20, 30, false, false);
-  EXPECT_EQ(pixelOf(win->getBackBuffer(), 20, 30), 200u << 16);
+  EXPECT_EQ(pixelOf(win->devices().backBuffer, 20, 30), 200u << 16);
   EXPECT_EQ(win->setFullScreen(false), false);  // already windowed
   EXPECT_TRUE(g_boxes.empty());
   std::remove(png.c_str());
@@ -252,10 +252,10 @@ TEST_F(DXWindow, UnavailableFullScreenModeIsReported) {
 
 TEST_F(DXWindow, LostPrimarySurfaceIsRestoredAtPresent) {
   auto win = open(64, 48);
-  win->getDirectDraw()->markAllSurfacesLost();
+  win->devices().directDraw->markAllSurfacesLost();
   win->presentFrame(false, true);
-  EXPECT_FALSE(win->getPrimarySurface()->isLost());
-  EXPECT_FALSE(win->getBackBuffer()->isLost());
+  EXPECT_FALSE(win->devices().primarySurface->isLost());
+  EXPECT_FALSE(win->devices().backBuffer->isLost());
 }
 
 TEST_F(DXWindow, SixteenBitFullScreenDrawsInFiveSixFive) {
@@ -264,18 +264,18 @@ TEST_F(DXWindow, SixteenBitFullScreenDrawsInFiveSixFive) {
   std::unique_ptr<KGameWindowDX> win(static_cast<KGameWindowDX *>(newGameWindow(K_DIRECTX, false)));
   ASSERT_TRUE(win->openWindow(static_cast<short>(sw), static_cast<short>(sh), 16, false, "sixteen"));
   EXPECT_TRUE(g_boxes.empty());
-  ASSERT_EQ(win->getBackBuffer()->getFormat(), sd::FORMAT_R5G6B5);
+  ASSERT_EQ(win->devices().backBuffer->getFormat(), sd::FORMAT_R5G6B5);
   win->setClearColor(1, 1, 1, 1);
   win->setView(0, 0, 0, 1, true);
   std::unique_ptr<KGraphic> grab(newGraphic());
   ASSERT_TRUE(grab->captureBackBuffer(nullptr));
   uint32_t rgb = 0;
-  static_cast<KGraphicDX *>(grab.get())->getSurface()->getPixel(5, 5, &rgb);
+  KGraphicDX::Shared::surfaceOf(*static_cast<KGraphicDX *>(grab.get()))->getPixel(5, 5, &rgb);
   EXPECT_EQ(rgb, 0xF8FCF8u);  // 0xFFFF as the grab widens it
   win->presentFrame(false, true);
-  EXPECT_EQ(pixelOf(win->getPrimarySurface(), 5, 5), 0xFFFFFFu);  // the flipped front
+  EXPECT_EQ(pixelOf(win->devices().primarySurface, 5, 5), 0xFFFFFFu);  // the flipped front
   EXPECT_FALSE(win->setFullScreen(false));
-  EXPECT_EQ(win->getBackBuffer()->getFormat(), sd::FORMAT_X8R8G8B8);
+  EXPECT_EQ(win->devices().backBuffer->getFormat(), sd::FORMAT_X8R8G8B8);
 }
 
 TEST_F(DXWindow, ShiftPrintScreenWritesAFrameWithAlphaZero) {
@@ -287,7 +287,7 @@ TEST_F(DXWindow, ShiftPrintScreenWritesAFrameWithAlphaZero) {
   std::string file = std::string(KSysTools::getAppFolder()) + "/screenshot1.tga";
   std::remove(file.c_str());
   ASSERT_TRUE(testx::xdotool({"keydown", "Shift_L", "keydown", "Print"}));
-  testx::settle(80);
+  ASSERT_TRUE(testx::waitFor([] { return KInputState::isKeyDown(5) && KInputState::isKeyDown(97); }));
   int pid = testx::xdotoolAsync({"sleep", "0.3", "keyup", "Print", "keyup", "Shift_L"});
   win->dispatchOneMessage();
   EXPECT_TRUE(testx::finish(pid));
@@ -312,11 +312,11 @@ TEST_F(DXWindow, SoftwareCursorIsDrawnAtEachPresent) {
   win->setClearColor(0, 0, 0, 1);
   win->setView(0, 0, 0, 1, true);
   ASSERT_TRUE(testx::xdotool({"search", "--name", "Mirzan: Worms", "mousemove", "--window", "%1", "40", "30"}));
-  testx::settle(100);
+  ASSERT_TRUE(testx::waitFor([] { return KInputState::getMouseX() == 40 && KInputState::getMouseY() == 30; }));
   win->presentFrame(false, true);
   int x = KInputState::getMouseX(), y = KInputState::getMouseY();
   ASSERT_TRUE(x >= 0 && y >= 0 && x < 150 && y < 110) << x << "," << y;
-  EXPECT_EQ(pixelOf(win->getPrimarySurface(), x + 3, y + 3), 0xFFFF00u);
-  EXPECT_EQ(pixelOf(win->getPrimarySurface(), x + 3, y + 20), 0u);
+  EXPECT_EQ(pixelOf(win->devices().primarySurface, x + 3, y + 3), 0xFFFF00u);
+  EXPECT_EQ(pixelOf(win->devices().primarySurface, x + 3, y + 20), 0u);
   KInputState::freeSoftwareCursor();
 }

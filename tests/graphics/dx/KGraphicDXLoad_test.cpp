@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "DXFixture.h"
+#include "support/DXFixture.h"
 #include "graphics/imagekit/ImageKit.h"
 
-using namespace softdevice;
+using namespace kengine::softdevice;
 
 namespace {
 
@@ -29,7 +29,7 @@ void writeImage(const std::string &path, int format, int w, int h) {
       p[2] = key ? 255 : static_cast<uint8_t>(x * 20);
       p[3] = y == 0 ? 255 : 128;
     }
-  ASSERT_TRUE(imagekit::saveImage(path.c_str(), format, bgra.data(), w, h));
+  ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), format, bgra.data(), w, h));
 }
 
 std::vector<unsigned char> readFile(const std::string &path) {
@@ -38,15 +38,15 @@ std::vector<unsigned char> readFile(const std::string &path) {
 }
 
 uint32_t raw16(KGraphicDX &p, int x, int y) {
-  Surface *s = p.getSurface();
+  Surface *s = KGraphicDX::Shared::surfaceOf(p);
   return reinterpret_cast<const uint16_t *>(s->bits() + y * s->getPitch())[x];
 }
 
 struct Files {
   std::string bmp = tempPath("pic.bmp"), tga = tempPath("pic.tga");
   Files() {
-    writeImage(bmp, imagekit::FORMAT_BMP, 5, 3);
-    writeImage(tga, imagekit::FORMAT_TGA, 5, 3);
+    writeImage(bmp, kengine::imagekit::FORMAT_BMP, 5, 3);
+    writeImage(tga, kengine::imagekit::FORMAT_TGA, 5, 3);
   }
   ~Files() {
     std::remove(bmp.c_str());
@@ -79,14 +79,15 @@ TEST(KGraphicDXLoad, SurfaceFormatsOfTheBuilds) {
                                                c.trueColor, c.hasAlpha)
                        : p.loadImage((c.tga ? files.tga : files.bmp).c_str(), c.trueColor, c.hasAlpha);
     ASSERT_TRUE(ok) << c.what;
-    EXPECT_EQ(p.getSurface()->getFormat(), c.format) << c.what;
+    EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p)->getFormat(), c.format) << c.what;
     EXPECT_EQ(p.getWidth(), 5.0f);
     EXPECT_EQ(p.getTextureWidth(), 8.0f);
     uint32_t a = 0;
-    p.getSurface()->getMasks(&a, nullptr, nullptr, nullptr);
+    KGraphicDX::Shared::surfaceOf(p)->getMasks(&a, nullptr, nullptr, nullptr);
     uint32_t keyed = Surface::unpack(
         c.format, c.format == FORMAT_A8R8G8B8
-                      ? reinterpret_cast<const uint32_t *>(p.getSurface()->bits() + p.getSurface()->getPitch())[1]
+                      ? reinterpret_cast<const uint32_t *>(KGraphicDX::Shared::surfaceOf(p)->bits() +
+                                                           KGraphicDX::Shared::surfaceOf(p)->getPitch())[1]
                       : raw16(p, 1, 1));
     EXPECT_EQ((keyed >> 24) == 0, c.keyTransparent) << c.what;
   }
@@ -104,16 +105,16 @@ TEST(KGraphicDXLoad, NamesMasksAndFailures) {
   KGraphicDX p;
   // The extension is tested as written, anywhere in the name.
   std::string upper = tempPath("pic.BMP"), bak = tempPath("pic.bmp.bak"), gif = tempPath("pic.gif");
-  writeImage(upper, imagekit::FORMAT_BMP, 4, 4);
-  writeImage(bak, imagekit::FORMAT_BMP, 4, 4);
-  writeImage(gif, imagekit::FORMAT_BMP, 4, 4);  // BMP bytes behind a GIF name
+  writeImage(upper, kengine::imagekit::FORMAT_BMP, 4, 4);
+  writeImage(bak, kengine::imagekit::FORMAT_BMP, 4, 4);
+  writeImage(gif, kengine::imagekit::FORMAT_BMP, 4, 4);  // BMP bytes behind a GIF name
   EXPECT_FALSE(p.loadImage(upper.c_str(), true, true));
   EXPECT_TRUE(p.getFileName().empty());
   EXPECT_FALSE(p.loadImage(gif.c_str(), true, true));
   EXPECT_TRUE(p.loadImage(bak.c_str(), true, true));
   EXPECT_EQ(p.getFileName(), bak);
   EXPECT_FALSE(p.loadImage(tempPath("missing.png").c_str(), true, true));
-  EXPECT_EQ(p.getSurface(), nullptr);
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p), nullptr);
   EXPECT_FALSE(p.loadImageFromMemory("x.png", nullptr, 10, true, true));
   // Undecodable bytes under a known name: an empty 1 x 1 surface.
   const unsigned char junk[4] = {1, 2, 3, 4};
@@ -122,7 +123,7 @@ TEST(KGraphicDXLoad, NamesMasksAndFailures) {
   EXPECT_EQ(p.getTextureWidth(), 1.0f);
   // Alpha from the mask's blue channel, in the 16-bit build with alpha.
   ASSERT_TRUE(p.loadImageWithMask(files.bmp.c_str(), files.tga.c_str(), false));
-  EXPECT_EQ(p.getSurface()->getFormat(), FORMAT_A4R4G4B4);
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p)->getFormat(), FORMAT_A4R4G4B4);
   EXPECT_EQ(raw16(p, 3, 1) >> 12, 100u >> 4);
   std::remove(upper.c_str());
   std::remove(bak.c_str());
@@ -134,11 +135,11 @@ TEST(KGraphicDXLoad, FilePicturesReloadAfterADeviceChange) {
   Files files;
   KGraphicDX p;
   ASSERT_TRUE(p.loadImage(files.bmp.c_str(), false, true));
-  KGraphicDX::releaseAllSurfaces();
-  EXPECT_EQ(p.getSurface(), nullptr);
-  KGraphicDX::restoreAllSurfaces();
-  ASSERT_NE(p.getSurface(), nullptr);
-  EXPECT_EQ(p.getSurface()->getFormat(), FORMAT_A4R4G4B4);  // the remembered flags
+  KGraphicDX::Shared::releaseAllSurfaces();
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p), nullptr);
+  KGraphicDX::Shared::restoreAllSurfaces();
+  ASSERT_NE(KGraphicDX::Shared::surfaceOf(p), nullptr);
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p)->getFormat(), FORMAT_A4R4G4B4);  // the remembered flags
   EXPECT_EQ(p.originMarker, 0);
   // A surface found lost at a draw is reloaded before drawing.
   f.dd.markAllSurfacesLost();
@@ -146,5 +147,5 @@ TEST(KGraphicDXLoad, FilePicturesReloadAfterADeviceChange) {
   f.clear(0);
   p.blitRegion(0, 0, 5, 3, 10, 10, false, false);
   EXPECT_NE(f.pixel(13, 11), 0u);
-  EXPECT_FALSE(p.getSurface()->isLost());
+  EXPECT_FALSE(KGraphicDX::Shared::surfaceOf(p)->isLost());
 }

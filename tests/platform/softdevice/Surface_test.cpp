@@ -1,6 +1,6 @@
 #include "SoftFixture.h"
 
-using namespace softdevice;
+using namespace kengine::softdevice;
 
 TEST(Surface, FormatsHaveTheirSizesAndMasks) {
   struct Case {

@@ -34,11 +34,11 @@ std::vector<unsigned char> readFile(const std::string &name) {
 }
 
 int formatOf(const std::string &name) {
-  if (name.find(".png") != std::string::npos) return imagekit::FORMAT_PNG;
-  if (name.find(".bmp") != std::string::npos) return imagekit::FORMAT_BMP;
-  if (name.find(".tga") != std::string::npos) return imagekit::FORMAT_TGA;
-  if (name.find(".jpg") != std::string::npos) return imagekit::FORMAT_JPG;
-  return imagekit::FORMAT_GIF;
+  if (name.find(".png") != std::string::npos) return kengine::imagekit::FORMAT_PNG;
+  if (name.find(".bmp") != std::string::npos) return kengine::imagekit::FORMAT_BMP;
+  if (name.find(".tga") != std::string::npos) return kengine::imagekit::FORMAT_TGA;
+  if (name.find(".jpg") != std::string::npos) return kengine::imagekit::FORMAT_JPG;
+  return kengine::imagekit::FORMAT_GIF;
 }
 
 struct LosslessCase {
@@ -77,7 +77,7 @@ TEST(ImageKitDecode, EveryLosslessFixtureGivesThePattern) {
     SCOPED_TRACE(c.file);
     std::vector<unsigned char> bytes = readFile(c.file);
     ASSERT_FALSE(bytes.empty());
-    imagekit::Image image(bytes.data(), bytes.size(), formatOf(c.file));
+    kengine::imagekit::Image image(bytes.data(), bytes.size(), formatOf(c.file));
     ASSERT_EQ(image.getWidth(), W);
     ASSERT_EQ(image.getHeight(), H);
     EXPECT_EQ(image.hasAlpha(), c.alpha);
@@ -88,7 +88,7 @@ TEST(ImageKitDecode, EveryLosslessFixtureGivesThePattern) {
         int r, g, b;
         expectedColor(x, y, r, g, b);
         // The kit counts y from the bottom row.
-        imagekit::Pixel p = image.getPixel(x, H - 1 - y, true);
+        kengine::imagekit::Pixel p = image.getPixel(x, H - 1 - y, true);
         bool keyed = r == 255 && g == 0 && b == 255;
         int a = c.patternAlpha ? expectedAlpha(x, y) : (c.keyTransparent && keyed ? 0 : 255);
         if (!(c.keyTransparent && keyed) &&
@@ -104,7 +104,7 @@ TEST(ImageKitDecode, EveryLosslessFixtureGivesThePattern) {
 
 TEST(ImageKitDecode, GreyAndLossyFilesDecodeCloseToTheirSource) {
   std::vector<unsigned char> greyPng = readFile("pic_grey.png");
-  imagekit::Image reference(greyPng.data(), greyPng.size(), imagekit::FORMAT_PNG);
+  kengine::imagekit::Image reference(greyPng.data(), greyPng.size(), kengine::imagekit::FORMAT_PNG);
   ASSERT_EQ(reference.getWidth(), W);
   struct Case {
     const char *file;
@@ -118,17 +118,17 @@ TEST(ImageKitDecode, GreyAndLossyFilesDecodeCloseToTheirSource) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     std::vector<unsigned char> bytes = readFile(c.file);
-    imagekit::Image image(bytes.data(), bytes.size(), formatOf(c.file));
+    kengine::imagekit::Image image(bytes.data(), bytes.size(), formatOf(c.file));
     ASSERT_EQ(image.getWidth(), W);
     ASSERT_EQ(image.getHeight(), H);
     EXPECT_FALSE(image.hasAlpha());
     double error = 0;
     for (int y = 0; y < H; y++) {
       for (int x = 0; x < W; x++) {
-        imagekit::Pixel p = image.getPixel(x, H - 1 - y, true);
+        kengine::imagekit::Pixel p = image.getPixel(x, H - 1 - y, true);
         int r, g, b;
         if (c.grey) {
-          imagekit::Pixel q = reference.getPixel(x, H - 1 - y, false);
+          kengine::imagekit::Pixel q = reference.getPixel(x, H - 1 - y, false);
           r = q.r, g = q.g, b = q.b;
         } else {
           expectedColor(x, y, r, g, b);
@@ -150,15 +150,15 @@ TEST(ImageKitDecode, LowColourBitmapsMatchTheirReference) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     std::vector<unsigned char> bytes = readFile(c.file), ref = readFile(c.reference);
-    imagekit::Image image(bytes.data(), bytes.size(), imagekit::FORMAT_BMP);
-    imagekit::Image reference(ref.data(), ref.size(), imagekit::FORMAT_PNG);
+    kengine::imagekit::Image image(bytes.data(), bytes.size(), kengine::imagekit::FORMAT_BMP);
+    kengine::imagekit::Image reference(ref.data(), ref.size(), kengine::imagekit::FORMAT_PNG);
     ASSERT_EQ(image.getWidth(), W);
     ASSERT_EQ(image.getHeight(), H);
     EXPECT_EQ(image.getBitsPerPixel(), c.bits);
     int misses = 0;
     for (int y = 0; y < H; y++)
       for (int x = 0; x < W; x++) {
-        imagekit::Pixel p = image.getPixel(x, y, false), q = reference.getPixel(x, y, false);
+        kengine::imagekit::Pixel p = image.getPixel(x, y, false), q = reference.getPixel(x, y, false);
         if (p.r != q.r || p.g != q.g || p.b != q.b) misses++;
       }
     EXPECT_EQ(misses, 0);
@@ -167,9 +167,9 @@ TEST(ImageKitDecode, LowColourBitmapsMatchTheirReference) {
 
 TEST(ImageKitDecode, PixelsOutsideTheImageReadAsZero) {
   std::vector<unsigned char> bytes = readFile("pic.png");
-  imagekit::Image image(bytes.data(), bytes.size(), imagekit::FORMAT_PNG);
+  kengine::imagekit::Image image(bytes.data(), bytes.size(), kengine::imagekit::FORMAT_PNG);
   for (auto xy : {std::make_pair(-1, 0), std::make_pair(0, -1), std::make_pair(W, 0), std::make_pair(0, H)}) {
-    imagekit::Pixel p = image.getPixel(xy.first, xy.second, true);
+    kengine::imagekit::Pixel p = image.getPixel(xy.first, xy.second, true);
     EXPECT_EQ(p.r | p.g | p.b | p.a, 0);
   }
 }
@@ -192,7 +192,7 @@ TEST(ImageKitDecode, BrokenFilesNeverCrash) {
       // A copy of exactly the size, so that ASan sees any read beyond it.
       unsigned char *copy = (unsigned char *)std::malloc(bytes.size() ? bytes.size() : 1);
       if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-      imagekit::Image image(copy, bytes.size(), format);
+      kengine::imagekit::Image image(copy, bytes.size(), format);
       bool empty = image.getWidth() == 0 && image.getHeight() == 0;
       bool whole = image.getWidth() > 0 && image.getHeight() > 0;
       EXPECT_TRUE(empty || whole);
@@ -253,17 +253,17 @@ TEST(ImageKitDecode, HugeDimensionsAreRefused) {
     SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
     std::vector<unsigned char> bytes = readFile(c.file);
     int format = formatOf(c.file);
-    if (format == imagekit::FORMAT_PNG) {
+    if (format == kengine::imagekit::FORMAT_PNG) {
       put32be(bytes, 16, c.width);
       put32be(bytes, 20, c.height);
       put32be(bytes, 29, crc32(&bytes[12], 17));
-    } else if (format == imagekit::FORMAT_BMP) {
+    } else if (format == kengine::imagekit::FORMAT_BMP) {
       put32le(bytes, 18, c.width);
       put32le(bytes, 22, c.height);
-    } else if (format == imagekit::FORMAT_TGA) {
+    } else if (format == kengine::imagekit::FORMAT_TGA) {
       put16le(bytes, 12, c.width);
       put16le(bytes, 14, c.height);
-    } else if (format == imagekit::FORMAT_JPG) {
+    } else if (format == kengine::imagekit::FORMAT_JPG) {
       size_t sof = 2;
       while (sof + 4 < bytes.size() && !(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC0))
         sof += 2 + ((bytes[sof + 2] << 8) | bytes[sof + 3]);
@@ -284,7 +284,7 @@ TEST(ImageKitDecode, HugeDimensionsAreRefused) {
       put16le(bytes, p + 5, c.width);
       put16le(bytes, p + 7, c.height);
     }
-    imagekit::Image image(bytes.data(), bytes.size(), format);
+    kengine::imagekit::Image image(bytes.data(), bytes.size(), format);
     EXPECT_EQ(image.getWidth(), 0);
     EXPECT_EQ(image.getHeight(), 0);
     EXPECT_TRUE(image.isOversized());
@@ -296,23 +296,23 @@ TEST(ImageKitDecode, LargeSizeWithoutTheDataFailsQuietly) {
   std::vector<unsigned char> bmp = readFile("pic.bmp");
   put32le(bmp, 18, 16000);
   put32le(bmp, 22, 16000);
-  imagekit::Image a(bmp.data(), bmp.size(), imagekit::FORMAT_BMP);
+  kengine::imagekit::Image a(bmp.data(), bmp.size(), kengine::imagekit::FORMAT_BMP);
   EXPECT_EQ(a.getWidth(), 0);
   EXPECT_FALSE(a.isOversized());
   std::vector<unsigned char> tga = readFile("pic_rle.tga");
   put16le(tga, 12, 16000);
   put16le(tga, 14, 16000);
-  imagekit::Image b(tga.data(), tga.size(), imagekit::FORMAT_TGA);
+  kengine::imagekit::Image b(tga.data(), tga.size(), kengine::imagekit::FORMAT_TGA);
   EXPECT_EQ(b.getWidth(), 0);
 }
 
 TEST(ImageKitDecode, NullEmptyAndUnknownFormat) {
   std::vector<unsigned char> bytes = readFile("pic.png");
-  EXPECT_EQ(imagekit::Image(nullptr, 100, imagekit::FORMAT_PNG).getWidth(), 0);
-  EXPECT_EQ(imagekit::Image(bytes.data(), 0, imagekit::FORMAT_PNG).getWidth(), 0);
-  EXPECT_EQ(imagekit::Image(bytes.data(), bytes.size(), 5).getWidth(), 0);
+  EXPECT_EQ(kengine::imagekit::Image(nullptr, 100, kengine::imagekit::FORMAT_PNG).getWidth(), 0);
+  EXPECT_EQ(kengine::imagekit::Image(bytes.data(), 0, kengine::imagekit::FORMAT_PNG).getWidth(), 0);
+  EXPECT_EQ(kengine::imagekit::Image(bytes.data(), bytes.size(), 5).getWidth(), 0);
   // A PNG handed to the BMP reader is simply unreadable.
-  EXPECT_EQ(imagekit::Image(bytes.data(), bytes.size(), imagekit::FORMAT_BMP).getWidth(), 0);
+  EXPECT_EQ(kengine::imagekit::Image(bytes.data(), bytes.size(), kengine::imagekit::FORMAT_BMP).getWidth(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -350,7 +350,7 @@ class ImageKitWrite : public ::testing::Test {
 TEST_F(ImageKitWrite, TgaLayoutIsExact) {
   std::string path = m_dir + "/shot.tga";
   m_pixels[3] = 0;  // the alpha byte is written as given
-  ASSERT_TRUE(imagekit::saveImage(path.c_str(), imagekit::FORMAT_TGA, m_pixels.data(), W, H));
+  ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_TGA, m_pixels.data(), W, H));
   std::vector<unsigned char> file = slurp(path);
   ASSERT_EQ(file.size(), 18u + W * H * 4);
   const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, W, 0, H, 0, 32, 0};
@@ -364,23 +364,23 @@ TEST_F(ImageKitWrite, EveryFormatReadsBack) {
     int format;
     const char *name;
     double meanError;
-  } cases[] = {{imagekit::FORMAT_BMP, "a.bmp", 0},
-               {imagekit::FORMAT_TGA, "a.tga", 0},
-               {imagekit::FORMAT_PNG, "a.png", 0},
-               {imagekit::FORMAT_JPG, "a.jpg", 12}};
+  } cases[] = {{kengine::imagekit::FORMAT_BMP, "a.bmp", 0},
+               {kengine::imagekit::FORMAT_TGA, "a.tga", 0},
+               {kengine::imagekit::FORMAT_PNG, "a.png", 0},
+               {kengine::imagekit::FORMAT_JPG, "a.jpg", 12}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = m_dir + "/" + c.name;
-    ASSERT_TRUE(imagekit::saveImage(path.c_str(), c.format, m_pixels.data(), W, H));
+    ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), c.format, m_pixels.data(), W, H));
     std::vector<unsigned char> bytes = slurp(path);
-    imagekit::Image image(bytes.data(), bytes.size(), c.format);
+    kengine::imagekit::Image image(bytes.data(), bytes.size(), c.format);
     ASSERT_EQ(image.getWidth(), W);
     ASSERT_EQ(image.getHeight(), H);
     double error = 0;
     for (int y = 0; y < H; y++)
       for (int x = 0; x < W; x++) {
         const unsigned char *s = &m_pixels[((size_t)y * W + x) * 4];
-        imagekit::Pixel p = image.getPixel(x, y, false);
+        kengine::imagekit::Pixel p = image.getPixel(x, y, false);
         error += std::abs(p.b - s[0]) + std::abs(p.g - s[1]) + std::abs(p.r - s[2]);
       }
     EXPECT_LE(error / (W * H * 3), c.meanError);
@@ -389,15 +389,15 @@ TEST_F(ImageKitWrite, EveryFormatReadsBack) {
 
 TEST_F(ImageKitWrite, FailuresAreReported) {
   std::string missing = m_dir + "/no/such/folder/a.tga";
-  EXPECT_FALSE(imagekit::saveImage(missing.c_str(), imagekit::FORMAT_TGA, m_pixels.data(), W, H));
+  EXPECT_FALSE(kengine::imagekit::saveImage(missing.c_str(), kengine::imagekit::FORMAT_TGA, m_pixels.data(), W, H));
   std::string path = m_dir + "/a.xyz";
-  EXPECT_FALSE(imagekit::saveImage(path.c_str(), 42, m_pixels.data(), W, H));
+  EXPECT_FALSE(kengine::imagekit::saveImage(path.c_str(), 42, m_pixels.data(), W, H));
   EXPECT_NE(access(path.c_str(), F_OK), 0);
-  EXPECT_FALSE(imagekit::saveImage(path.c_str(), imagekit::FORMAT_PNG, nullptr, W, H));
-  EXPECT_FALSE(imagekit::saveImage(path.c_str(), imagekit::FORMAT_PNG, m_pixels.data(), 0, H));
+  EXPECT_FALSE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_PNG, nullptr, W, H));
+  EXPECT_FALSE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_PNG, m_pixels.data(), 0, H));
   // A device that is full: the file is not complete, the writer says so.
   if (access("/dev/full", W_OK) == 0) {
-    EXPECT_FALSE(imagekit::saveImage("/dev/full", imagekit::FORMAT_TGA, m_pixels.data(), W, H));
+    EXPECT_FALSE(kengine::imagekit::saveImage("/dev/full", kengine::imagekit::FORMAT_TGA, m_pixels.data(), W, H));
   }
 }
 

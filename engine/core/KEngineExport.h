@@ -1,0 +1,9 @@
+// KENGINE_API marks what the engine library exports: its public classes and
+// functions. Everything else in the library is hidden.
+#pragma once
+
+#if defined(_WIN32)
+#define KENGINE_API
+#else
+#define KENGINE_API __attribute__((visibility("default")))
+#endif
