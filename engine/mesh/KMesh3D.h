@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "KEngineExport.h"
+
 class KGraphic;
 
 // A vertex: position and vertex normal (six 32-bit floats).
@@ -34,7 +36,7 @@ struct MeshFace {
 static_assert(sizeof(MeshVertex) == 24, "MeshVertex is six floats");
 static_assert(sizeof(MeshFace) == 96, "MeshFace is 24 words");
 
-class KMesh3D {
+class KENGINE_API KMesh3D {
  public:
   KMesh3D();
   KMesh3D(const KMesh3D &) = delete;

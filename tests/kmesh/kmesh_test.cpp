@@ -5,8 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "core/TestFiles.h"
 #include "mesh/MeshTestSupport.h"
+#include "support/TestFiles.h"
 
 using testfiles::TempFolder;
 

@@ -5,7 +5,7 @@
 // read outside the text or the arrays (the sanitizer build checks that).
 #include <random>
 
-#include "MeshTestSupport.h"
+#include "mesh/MeshTestSupport.h"
 
 using meshtest::MessageLog;
 using meshtest::TestMesh;

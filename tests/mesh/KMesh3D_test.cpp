@@ -2,8 +2,8 @@
 // draw, stored settings, and who owns and deletes the texture picture.
 #include "KMesh3D.h"
 
-#include "MeshTestSupport.h"
-#include "dx/DXFixture.h"
+#include "mesh/MeshTestSupport.h"
+#include "support/DXFixture.h"
 
 using meshtest::MessageLog;
 using meshtest::TestMesh;

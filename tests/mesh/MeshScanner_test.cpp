@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "MeshTestSupport.h"
+#include "mesh/MeshTestSupport.h"
 
 using namespace kengine::mesh;
 using meshtest::MessageLog;

@@ -14,7 +14,7 @@
 #include "KGraphicDX.h"
 #include "KMesh3D.h"
 #include "KSysTools.h"
-#include "core/TestFiles.h"
+#include "support/TestFiles.h"
 
 namespace meshtest {
 

@@ -3,9 +3,9 @@
 // exact spelling, and the messages of the files that do not load.
 #include <cmath>
 
-#include "MeshTestSupport.h"
-#include "dx/DXFixture.h"
 #include "mesh/MeshFile.h"
+#include "mesh/MeshTestSupport.h"
+#include "support/DXFixture.h"
 
 using meshtest::AseShape;
 using meshtest::MessageLog;

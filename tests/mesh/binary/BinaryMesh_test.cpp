@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "MeshTestSupport.h"
-#include "dx/DXFixture.h"
+#include "mesh/MeshTestSupport.h"
+#include "support/DXFixture.h"
 
 using meshtest::MessageLog;
 using meshtest::TestMesh;

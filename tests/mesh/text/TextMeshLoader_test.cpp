@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "MeshTestSupport.h"
+#include "mesh/MeshTestSupport.h"
 
 using meshtest::MessageLog;
 using meshtest::TestMesh;
