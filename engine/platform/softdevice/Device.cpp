@@ -294,6 +294,7 @@ void Device::transform(const LVertex *in, int count) {
       s.rhw = static_cast<float>(rw);
     }
     s.color = v.diffuse;
+    s.specular = v.specular;
     s.u = v.tu;
     s.v = v.tv;
   }

@@ -9,15 +9,26 @@
 //    (the top-left fill rule), so triangles sharing an edge never draw a
 //    pixel twice and never leave a gap. Edge tests are evaluated exactly in
 //    double precision from the single-precision screen positions.
-//  - Attributes are interpolated linearly in screen space and sampled at the
-//    integer point itself (texture perspective is not applied). Texture
-//    coordinates are carried in 32.32 fixed point along a span.
+//  - Attributes are sampled at the integer point itself. They are
+//    interpolated linearly in screen space, or, with perspective on and
+//    vertices at different depths, as attribute / w and 1 / w, so textures
+//    and colours stay put on surfaces seen at an angle. Texture coordinates
+//    are carried in 32.32 fixed point along a span.
 //  - Texel i of a texture of N texels has its centre at (i + 0.5) / N: point
 //    filtering takes texel floor(u x N); linear filtering weighs the two
 //    texels around u x N - 0.5 with weights rounded to 1/256.
 //  - Texture stage 0 selects or modulates texture and diffuse colour and
-//    alpha; blending combines source and target with the Direct3D factors.
-//    Channel products are a x b / 255 rounded to nearest, sums saturate.
+//    alpha; the specular colour is added after it when asked for; blending
+//    combines source and target with the Direct3D factors. Channel products
+//    are a x b / 255 rounded to nearest, sums saturate.
+//  - With a depth buffer, z (linear in screen space) is rounded to 16 bits
+//    and compared with the stored value before a pixel is written.
+//
+// A triangle is drawn in three steps: edge setup (the edges, the rows and
+// the attribute gradients, once per triangle), then per row the covered span,
+// and the span's pixels, either gathered (one colour over a point-sampled
+// texture: texel rows copied, then modulated a row at a time) or shaded pixel
+// by pixel.
 //
 // An axis-aligned rectangle drawn one texel per pixel (a sprite blit) takes a
 // fast path that copies texture rows. It is taken only when the general
@@ -38,7 +49,8 @@ class Surface;
 // A vertex after transformation to screen space (y down, pixel units).
 struct ScreenVertex {
   float x, y, z, rhw;
-  uint32_t color;  // ARGB
+  uint32_t color;     // ARGB
+  uint32_t specular;  // RGB, added after the texture stage when enabled
   float u, v;
 };
 
@@ -54,12 +66,22 @@ struct RasterSetup {
   Combine colorOp = COMBINE_MODULATE, alphaOp = COMBINE_TEXTURE;
   bool blend = false;
   uint32_t srcBlend = BLEND_ONE, dstBlend = BLEND_ZERO;
+  // The 3D states: a 16-bit depth buffer at least as large as the clip
+  // rectangle (null: no depth test), attributes interpolated with
+  // perspective, the specular colour added.
+  Surface *zbuffer = nullptr;
+  uint32_t zFunc = CMP_LESSEQUAL;
+  bool zWrite = true;
+  bool perspective = false;
+  bool specular = false;
 };
 
 class Rasterizer {
  public:
   RasterSetup setup;
   uint64_t fastRects = 0, triangles = 0;
+  // Benchmarks measure the triangle setup alone by leaving out the rows.
+  bool setupOnly = false;
 
   void triangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c);
   // The two triangles (d0, c0, d1) and (d0, d1, c1) that share the diagonal
@@ -74,11 +96,31 @@ class Rasterizer {
   void writeSpan(int y, int x, int n, const uint32_t *src);
 
  private:
+  struct Triangle;
+  // Edge setup: orders the corners, sets up the edges, the rows and columns
+  // to visit and the attribute gradients. False when nothing can be covered.
+  bool setupTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, Triangle &t);
+  // The covered pixels of row y, [*xl, *xr]; false for none.
+  static bool rowSpan(const Triangle &t, int y, int *xl, int *xr);
+  // Row gathering: one colour over a point-sampled texture.
+  void gatherRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  // Row shading, pixel by pixel: screen-linear or perspective-correct.
+  void shadeRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  void shadeRowPerspective(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  void addSpecularRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  // The depth test of a row: marks the passing pixels (writing their depth
+  // when depth writes are on) and returns how many pass.
+  int depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass) const;
+  // Writes the passing pixels of a row, in runs.
+  void writeMasked(int y, int xl, int n, const uint32_t *src, const uint8_t *pass);
+
   uint32_t sample(int64_t uFixed, int64_t vFixed, bool linear) const;
   uint32_t shade(uint32_t texel, uint32_t diffuse) const;
   uint32_t *spanBuffer(int n);
+  uint8_t *maskBuffer(int n);
 
   std::vector<uint32_t> m_span;
+  std::vector<uint8_t> m_mask;
 };
 
 // Exposed for tests: a x b / 255 rounded to nearest, for a, b in 0..255.
