@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   libgtest-dev googletest
   fonts-dejavu-core xfonts-base
-  python3 xdg-utils clang-format
+  python3 python3-pil xdg-utils clang-format
 )
 
 missing=()

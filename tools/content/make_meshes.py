@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the engine's sample meshes and their textures into examples/data/meshes/.
 
     /usr/bin/python3 tools/content/make_meshes.py [output folder]
