@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "platform/softdevice/PixelOps.h"
 #include "platform/softdevice/Surface.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SOFTDEVICE_SSE2 1
+#endif
 
 namespace kengine::softdevice {
 
@@ -51,6 +58,7 @@ inline bool finite(const ScreenVertex &v) {
 // triangles sharing an edge get exactly opposite values.
 struct Edge {
   double ax, ay, dx, dy, sign;
+  double slope;  // dx / dy: where a row meets the edge, as a first guess
   bool topLeft;
   void set(const ScreenVertex &a, const ScreenVertex &b) {
     // Direction as the triangle walks it (clockwise on screen).
@@ -64,6 +72,7 @@ struct Edge {
     dx = static_cast<double>(o.x) - r.x;
     dy = static_cast<double>(o.y) - r.y;
     sign = aFirst ? 1.0 : -1.0;
+    slope = dy != 0 ? dx / dy : 0;
   }
   double value(double x, double y) const { return sign * (dx * (y - ay) - dy * (x - ax)); }
   bool inside(double x, double y) const {
@@ -201,6 +210,10 @@ struct Rasterizer::Triangle {
   // Depth: z at p0 and its gradients.
   bool depth;
   double z0, dzx, dzy;
+  // 3D spans shaded four pixels at a time (point sampling, power-of-two
+  // texture, wrap or clamp): they read q, the texel coordinates, colour and
+  // specular channels times q (q = 1 without perspective).
+  bool vector3D;
 
   // The gradients (per pixel in x and y) of an attribute with values a0, a1,
   // a2 at p0 and the two other corners.
@@ -355,6 +368,35 @@ bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b, con
       t.gradient(t.sb[k], channelOf(p1->specular, k), channelOf(p2->specular, k), t.sgx[k], t.sgy[k]);
     }
   }
+  t.vector3D = false;
+#ifdef SOFTDEVICE_SSE2
+  auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+  auto simple = [](uint32_t mode) { return mode == ADDRESS_WRAP || mode == ADDRESS_CLAMP; };
+  t.vector3D = (t.perspective || t.depth) && !t.linear &&
+               (!t.textured || (pow2(s.texWidth) && pow2(s.texHeight) && simple(s.addressU) && simple(s.addressV)));
+  if (t.vector3D && !t.perspective) {
+    t.q0 = 1;
+    t.dqx = t.dqy = 0;
+    t.uq0 = t.u0;
+    t.duqx = t.dux;
+    t.duqy = t.duy;
+    t.vq0 = t.v0;
+    t.dvqx = t.dvx;
+    t.dvqy = t.dvy;
+    if (!t.flat)
+      for (int k = 0; k < 4; ++k) {
+        t.cq0[k] = t.cb[k];
+        t.cqx[k] = t.cgx[k];
+        t.cqy[k] = t.cgy[k];
+      }
+    if (t.specular && !t.flatSpecular)
+      for (int k = 0; k < 3; ++k) {
+        t.sq0[k] = t.sb[k];
+        t.sqx[k] = t.sgx[k];
+        t.sqy[k] = t.sgy[k];
+      }
+  }
+#endif
 
   // One colour over a texture: texels are gathered, then modulated a row at
   // a time. Without addressing when every sample lies inside the texture
@@ -375,6 +417,123 @@ bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b, con
   return true;
 }
 
+namespace {
+
+// The covered spans of a triangle row after row, stepping each edge's
+// function instead of searching for it anew: E(x, y + 1) = E(x, y) + B and
+// E(x + 1, y) = E(x, y) + A. With corners snapped to 1/256 pixel inside
+// +-16384 pixels every value is a double without rounding, so the spans are
+// exactly those of rowSpan. Each edge's position is kept within a pixel of
+// the columns that can be covered.
+class EdgeWalker {
+ public:
+  static bool fits(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c) {
+    const float r = 16384.0f;
+    return std::fabs(a.x) < r && std::fabs(a.y) < r && std::fabs(b.x) < r && std::fabs(b.y) < r && std::fabs(c.x) < r &&
+           std::fabs(c.y) < r;
+  }
+
+  EdgeWalker(const Edge *edges, int y0, int xMin, int xMax) : m_lo(xMin - 1), m_hi(xMax + 1) {
+    for (int i = 0; i < 3; ++i) {
+      const Edge &ed = edges[i];
+      if (ed.dy == 0) {
+        m_flat[m_flats++] = &ed;
+        continue;
+      }
+      Walk &w = m_walk[m_count++];
+      w.edge = &ed;
+      w.a = -ed.sign * ed.dy;
+      w.left = w.a > 0;
+      w.topLeft = ed.topLeft;
+      // How far the edge moves from one row to the next, in whole pixels.
+      double b = ed.sign * ed.dx, move = -b / w.a;
+      w.jump = move > 1e6 ? 1000000 : (move < -1e6 ? -1000000 : static_cast<int>(move));
+      w.jumpE = b + w.jump * w.a;
+      place(w, static_cast<int>(std::clamp(std::floor(ed.ax + (y0 - ed.ay) * ed.slope), -1e6, 1e6)), y0);
+    }
+  }
+
+  // The covered span of row y (the rows come in order from y0), [*xl, *xr];
+  // false for none.
+  bool row(int y, int *xl, int *xr) {
+    bool covered = true;
+    for (int i = 0; i < m_flats; ++i)
+      if (!m_flat[i]->inside(m_lo + 1, y)) covered = false;
+    int l = m_lo + 1, r = m_hi - 1;
+    for (int i = 0; i < m_count; ++i) {
+      Walk &w = m_walk[i];
+      if (w.left)
+        l = std::max(l, w.x);
+      else
+        r = std::min(r, w.x);
+      // On to the next row.
+      int x = w.x + w.jump;
+      if (x < m_lo || x > m_hi) {
+        place(w, x, y + 1);
+      } else {
+        w.x = x;
+        w.e += w.jumpE;
+        settle(w);
+      }
+    }
+    *xl = l;
+    *xr = r;
+    return covered && l <= r;
+  }
+
+ private:
+  struct Walk {
+    const Edge *edge;
+    double a, e, jumpE;
+    int x, jump;
+    bool left, topLeft;
+    bool in(double v) const { return v > 0 || (v == 0 && topLeft); }
+  };
+
+  void place(Walk &w, int x, int y) {
+    w.x = std::clamp(x, m_lo, m_hi);
+    w.e = w.edge->value(w.x, y);
+    settle(w);
+  }
+
+  // Moves x to the edge: the first covered pixel of a left edge, the last
+  // of a right edge, or the window's end beyond which it lies.
+  void settle(Walk &w) const {
+    if (w.left) {
+      if (w.in(w.e)) {
+        while (w.x > m_lo && w.in(w.e - w.a)) {
+          w.e -= w.a;
+          --w.x;
+        }
+      } else {
+        while (w.x < m_hi && !w.in(w.e)) {
+          w.e += w.a;
+          ++w.x;
+        }
+      }
+    } else {
+      if (w.in(w.e)) {
+        while (w.x < m_hi && w.in(w.e + w.a)) {
+          w.e += w.a;
+          ++w.x;
+        }
+      } else {
+        while (w.x > m_lo && !w.in(w.e)) {
+          w.e -= w.a;
+          --w.x;
+        }
+      }
+    }
+  }
+
+  Walk m_walk[3];
+  const Edge *m_flat[3];
+  int m_count = 0, m_flats = 0;
+  int m_lo, m_hi;  // one column either side of those that can be covered
+};
+
+}  // namespace
+
 bool Rasterizer::rowSpan(const Triangle &t, int y, int *pxl, int *pxr) {
   int xl = t.xMin, xr = t.xMax;
   for (const Edge &ed : t.e) {
@@ -384,7 +543,8 @@ bool Rasterizer::rowSpan(const Triangle &t, int y, int *pxl, int *pxr) {
     }
     // The edge's own direction decides whether it bounds the row on the left.
     double wy = ed.sign * ed.dy;
-    double x0 = ed.ax + ed.dx * (y - ed.ay) / ed.dy;
+    // The guess only starts the search; the edge function decides.
+    double x0 = ed.ax + (y - ed.ay) * ed.slope;
     if (wy < 0) {
       int left = std::clamp(ceilInt(x0), xl, xr + 1);
       while (left > xl && ed.inside(left - 1, y)) --left;
@@ -528,6 +688,285 @@ void Rasterizer::shadeRowPerspective(const Triangle &t, int y, int xl, int n, ui
   }
 }
 
+#ifdef SOFTDEVICE_SSE2
+namespace {
+
+// a x b / 255 rounded, per 16-bit lane (a, b in 0..255).
+inline __m128i mul255x(__m128i a, __m128i b) {
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+
+// Four pixels from channel values (blue, green, red, alpha; any of them may
+// be beyond 0..255, they saturate) as ARGB words.
+inline __m128i packChannels(__m128i b, __m128i g, __m128i r, __m128i a) {
+  __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, a));  // B0-3 G0-3 R0-3 A0-3
+  __m128i x = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 8));                  // B0 R0 B1 R1 ... G0 A0 ...
+  return _mm_unpacklo_epi8(x, _mm_srli_si128(x, 8));                               // B0 G0 R0 A0 B1 ...
+}
+
+// Floor of each lane as an integer, for values well inside the int range.
+inline __m128i floorInt4(__m128 v) {
+  __m128i i = _mm_cvttps_epi32(v);
+  // Truncation went up for negative fractions: one less there.
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(i))));
+}
+
+// Lanes 0 to m - 1 of four.
+const int kLanes[5] = {0, 1, 3, 7, 15};
+
+}  // namespace
+
+// The shading of a 3D row, four pixels at a time: q = 1 / w, the texel
+// coordinates, colour and specular channels times q, stepped along the row.
+struct Rasterizer::Span3D {
+  const RasterSetup &s;
+  const Triangle &t;
+  __m128 q, dq, uq, duq, vq, dvq, cq[4], dcq[4], sq[3], dsq[3];
+  bool smoothColor, smoothSpecular;
+  __m128i flatColor, flatSpecular, rgbMask, alphaMask;
+  int wMask, hMask;
+  bool clampU, clampV;
+  __m128 uMin, uMax, vMin, vMax;
+
+  Span3D(const RasterSetup &setup, const Triangle &tri, int y, int xl) : s(setup), t(tri) {
+    const ScreenVertex *p0 = t.p0;
+    double ox = xl - static_cast<double>(p0->x), oy = y - static_cast<double>(p0->y);
+    const __m128 lane = _mm_set_ps(3, 2, 1, 0);
+    auto start = [&](double a0, double gx, double gy) {
+      return _mm_add_ps(_mm_set1_ps(static_cast<float>(a0 + ox * gx + oy * gy)),
+                        _mm_mul_ps(lane, _mm_set1_ps(static_cast<float>(gx))));
+    };
+    auto step = [](double gx) { return _mm_set1_ps(static_cast<float>(gx * 4)); };
+    q = start(t.q0, t.dqx, t.dqy);
+    dq = step(t.dqx);
+    uq = start(t.uq0, t.duqx, t.duqy);
+    duq = step(t.duqx);
+    vq = start(t.vq0, t.dvqx, t.dvqy);
+    dvq = step(t.dvqx);
+    smoothColor = !t.flat;
+    smoothSpecular = t.specular && !t.flatSpecular;
+    if (smoothColor)
+      for (int k = 0; k < 4; ++k) {
+        cq[k] = start(t.cq0[k], t.cqx[k], t.cqy[k]);
+        dcq[k] = step(t.cqx[k]);
+      }
+    if (smoothSpecular)
+      for (int k = 0; k < 3; ++k) {
+        sq[k] = start(t.sq0[k], t.sqx[k], t.sqy[k]);
+        dsq[k] = step(t.sqx[k]);
+      }
+    flatColor = _mm_set1_epi32(static_cast<int>(p0->color));
+    flatSpecular = _mm_set1_epi32(static_cast<int>(p0->specular & 0x00FFFFFFu));
+    rgbMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    alphaMask = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    wMask = s.texWidth - 1;
+    hMask = s.texHeight - 1;
+    clampU = s.addressU == ADDRESS_CLAMP;
+    clampV = s.addressV == ADDRESS_CLAMP;
+    uMax = _mm_set1_ps(clampU ? static_cast<float>(wMask) : 1e7f);
+    vMax = _mm_set1_ps(clampV ? static_cast<float>(hMask) : 1e7f);
+    uMin = _mm_set1_ps(clampU ? 0.0f : -1e7f);
+    vMin = _mm_set1_ps(clampV ? 0.0f : -1e7f);
+  }
+
+  void skip() {
+    q = _mm_add_ps(q, dq);
+    uq = _mm_add_ps(uq, duq);
+    vq = _mm_add_ps(vq, dvq);
+    if (smoothColor)
+      for (int k = 0; k < 4; ++k) cq[k] = _mm_add_ps(cq[k], dcq[k]);
+    if (smoothSpecular)
+      for (int k = 0; k < 3; ++k) sq[k] = _mm_add_ps(sq[k], dsq[k]);
+  }
+
+  // The stage's choice per channel: the texel, the diffuse colour or their product.
+  static __m128i pick(Combine op, __m128i texel, __m128i diffuse, __m128i product) {
+    return op == COMBINE_MODULATE ? product : (op == COMBINE_TEXTURE ? texel : diffuse);
+  }
+
+  // The next four pixels.
+  __m128i next() {
+    const __m128i zero = _mm_setzero_si128();
+    // Inside the triangle q is positive; at an edge rounding may take it to 0.
+    __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
+    __m128i texel = _mm_set1_epi32(-1);
+    if (t.textured) {
+      __m128 u = _mm_min_ps(_mm_max_ps(_mm_mul_ps(uq, w), uMin), uMax);
+      __m128 v = _mm_min_ps(_mm_max_ps(_mm_mul_ps(vq, w), vMin), vMax);
+      __m128i iu = floorInt4(u), iv = floorInt4(v);
+      if (!clampU) iu = _mm_and_si128(iu, _mm_set1_epi32(wMask));
+      if (!clampV) iv = _mm_and_si128(iv, _mm_set1_epi32(hMask));
+      alignas(16) int32_t ui[4], vi[4];
+      _mm_store_si128(reinterpret_cast<__m128i *>(ui), iu);
+      _mm_store_si128(reinterpret_cast<__m128i *>(vi), iv);
+      const uint32_t *tex = s.texels;
+      size_t pitch = static_cast<size_t>(s.texPitch);
+      texel = _mm_set_epi32(static_cast<int>(tex[vi[3] * pitch + ui[3]]), static_cast<int>(tex[vi[2] * pitch + ui[2]]),
+                            static_cast<int>(tex[vi[1] * pitch + ui[1]]), static_cast<int>(tex[vi[0] * pitch + ui[0]]));
+    }
+    __m128i diffuse = flatColor;
+    if (smoothColor) {
+      __m128i c[4];
+      for (int k = 0; k < 4; ++k) c[k] = _mm_cvtps_epi32(_mm_mul_ps(cq[k], w));
+      diffuse = packChannels(c[0], c[1], c[2], c[3]);
+    }
+    __m128i result[2];
+    for (int h = 0; h < 2; ++h) {
+      __m128i t16 = h ? _mm_unpackhi_epi8(texel, zero) : _mm_unpacklo_epi8(texel, zero);
+      __m128i d16 = h ? _mm_unpackhi_epi8(diffuse, zero) : _mm_unpacklo_epi8(diffuse, zero);
+      __m128i m16 = mul255x(t16, d16);
+      result[h] = _mm_or_si128(_mm_and_si128(pick(s.colorOp, t16, d16, m16), rgbMask),
+                               _mm_and_si128(pick(s.alphaOp, t16, d16, m16), alphaMask));
+    }
+    __m128i pixels = _mm_packus_epi16(result[0], result[1]);
+    if (t.specular) {
+      __m128i spec = flatSpecular;
+      if (smoothSpecular) {
+        __m128i c[3];
+        for (int k = 0; k < 3; ++k) c[k] = _mm_cvtps_epi32(_mm_mul_ps(sq[k], w));
+        spec = packChannels(c[0], c[1], c[2], zero);
+      }
+      pixels = _mm_adds_epu8(pixels, spec);
+    }
+    skip();
+    return pixels;
+  }
+};
+
+// The depth test of a 3D row, four pixels at a time: z in 16-bit units,
+// rounded to nearest and saturated to 0..65535, against the stored values.
+struct Rasterizer::DepthSpan {
+  __m128 z, dz;
+  uint32_t func;
+  bool write;
+
+  DepthSpan(const RasterSetup &s, const Triangle &t, int y, int xl) : func(s.zFunc), write(s.zWrite) {
+    double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
+    z = _mm_add_ps(_mm_set1_ps(static_cast<float>((t.z0 + ox * t.dzx + oy * t.dzy) * 65535.0)),
+                   _mm_mul_ps(_mm_set_ps(3, 2, 1, 0), _mm_set1_ps(static_cast<float>(t.dzx * 65535.0))));
+    dz = _mm_set1_ps(static_cast<float>(t.dzx * 65535.0 * 4));
+  }
+
+  // Tests the next m (1 to 4) pixels at row; writes the depth of those that
+  // pass when depth writes are on. Bit k of the result: pixel k passes.
+  int test(uint16_t *row, int m) {
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
+    alignas(16) uint16_t stored[8] = {};
+    __m128i old;
+    if (m == 4) {
+      old = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row));
+    } else {
+      std::memcpy(stored, row, static_cast<size_t>(m) * 2);
+      old = _mm_load_si128(reinterpret_cast<const __m128i *>(stored));
+    }
+    old = _mm_unpacklo_epi16(old, zero);
+    __m128i now = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(65535.0f)));
+    z = _mm_add_ps(z, dz);
+    __m128i ok;
+    switch (func) {
+      case CMP_NEVER:
+        return 0;
+      case CMP_LESS:
+        ok = _mm_cmplt_epi32(now, old);
+        break;
+      case CMP_EQUAL:
+        ok = _mm_cmpeq_epi32(now, old);
+        break;
+      case CMP_LESSEQUAL:
+        ok = _mm_xor_si128(_mm_cmpgt_epi32(now, old), ones);
+        break;
+      case CMP_GREATER:
+        ok = _mm_cmpgt_epi32(now, old);
+        break;
+      case CMP_NOTEQUAL:
+        ok = _mm_xor_si128(_mm_cmpeq_epi32(now, old), ones);
+        break;
+      case CMP_GREATEREQUAL:
+        ok = _mm_xor_si128(_mm_cmplt_epi32(now, old), ones);
+        break;
+      default:
+        ok = ones;
+    }
+    int bits = _mm_movemask_ps(_mm_castsi128_ps(ok)) & kLanes[m];
+    if (write && bits) {
+      __m128i merged = _mm_or_si128(_mm_and_si128(ok, now), _mm_andnot_si128(ok, old));
+      // Unsigned 16-bit packing through the signed one.
+      const __m128i bias = _mm_set1_epi32(32768);
+      merged = _mm_packs_epi32(_mm_sub_epi32(merged, bias), _mm_sub_epi32(merged, bias));
+      merged = _mm_xor_si128(merged, _mm_set1_epi16(-32768));
+      if (m == 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(row), merged);
+      } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(stored), merged);
+        std::memcpy(row, stored, static_cast<size_t>(m) * 2);
+      }
+    }
+    return bits;
+  }
+};
+
+void Rasterizer::shadeRow3D(const Triangle &t, int y, int xl, int n, uint32_t *out) const {
+  Span3D span(setup, t, y, xl);
+  for (int i = 0; i < n; i += 4) {
+    __m128i pixels = span.next();
+    if (n - i >= 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), pixels);
+    } else {
+      alignas(16) uint32_t px[4];
+      _mm_store_si128(reinterpret_cast<__m128i *>(px), pixels);
+      for (int k = 0; k < n - i; ++k) out[i + k] = px[k];
+    }
+  }
+}
+
+int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass) const {
+  Surface *zb = setup.zbuffer;
+  uint16_t *row = reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
+  DepthSpan depth(setup, t, y, xl);
+  int count = 0;
+  for (int i = 0; i < n; i += 4) {
+    int m = std::min(4, n - i);
+    int bits = depth.test(row + i, m);
+    for (int k = 0; k < m; ++k) {
+      pass[i + k] = (bits >> k) & 1;
+      count += (bits >> k) & 1;
+    }
+  }
+  return count;
+}
+
+void Rasterizer::drawRow3D(const Triangle &t, int y, int xl, int n) {
+  Surface *target = setup.target;
+  uint32_t *dst = reinterpret_cast<uint32_t *>(target->bits() + static_cast<size_t>(y) * target->getPitch()) + xl;
+  Span3D span(setup, t, y, xl);
+  uint16_t *zrow = nullptr;
+  std::optional<DepthSpan> depth;
+  if (t.depth) {
+    Surface *zb = setup.zbuffer;
+    zrow = reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
+    depth.emplace(setup, t, y, xl);
+  }
+  for (int i = 0; i < n; i += 4) {
+    int m = std::min(4, n - i);
+    int bits = depth ? depth->test(zrow + i, m) : kLanes[m];
+    // Groups hidden whole are not shaded.
+    if (!bits) {
+      span.skip();
+      continue;
+    }
+    __m128i pixels = span.next();
+    if (bits == 15) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), pixels);
+      continue;
+    }
+    alignas(16) uint32_t px[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(px), pixels);
+    for (int k = 0; k < m; ++k)
+      if (bits >> k & 1) dst[i + k] = px[k];
+  }
+}
+#else
 int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass) const {
   Surface *zb = setup.zbuffer;
   uint16_t *row = reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
@@ -549,6 +988,8 @@ int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass)
   return count;
 }
 
+#endif
+
 void Rasterizer::writeMasked(int y, int xl, int n, const uint32_t *src, const uint8_t *pass) {
   int i = 0;
   while (i < n) {
@@ -562,10 +1003,20 @@ void Rasterizer::writeMasked(int y, int xl, int n, const uint32_t *src, const ui
 void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c) {
   Triangle t;
   if (!setupTriangle(a, b, c, t) || setupOnly) return;
+  const bool target32 = setup.target && setup.target->getBitsPerPixel() == 32;
+  std::optional<EdgeWalker> walker;
+  if (t.vector3D && EdgeWalker::fits(a, b, c)) walker.emplace(t.e, t.y0, t.xMin, t.xMax);
   for (int y = t.y0; y <= t.y1; ++y) {
     int xl, xr;
-    if (!rowSpan(t, y, &xl, &xr)) continue;
+    if (walker ? !walker->row(y, &xl, &xr) : !rowSpan(t, y, &xl, &xr)) continue;
     int n = xr - xl + 1;
+#ifdef SOFTDEVICE_SSE2
+    // Opaque 3D rows into a 32-bit target: depth, shading and writing in one pass.
+    if (t.vector3D && !setup.blend && target32) {
+      drawRow3D(t, y, xl, n);
+      continue;
+    }
+#endif
     uint8_t *pass = nullptr;
     int passing = n;
     if (t.depth) {
@@ -576,6 +1027,10 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     uint32_t *buf = spanBuffer(n);
     if (t.gather) {
       gatherRow(t, y, xl, n, buf);
+#ifdef SOFTDEVICE_SSE2
+    } else if (t.vector3D) {
+      shadeRow3D(t, y, xl, n, buf);
+#endif
     } else if (t.perspective) {
       shadeRowPerspective(t, y, xl, n, buf);
     } else {

@@ -107,6 +107,13 @@ class Rasterizer {
   // Row shading, pixel by pixel: screen-linear or perspective-correct.
   void shadeRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
   void shadeRowPerspective(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  // The same for 3D triangles, four pixels at a time where the processor allows.
+  struct Span3D;
+  struct DepthSpan;
+  void shadeRow3D(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  // An opaque 3D row into a 32-bit target: depth test, shading and writing
+  // in one pass, groups of four hidden pixels left unshaded.
+  void drawRow3D(const Triangle &t, int y, int xl, int n);
   void addSpecularRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
   // The depth test of a row: marks the passing pixels (writing their depth
   // when depth writes are on) and returns how many pass.

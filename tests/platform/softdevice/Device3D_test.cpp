@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "platform/softdevice/Device.h"
@@ -523,4 +524,31 @@ TEST(Device3D, LightsAndMaterialsAreChecked) {
   Material m;
   m.power = NAN;
   EXPECT_EQ(f.device->setMaterial(m), RESULT_INVALID);
+}
+
+TEST(Device3D, ThreeDimensionalSpansCoverWhatTheTwoDimensionalOnesCover) {
+  // 3D triangles take their own row walk and four-pixel shading; the pixels
+  // they cover must be exactly those of the general rasteriser: random
+  // triangles, large, small, slivers, partly off the target, drawn once
+  // with a z-buffer and once without.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> coord(-30.0f, 94.0f), small(-3.0f, 3.0f);
+  for (int round = 0; round < 400; ++round) {
+    float x0 = coord(rng), y0 = coord(rng);
+    bool tiny = round % 3 == 0;
+    float x1 = tiny ? x0 + small(rng) : coord(rng), y1 = tiny ? y0 + small(rng) : coord(rng);
+    float x2 = tiny ? x0 + small(rng) : coord(rng), y2 = tiny ? y0 + small(rng) : coord(rng);
+    if (round % 3 != 2) {  // corners on pixel centres and halves: pixels on edges
+      for (float *v : {&x0, &y0, &x1, &y1, &x2, &y2}) *v = std::round(*v * 2) / 2;
+    }
+    auto tri = triangleAt(x0, y0, x1, y1, x2, y2, 0.5f, 0xFF808080u);
+    Fixture3D with(64, 64, true), without(64, 64, false);
+    with.draw(PRIM_TRIANGLELIST, FVF_COLOR, tri);
+    without.draw(PRIM_TRIANGLELIST, FVF_COLOR, tri);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(with.pixel(x, y) != 0, without.pixel(x, y) != 0)
+            << "round " << round << " at " << x << "," << y << ": " << x0 << "," << y0 << " " << x1 << "," << y1 << " "
+            << x2 << "," << y2;
+  }
 }
