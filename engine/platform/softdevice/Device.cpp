@@ -480,6 +480,7 @@ struct Device::Lighting {
            emissiveSource = MCS_MATERIAL;
   bool specular = false, localViewer = true, normalize = false, colorVertex = true;
   Material material;
+  ColorValue fixed[4];  // diffuse, ambient, emissive, specular when no vertex gives them
 };
 
 void Device::transformAndLight(const uint8_t *in, uint32_t vertexFormat, int count) {
@@ -542,6 +543,14 @@ void Device::transformAndLight(const uint8_t *in, uint32_t vertexFormat, int cou
     L.material = m_material;
   }
 
+  // Without colours in the vertices the material colours are the same for all.
+  bool vertexColors = lit && L.colorVertex && (layout.diffuse >= 0 || layout.specular >= 0);
+  if (lit) {
+    L.fixed[0] = L.material.diffuse;
+    L.fixed[1] = L.material.ambient;
+    L.fixed[2] = L.material.emissive;
+    L.fixed[3] = L.specular ? L.material.specular : ColorValue{0, 0, 0, 0};
+  }
   for (size_t i = 0; i < n; ++i) {
     const uint8_t *vtx = in + i * static_cast<size_t>(layout.stride);
     float x = readAt<float>(vtx, 0), y = readAt<float>(vtx, 4), z = readAt<float>(vtx, 8);
@@ -579,21 +588,21 @@ void Device::transformAndLight(const uint8_t *in, uint32_t vertexFormat, int cou
       }
     }
     // The material colours, from the material or from the vertex.
-    auto source = [&](uint32_t which, const ColorValue &material) {
-      if (L.colorVertex) {
-        if (which == MCS_COLOR1 && layout.diffuse >= 0)
-          return ColorValue{((vertexDiffuse >> 16) & 255) / 255.0f, ((vertexDiffuse >> 8) & 255) / 255.0f,
-                            (vertexDiffuse & 255) / 255.0f, (vertexDiffuse >> 24) / 255.0f};
-        if (which == MCS_COLOR2 && layout.specular >= 0)
-          return ColorValue{((vertexSpecular >> 16) & 255) / 255.0f, ((vertexSpecular >> 8) & 255) / 255.0f,
-                            (vertexSpecular & 255) / 255.0f, (vertexSpecular >> 24) / 255.0f};
-      }
-      return material;
-    };
-    ColorValue cd = source(L.diffuseSource, L.material.diffuse);
-    ColorValue ca = source(L.ambientSource, L.material.ambient);
-    ColorValue ce = source(L.emissiveSource, L.material.emissive);
-    ColorValue cs = L.specular ? source(L.specularSource, L.material.specular) : ColorValue{0, 0, 0, 0};
+    ColorValue cd = L.fixed[0], ca = L.fixed[1], ce = L.fixed[2], cs = L.fixed[3];
+    if (vertexColors) {
+      auto source = [&](uint32_t which, const ColorValue &material) {
+        bool fromDiffuse = which == MCS_COLOR1 && layout.diffuse >= 0;
+        bool fromSpecular = which == MCS_COLOR2 && layout.specular >= 0;
+        if (!fromDiffuse && !fromSpecular) return material;
+        uint32_t c = fromDiffuse ? vertexDiffuse : vertexSpecular;
+        return ColorValue{((c >> 16) & 255) / 255.0f, ((c >> 8) & 255) / 255.0f, (c & 255) / 255.0f,
+                          (c >> 24) / 255.0f};
+      };
+      cd = source(L.diffuseSource, L.material.diffuse);
+      ca = source(L.ambientSource, L.material.ambient);
+      ce = source(L.emissiveSource, L.material.emissive);
+      cs = L.specular ? source(L.specularSource, L.material.specular) : ColorValue{0, 0, 0, 0};
+    }
     float ar = L.ambient.r, ag = L.ambient.g, ab = L.ambient.b;  // ambient light reaching the vertex
     float dr = 0, dg = 0, db = 0;                                // diffuse light
     float sr = 0, sg = 0, sb = 0;                                // specular light
@@ -612,12 +621,17 @@ void Device::transformAndLight(const uint8_t *in, uint32_t vertexFormat, int cou
         if (d2 > l.range2) continue;
         float d = static_cast<float>(std::sqrt(d2));
         if (d > 0) {
-          lx /= d;
-          ly /= d;
-          lz /= d;
+          float inv = 1.0f / d;
+          lx *= inv;
+          ly *= inv;
+          lz *= inv;
         }
-        atten = 1.0f / (l.a0 + l.a1 * d + l.a2 * d * d);
-        if (!std::isfinite(atten)) atten = 0;
+        if (l.a1 == 0 && l.a2 == 0) {
+          atten = l.a0 == 1.0f ? 1.0f : 1.0f / l.a0;
+        } else {
+          atten = 1.0f / (l.a0 + l.a1 * d + l.a2 * d * d);
+          if (!std::isfinite(atten)) atten = 0;
+        }
         if (l.type == LIGHT_SPOT) {
           float rho = -(lx * l.dx + ly * l.dy + lz * l.dz);
           if (rho <= l.cosPhi) continue;

@@ -214,6 +214,13 @@ struct Rasterizer::Triangle {
   // texture, wrap or clamp): they read q, the texel coordinates, colour and
   // specular channels times q (q = 1 without perspective).
   bool vector3D;
+#ifdef SOFTDEVICE_SSE2
+  // The same as vectors for quick row starts: the attributes in lanes
+  // (q, uq, vq, c0 | c1, c2, c3, s0 | s1, s2, z x 65535, -) at p0 and their
+  // gradients, and per attribute the steps of four pixels along a row.
+  __m128 at0[3], atGx[3], atGy[3];
+  __m128 laneGx[11], stepGx[11];
+#endif
 
   // The gradients (per pixel in x and y) of an attribute with values a0, a1,
   // a2 at p0 and the two other corners.
@@ -318,8 +325,11 @@ bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b, con
     double footprint = std::max(std::fabs(t.dux) + std::fabs(t.duy), std::fabs(t.dvx) + std::fabs(t.dvy));
     t.linear = (footprint > kMagLimit ? s.minFilter : s.magFilter) == FILTER_LINEAR;
   }
+  // Perspective only where the corners lie at different depths.
+  t.perspective = s.perspective && (p0->rhw != p1->rhw || p0->rhw != p2->rhw) && p0->rhw > 0 && p1->rhw > 0 &&
+                  p2->rhw > 0 && std::isfinite(p0->rhw) && std::isfinite(p1->rhw) && std::isfinite(p2->rhw);
   t.flat = p0->color == p1->color && p0->color == p2->color;
-  if (!t.flat) {
+  if (!t.flat && !t.perspective) {
     for (int i = 0; i < 4; ++i) {
       t.cb[i] = channelOf(p0->color, i);
       t.gradient(t.cb[i], channelOf(p1->color, i), channelOf(p2->color, i), t.cgx[i], t.cgy[i]);
@@ -327,16 +337,20 @@ bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b, con
   }
   t.white = shade(0xFFFFFFFFu, p0->color);
 
-  // The 3D parts: perspective only where the corners lie at different depths.
-  t.perspective = s.perspective && (p0->rhw != p1->rhw || p0->rhw != p2->rhw) && p0->rhw > 0 && p1->rhw > 0 &&
-                  p2->rhw > 0 && std::isfinite(p0->rhw) && std::isfinite(p1->rhw) && std::isfinite(p2->rhw);
+  // The other 3D parts. Their gradients multiply by one reciprocal of the area.
+  const double inverseArea = 1.0 / area;
+  auto gradient3D = [&](double a0, double a1, double a2, double &gx, double &gy) {
+    double da1 = a1 - a0, da2 = a2 - a0;
+    gx = (da1 * dy2 - da2 * dy1) * inverseArea;
+    gy = (da2 * dx1 - da1 * dx2) * inverseArea;
+  };
   t.specular = s.specular && ((p0->specular | p1->specular | p2->specular) & 0x00FFFFFFu) != 0;
   t.flatSpecular = t.specular && ((p0->specular ^ p1->specular) | (p0->specular ^ p2->specular)) == 0;
   t.depth = s.zbuffer != nullptr;
   if (t.depth) {
     if (!std::isfinite(p0->z) || !std::isfinite(p1->z) || !std::isfinite(p2->z)) return false;
     t.z0 = p0->z;
-    t.gradient(t.z0, p1->z, p2->z, t.dzx, t.dzy);
+    gradient3D(t.z0, p1->z, p2->z, t.dzx, t.dzy);
   }
   if (t.perspective) {
     const ScreenVertex *p[3] = {p0, p1, p2};
@@ -347,20 +361,20 @@ bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b, con
       vq[i] = p[i]->v * static_cast<double>(s.texHeight) * q[i];
     }
     t.q0 = q[0];
-    t.gradient(q[0], q[1], q[2], t.dqx, t.dqy);
+    gradient3D(q[0], q[1], q[2], t.dqx, t.dqy);
     t.uq0 = uq[0];
-    t.gradient(uq[0], uq[1], uq[2], t.duqx, t.duqy);
+    gradient3D(uq[0], uq[1], uq[2], t.duqx, t.duqy);
     t.vq0 = vq[0];
-    t.gradient(vq[0], vq[1], vq[2], t.dvqx, t.dvqy);
+    gradient3D(vq[0], vq[1], vq[2], t.dvqx, t.dvqy);
     if (!t.flat)
       for (int k = 0; k < 4; ++k) {
         t.cq0[k] = channelOf(p0->color, k) * q[0];
-        t.gradient(t.cq0[k], channelOf(p1->color, k) * q[1], channelOf(p2->color, k) * q[2], t.cqx[k], t.cqy[k]);
+        gradient3D(t.cq0[k], channelOf(p1->color, k) * q[1], channelOf(p2->color, k) * q[2], t.cqx[k], t.cqy[k]);
       }
     if (t.specular && !t.flatSpecular)
       for (int k = 0; k < 3; ++k) {
         t.sq0[k] = channelOf(p0->specular, k) * q[0];
-        t.gradient(t.sq0[k], channelOf(p1->specular, k) * q[1], channelOf(p2->specular, k) * q[2], t.sqx[k], t.sqy[k]);
+        gradient3D(t.sq0[k], channelOf(p1->specular, k) * q[1], channelOf(p2->specular, k) * q[2], t.sqx[k], t.sqy[k]);
       }
   } else if (t.specular && !t.flatSpecular) {
     for (int k = 0; k < 3; ++k) {
@@ -395,6 +409,42 @@ bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b, con
         t.sqx[k] = t.sgx[k];
         t.sqy[k] = t.sgy[k];
       }
+  }
+  if (t.vector3D) {
+    bool smoothColor = !t.flat, smoothSpecular = t.specular && !t.flatSpecular;
+    double at[12] = {t.q0, t.uq0, t.vq0}, gx[12] = {t.dqx, t.duqx, t.dvqx}, gy[12] = {t.dqy, t.duqy, t.dvqy};
+    for (int k = 0; k < 4 && smoothColor; ++k) {
+      at[3 + k] = t.cq0[k];
+      gx[3 + k] = t.cqx[k];
+      gy[3 + k] = t.cqy[k];
+    }
+    for (int k = 0; k < 3 && smoothSpecular; ++k) {
+      at[7 + k] = t.sq0[k];
+      gx[7 + k] = t.sqx[k];
+      gy[7 + k] = t.sqy[k];
+    }
+    if (t.depth) {
+      at[10] = t.z0 * 65535.0;
+      gx[10] = t.dzx * 65535.0;
+      gy[10] = t.dzy * 65535.0;
+    }
+    auto vec = [](const double *v) {
+      return _mm_set_ps(static_cast<float>(v[3]), static_cast<float>(v[2]), static_cast<float>(v[1]),
+                        static_cast<float>(v[0]));
+    };
+    for (int v = 0; v < 3; ++v) {
+      t.at0[v] = vec(at + 4 * v);
+      t.atGx[v] = vec(gx + 4 * v);
+      t.atGy[v] = vec(gy + 4 * v);
+    }
+    const __m128 lane = _mm_set_ps(3, 2, 1, 0);
+    for (int k = 0; k < 11; ++k) {
+      bool used = k < 3 || (k < 7 ? smoothColor : (k < 10 ? smoothSpecular : t.depth));
+      if (!used) continue;
+      __m128 g = _mm_set1_ps(static_cast<float>(gx[k]));
+      t.laneGx[k] = _mm_mul_ps(lane, g);
+      t.stepGx[k] = _mm_set1_ps(static_cast<float>(gx[k] * 4));
+    }
   }
 #endif
 
@@ -717,6 +767,26 @@ const int kLanes[5] = {0, 1, 3, 7, 15};
 
 }  // namespace
 
+namespace {
+
+template <int lane>
+inline __m128 splat(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
+}
+
+}  // namespace
+
+// The attributes of a 3D triangle at pixel (xl, y), in the lanes of at0.
+struct Rasterizer::RowStart {
+  __m128 v[3];
+  RowStart(const Triangle &t, int y, int xl) {
+    __m128 ox = _mm_set1_ps(static_cast<float>(xl - static_cast<double>(t.p0->x)));
+    __m128 oy = _mm_set1_ps(static_cast<float>(y - static_cast<double>(t.p0->y)));
+    for (int i = 0; i < 3; ++i)
+      v[i] = _mm_add_ps(t.at0[i], _mm_add_ps(_mm_mul_ps(ox, t.atGx[i]), _mm_mul_ps(oy, t.atGy[i])));
+  }
+};
+
 // The shading of a 3D row, four pixels at a time: q = 1 / w, the texel
 // coordinates, colour and specular channels times q, stepped along the row.
 struct Rasterizer::Span3D {
@@ -729,33 +799,29 @@ struct Rasterizer::Span3D {
   bool clampU, clampV;
   __m128 uMin, uMax, vMin, vMax;
 
-  Span3D(const RasterSetup &setup, const Triangle &tri, int y, int xl) : s(setup), t(tri) {
+  Span3D(const RasterSetup &setup, const Triangle &tri, const RowStart &r) : s(setup), t(tri) {
     const ScreenVertex *p0 = t.p0;
-    double ox = xl - static_cast<double>(p0->x), oy = y - static_cast<double>(p0->y);
-    const __m128 lane = _mm_set_ps(3, 2, 1, 0);
-    auto start = [&](double a0, double gx, double gy) {
-      return _mm_add_ps(_mm_set1_ps(static_cast<float>(a0 + ox * gx + oy * gy)),
-                        _mm_mul_ps(lane, _mm_set1_ps(static_cast<float>(gx))));
-    };
-    auto step = [](double gx) { return _mm_set1_ps(static_cast<float>(gx * 4)); };
-    q = start(t.q0, t.dqx, t.dqy);
-    dq = step(t.dqx);
-    uq = start(t.uq0, t.duqx, t.duqy);
-    duq = step(t.duqx);
-    vq = start(t.vq0, t.dvqx, t.dvqy);
-    dvq = step(t.dvqx);
+    q = _mm_add_ps(splat<0>(r.v[0]), t.laneGx[0]);
+    dq = t.stepGx[0];
+    uq = _mm_add_ps(splat<1>(r.v[0]), t.laneGx[1]);
+    duq = t.stepGx[1];
+    vq = _mm_add_ps(splat<2>(r.v[0]), t.laneGx[2]);
+    dvq = t.stepGx[2];
     smoothColor = !t.flat;
     smoothSpecular = t.specular && !t.flatSpecular;
-    if (smoothColor)
-      for (int k = 0; k < 4; ++k) {
-        cq[k] = start(t.cq0[k], t.cqx[k], t.cqy[k]);
-        dcq[k] = step(t.cqx[k]);
-      }
-    if (smoothSpecular)
-      for (int k = 0; k < 3; ++k) {
-        sq[k] = start(t.sq0[k], t.sqx[k], t.sqy[k]);
-        dsq[k] = step(t.sqx[k]);
-      }
+    if (smoothColor) {
+      cq[0] = _mm_add_ps(splat<3>(r.v[0]), t.laneGx[3]);
+      cq[1] = _mm_add_ps(splat<0>(r.v[1]), t.laneGx[4]);
+      cq[2] = _mm_add_ps(splat<1>(r.v[1]), t.laneGx[5]);
+      cq[3] = _mm_add_ps(splat<2>(r.v[1]), t.laneGx[6]);
+      for (int k = 0; k < 4; ++k) dcq[k] = t.stepGx[3 + k];
+    }
+    if (smoothSpecular) {
+      sq[0] = _mm_add_ps(splat<3>(r.v[1]), t.laneGx[7]);
+      sq[1] = _mm_add_ps(splat<0>(r.v[2]), t.laneGx[8]);
+      sq[2] = _mm_add_ps(splat<1>(r.v[2]), t.laneGx[9]);
+      for (int k = 0; k < 3; ++k) dsq[k] = t.stepGx[7 + k];
+    }
     flatColor = _mm_set1_epi32(static_cast<int>(p0->color));
     flatSpecular = _mm_set1_epi32(static_cast<int>(p0->specular & 0x00FFFFFFu));
     rgbMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
@@ -841,11 +907,9 @@ struct Rasterizer::DepthSpan {
   uint32_t func;
   bool write;
 
-  DepthSpan(const RasterSetup &s, const Triangle &t, int y, int xl) : func(s.zFunc), write(s.zWrite) {
-    double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
-    z = _mm_add_ps(_mm_set1_ps(static_cast<float>((t.z0 + ox * t.dzx + oy * t.dzy) * 65535.0)),
-                   _mm_mul_ps(_mm_set_ps(3, 2, 1, 0), _mm_set1_ps(static_cast<float>(t.dzx * 65535.0))));
-    dz = _mm_set1_ps(static_cast<float>(t.dzx * 65535.0 * 4));
+  DepthSpan(const RasterSetup &s, const Triangle &t, const RowStart &r) : func(s.zFunc), write(s.zWrite) {
+    z = _mm_add_ps(splat<2>(r.v[2]), t.laneGx[10]);
+    dz = t.stepGx[10];
   }
 
   // Tests the next m (1 to 4) pixels at row; writes the depth of those that
@@ -907,7 +971,7 @@ struct Rasterizer::DepthSpan {
 };
 
 void Rasterizer::shadeRow3D(const Triangle &t, int y, int xl, int n, uint32_t *out) const {
-  Span3D span(setup, t, y, xl);
+  Span3D span(setup, t, RowStart(t, y, xl));
   for (int i = 0; i < n; i += 4) {
     __m128i pixels = span.next();
     if (n - i >= 4) {
@@ -923,7 +987,7 @@ void Rasterizer::shadeRow3D(const Triangle &t, int y, int xl, int n, uint32_t *o
 int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass) const {
   Surface *zb = setup.zbuffer;
   uint16_t *row = reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
-  DepthSpan depth(setup, t, y, xl);
+  DepthSpan depth(setup, t, RowStart(t, y, xl));
   int count = 0;
   for (int i = 0; i < n; i += 4) {
     int m = std::min(4, n - i);
@@ -939,13 +1003,14 @@ int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass)
 void Rasterizer::drawRow3D(const Triangle &t, int y, int xl, int n) {
   Surface *target = setup.target;
   uint32_t *dst = reinterpret_cast<uint32_t *>(target->bits() + static_cast<size_t>(y) * target->getPitch()) + xl;
-  Span3D span(setup, t, y, xl);
+  RowStart start(t, y, xl);
+  Span3D span(setup, t, start);
   uint16_t *zrow = nullptr;
   std::optional<DepthSpan> depth;
   if (t.depth) {
     Surface *zb = setup.zbuffer;
     zrow = reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
-    depth.emplace(setup, t, y, xl);
+    depth.emplace(setup, t, start);
   }
   for (int i = 0; i < n; i += 4) {
     int m = std::min(4, n - i);

@@ -108,6 +108,7 @@ class Rasterizer {
   void shadeRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
   void shadeRowPerspective(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
   // The same for 3D triangles, four pixels at a time where the processor allows.
+  struct RowStart;
   struct Span3D;
   struct DepthSpan;
   void shadeRow3D(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
