@@ -6,7 +6,7 @@
 // each, their ratio, the processor time per frame (all threads: llvmpipe
 // draws on every core), and where the device's time goes: transform and
 // lighting, triangle setup, pixels.
-// Usage: bench_meshes [seconds per load]
+// Usage: bench_meshes [seconds per load] [--device-only]
 #include <GL/gl.h>
 #include <time.h>
 
@@ -159,7 +159,13 @@ void drawFrame(KMesh3D &mesh, const Load &load, int f) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc > 1) g_seconds = std::max(0.1, std::atof(argv[1]));
+  bool deviceOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--device-only") == 0)
+      deviceOnly = true;
+    else
+      g_seconds = std::max(0.1, std::atof(argv[i]));
+  }
   std::string dir = "/tmp";
   if (const char *t = std::getenv("TMPDIR")) dir = t;
   Load loads[] = {{"torus ~2 000 faces", 50, 20, "", 300, 0, 0}, {"torus ~20 000 faces", 200, 50, "", 300, 0, 0}};
@@ -227,7 +233,7 @@ int main(int argc, char **argv) {
   std::unique_ptr<KGameWindow> window(newGameWindow(K_OPENGL, true));
   std::unique_ptr<KGraphic> glPicture;
   std::unique_ptr<KMesh3DGL> glMesh[2];
-  if (window && window->openWindow(kWidth, kHeight, 32, true, "bench meshes GL")) {
+  if (!deviceOnly && window && window->openWindow(kWidth, kHeight, 32, true, "bench meshes GL")) {
     window->setFrameRateCap(0);
     const char *name = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
     renderer = name ? name : "?";

@@ -9,6 +9,7 @@
 #include "KGameWindowDX.h"
 #include "KMesh3DDX.h"
 #include "KMesh3DGL.h"
+#include "mesh/dx/DXMeshShared.h"
 #include "mesh/gl/GLMeshWindow.h"
 #include "window/dx/DXWindowDevices.h"
 
@@ -114,4 +115,8 @@ TEST(MeshRenderers, SilhouettesAgree) {
     EXPECT_EQ(inner, 0);
     EXPECT_LE(differ, covered / 500 + 2) << "of " << covered;
   }
+  // The window handed its device to the meshes and takes it back as it goes.
+  EXPECT_EQ(KMesh3DDX::Shared::device, dx.devices().device);
+  window.reset();
+  EXPECT_EQ(KMesh3DDX::Shared::device, nullptr);
 }

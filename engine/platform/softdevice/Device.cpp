@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
@@ -90,6 +93,55 @@ Device::Device(DirectDraw *directDraw, Surface *renderTarget) : m_directDraw(dir
     m_viewport.height = renderTarget->getHeight();
   }
 }
+
+// The second rasterising thread: it waits for a band to draw, draws it and
+// says so.
+struct Device::Worker {
+  std::mutex mutex;
+  std::condition_variable wake, finished;
+  bool busy = false, quit = false;
+  Rasterizer *raster = nullptr;
+  const std::vector<ScreenVertex> *triangles = nullptr;
+  std::thread thread;  // last: it starts once the rest is there
+
+  Worker() : thread([this] { run(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quit = true;
+    }
+    wake.notify_one();
+    thread.join();
+  }
+  static void draw(Rasterizer &r, const std::vector<ScreenVertex> &t) {
+    for (size_t i = 0; i + 2 < t.size(); i += 3) r.triangle(t[i], t[i + 1], t[i + 2]);
+  }
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return busy || quit; });
+      if (quit) return;
+      lock.unlock();
+      draw(*raster, *triangles);
+      lock.lock();
+      busy = false;
+      finished.notify_one();
+    }
+  }
+  void start(Rasterizer &r, const std::vector<ScreenVertex> &t) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      raster = &r;
+      triangles = &t;
+      busy = true;
+    }
+    wake.notify_one();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [this] { return !busy; });
+  }
+};
 
 Device::~Device() = default;
 
@@ -323,6 +375,7 @@ bool Device::prepare() {
   s.specular = m_rs[RS_SPECULARENABLE] != 0;
   m_flatShading = m_rs[RS_SHADEMODE] == SHADE_FLAT;
   m_raster.setupOnly = m_lastStage == STAGE_SETUP;
+  m_raster.configure();
   return true;
 }
 
@@ -740,10 +793,31 @@ void Device::emitTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     ScreenVertex fa = a, fb = b, fc = c;
     fa.color = fb.color = fc.color = first.color;
     fa.specular = fb.specular = fc.specular = first.specular;
-    m_raster.triangle(fa, fb, fc);
+    if (m_collecting)
+      m_triangles.insert(m_triangles.end(), {fa, fb, fc});
+    else
+      m_raster.triangle(fa, fb, fc);
     return;
   }
-  m_raster.triangle(a, b, c);
+  if (m_collecting)
+    m_triangles.insert(m_triangles.end(), {a, b, c});
+  else
+    m_raster.triangle(a, b, c);
+}
+
+void Device::rasterizeInBands() {
+  if (!m_worker) m_worker.reset(new Worker());
+  RasterSetup &s = m_raster.setup;
+  int bottom = s.clipBottom, middle = (s.clipTop + s.clipBottom) / 2;
+  m_raster2.setup = s;
+  m_raster2.setup.clipTop = middle;
+  m_raster2.setupOnly = m_raster.setupOnly;
+  m_raster2.configure();
+  s.clipBottom = middle;
+  m_worker->start(m_raster2, m_triangles);
+  Worker::draw(m_raster, m_triangles);
+  m_worker->wait();
+  s.clipBottom = bottom;
 }
 
 void Device::drawTriangle(size_t i0, size_t i1, size_t i2, size_t first) {
@@ -832,6 +906,10 @@ void Device::drawTriangles(uint32_t type, int count) {
       plain(6) && m_raster.rectangle(v[0], v[2], v[1], v[4]))
     return;
   size_t n = static_cast<size_t>(count);
+  // Large draws on a target of some height: two threads, when there are two cores.
+  static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+  m_collecting = m_threads && twoCores && n >= 3 * 256 && s.clipBottom - s.clipTop >= 64;
+  m_triangles.clear();
   if (type == PRIM_TRIANGLELIST) {
     for (size_t i = 0; i + 2 < n; i += 3) drawTriangle(i, i + 1, i + 2, i);
   } else if (type == PRIM_TRIANGLESTRIP) {
@@ -843,6 +921,10 @@ void Device::drawTriangles(uint32_t type, int count) {
     }
   } else {
     for (size_t i = 1; i + 1 < n; ++i) drawTriangle(0, i, i + 1, i);
+  }
+  if (m_collecting) {
+    m_collecting = false;
+    rasterizeInBands();
   }
 }
 

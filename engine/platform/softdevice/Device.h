@@ -18,10 +18,13 @@
 // are left to the rasteriser's clip rectangle. Then the viewport maps them
 // to the screen, culling and flat shading (the colours of each triangle's
 // first vertex) apply, and the rasteriser draws them, with the depth test
-// when depth is enabled and a z-buffer is attached to the target.
+// when depth is enabled and a z-buffer is attached to the target. Large
+// triangle draws are rasterised by two threads, each drawing every triangle
+// into its own half of the rows, so the pixels are those of one thread.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/softdevice/Rasterizer.h"
@@ -79,19 +82,23 @@ class Device {
   Result drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t flags);
 
   // Counters for tests and benchmarks: rectangles drawn by the fast path,
-  // triangles drawn by the general rasteriser.
+  // triangles set up by the general rasteriser (by each thread that draws
+  // some of their rows).
   uint64_t fastRectCount() const { return m_raster.fastRects; }
-  uint64_t triangleCount() const { return m_raster.triangles; }
+  uint64_t triangleCount() const { return m_raster.triangles + m_raster2.triangles; }
   // Tests compare the fast path with the general rasteriser by turning it off.
   void setFastPathEnabled(bool enabled) { m_fastPath = enabled; }
   // Benchmarks time the pipeline's parts by stopping it early: after the
   // vertices, after the triangle setup, or not at all.
   enum Stage { STAGE_VERTICES, STAGE_SETUP, STAGE_PIXELS };
   void setLastStage(Stage stage) { m_lastStage = stage; }
+  // Tests compare one thread with two; on by default where two cores are.
+  void setThreadsEnabled(bool enabled) { m_threads = enabled; }
 
  private:
   struct ClipVertex;
   struct Lighting;
+  struct Worker;
 
   bool prepare();
   void beginTransform();
@@ -105,6 +112,8 @@ class Device {
   void drawLines(uint32_t type, int count);
   void drawTriangle(size_t i0, size_t i1, size_t i2, size_t first);
   void emitTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, const ScreenVertex &first);
+  // Draws the collected triangles with both threads, half of the rows each.
+  void rasterizeInBands();
   ClipVertex clipVertex(size_t i) const;
   ScreenVertex screenVertex(const ClipVertex &c) const;
 
@@ -138,6 +147,13 @@ class Device {
   std::vector<ClipPosition> m_clip;
   std::vector<uint8_t> m_outside;
   Rasterizer m_raster;
+  // The second thread and its rasteriser; the triangles of a large draw are
+  // collected (three vertices each) and then drawn in two bands.
+  bool m_threads = true;
+  bool m_collecting = false;
+  std::vector<ScreenVertex> m_triangles;
+  Rasterizer m_raster2;
+  std::unique_ptr<Worker> m_worker;
 };
 
 }  // namespace kengine::softdevice

@@ -40,6 +40,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/softdevice/SoftTypes.h"
 
 namespace kengine::softdevice {
@@ -94,6 +98,8 @@ class Rasterizer {
 
   // Blends n source pixels (ARGB) into row y of the target from column x.
   void writeSpan(int y, int x, int n, const uint32_t *src);
+  // Takes in a changed setup (texture, addressing) before drawing with it.
+  void configure();
 
  private:
   struct Triangle;
@@ -115,6 +121,9 @@ class Rasterizer {
   // An opaque 3D row into a 32-bit target: depth test, shading and writing
   // in one pass, groups of four hidden pixels left unshaded.
   void drawRow3D(const Triangle &t, int y, int xl, int n);
+  // A small opaque 3D triangle into a 32-bit target, its box four pixels at
+  // a time with exact integer edge functions; false when it is not small.
+  bool drawSmall3D(const Triangle &t, const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c);
   void addSpecularRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
   // The depth test of a row: marks the passing pixels (writing their depth
   // when depth writes are on) and returns how many pass.
@@ -126,9 +135,22 @@ class Rasterizer {
   uint32_t shade(uint32_t texel, uint32_t diffuse) const;
   uint32_t *spanBuffer(int n);
   uint8_t *maskBuffer(int n);
+  // The set-up of a triangle drawn by the 3D rows, four pixels at a time;
+  // false when the triangle is not one of them.
+  bool setup3D(Triangle &t, const ScreenVertex &p1, const ScreenVertex &p2);
 
   std::vector<uint32_t> m_span;
   std::vector<uint8_t> m_mask;
+#if defined(__SSE2__)
+  // What configure() derives for the 3D rows: whether the texture suits
+  // them, texel coordinates kept within m_uLo..m_uHi and m_vLo..m_vHi, then
+  // wrapped by the masks unless clamped, and the texture's row length as a
+  // power of two (-1 when it is none).
+  bool m_vectorTexture = false;
+  __m128 m_uLo, m_uHi, m_vLo, m_vHi;
+  __m128i m_wrapU, m_wrapV;
+  int m_pitchShift = -1;
+#endif
 };
 
 // Exposed for tests: a x b / 255 rounded to nearest, for a, b in 0..255.

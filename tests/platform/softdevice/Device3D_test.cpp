@@ -532,13 +532,14 @@ TEST(Device3D, ThreeDimensionalSpansCoverWhatTheTwoDimensionalOnesCover) {
   // triangles, large, small, slivers, partly off the target, drawn once
   // with a z-buffer and once without.
   std::mt19937 rng(5);
-  std::uniform_real_distribution<float> coord(-30.0f, 94.0f), small(-3.0f, 3.0f);
-  for (int round = 0; round < 400; ++round) {
+  std::uniform_real_distribution<float> coord(-30.0f, 94.0f), unit(-1.0f, 1.0f);
+  for (int round = 0; round < 600; ++round) {
     float x0 = coord(rng), y0 = coord(rng);
-    bool tiny = round % 3 == 0;
-    float x1 = tiny ? x0 + small(rng) : coord(rng), y1 = tiny ? y0 + small(rng) : coord(rng);
-    float x2 = tiny ? x0 + small(rng) : coord(rng), y2 = tiny ? y0 + small(rng) : coord(rng);
-    if (round % 3 != 2) {  // corners on pixel centres and halves: pixels on edges
+    // Tiny, middling (a box under 64 pixels) and large triangles.
+    float size = round % 3 == 0 ? 3.0f : (round % 3 == 1 ? 30.0f : 0.0f);
+    float x1 = size ? x0 + size * unit(rng) : coord(rng), y1 = size ? y0 + size * unit(rng) : coord(rng);
+    float x2 = size ? x0 + size * unit(rng) : coord(rng), y2 = size ? y0 + size * unit(rng) : coord(rng);
+    if (round % 4 != 3) {  // corners on pixel centres and halves: pixels on edges
       for (float *v : {&x0, &y0, &x1, &y1, &x2, &y2}) *v = std::round(*v * 2) / 2;
     }
     auto tri = triangleAt(x0, y0, x1, y1, x2, y2, 0.5f, 0xFF808080u);
@@ -550,5 +551,31 @@ TEST(Device3D, ThreeDimensionalSpansCoverWhatTheTwoDimensionalOnesCover) {
         ASSERT_EQ(with.pixel(x, y) != 0, without.pixel(x, y) != 0)
             << "round " << round << " at " << x << "," << y << ": " << x0 << "," << y0 << " " << x1 << "," << y1 << " "
             << x2 << "," << y2;
+  }
+}
+
+TEST(Device3D, TwoThreadsDrawWhatOneDraws) {
+  // A large draw is split into two bands of rows, one per thread: the
+  // picture and the depth are those of one thread, bit for bit, also with
+  // blending, where the order of drawing shows.
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> pos(-20.0f, 140.0f), depth(0.1f, 0.9f);
+  std::vector<ColorVertex> v;
+  for (int i = 0; i < 3 * 600; ++i)
+    v.push_back({pos(rng), pos(rng), depth(rng), static_cast<uint32_t>(rng()) | 0x40000000u});
+  for (bool blend : {false, true}) {
+    Fixture3D one(120, 120, true), two(120, 120, true);
+    for (Fixture3D *f : {&one, &two}) {
+      f->device->setThreadsEnabled(f == &two);
+      f->device->setRenderState(RS_ALPHABLENDENABLE, blend);
+      f->device->setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+      f->device->setRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+      f->draw(PRIM_TRIANGLELIST, FVF_COLOR, v);
+    }
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) {
+        ASSERT_EQ(one.pixel(x, y), two.pixel(x, y)) << x << "," << y << " blend " << blend;
+        ASSERT_EQ(one.depth(x, y), two.depth(x, y)) << x << "," << y << " blend " << blend;
+      }
   }
 }
