@@ -28,7 +28,8 @@
 // the attribute gradients, once per triangle), then per row the covered span,
 // and the span's pixels, either gathered (one colour over a point-sampled
 // texture: texel rows copied, then modulated a row at a time) or shaded pixel
-// by pixel.
+// by pixel. Triangles drawn with depth or perspective take the 3D rows of
+// Rasterizer3D.cpp, four pixels at a time, covering exactly the same pixels.
 //
 // An axis-aligned rectangle drawn one texel per pixel (a sprite blit) takes a
 // fast path that copies texture rows. It is taken only when the general
