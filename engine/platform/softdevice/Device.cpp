@@ -779,8 +779,8 @@ ScreenVertex Device::screenVertex(const ClipVertex &c) const {
   return s;
 }
 
-void Device::emitTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
-                          const ScreenVertex &first) {
+__attribute__((always_inline)) inline void Device::emitTriangle(const ScreenVertex &a, const ScreenVertex &b,
+                                                                const ScreenVertex &c, const ScreenVertex &first) {
   uint32_t cull = m_rs[RS_CULLMODE];
   if (cull != CULL_NONE) {
     double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
@@ -820,7 +820,7 @@ void Device::rasterizeInBands() {
   s.clipBottom = bottom;
 }
 
-void Device::drawTriangle(size_t i0, size_t i1, size_t i2, size_t first) {
+inline void Device::drawTriangle(size_t i0, size_t i1, size_t i2, size_t first) {
   const ScreenVertex *v = m_screen.data();
   uint8_t any = m_outside[i0] | m_outside[i1] | m_outside[i2];
   if (!any) {
@@ -829,6 +829,12 @@ void Device::drawTriangle(size_t i0, size_t i1, size_t i2, size_t first) {
   }
   // Wholly outside one plane: nothing to draw.
   if (m_outside[i0] & m_outside[i1] & m_outside[i2]) return;
+  drawClipped(i0, i1, i2, first);
+}
+
+void Device::drawClipped(size_t i0, size_t i1, size_t i2, size_t first) {
+  const ScreenVertex *v = m_screen.data();
+  uint8_t any = m_outside[i0] | m_outside[i1] | m_outside[i2];
   ClipVertex bufA[8], bufB[8];
   ClipVertex *poly = bufA, *next = bufB;
   poly[0] = clipVertex(i0);

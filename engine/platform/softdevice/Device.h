@@ -111,6 +111,8 @@ class Device {
   void drawTriangles(uint32_t type, int count);
   void drawLines(uint32_t type, int count);
   void drawTriangle(size_t i0, size_t i1, size_t i2, size_t first);
+  // A triangle with corners outside the near or far plane: cut, then drawn.
+  void drawClipped(size_t i0, size_t i1, size_t i2, size_t first);
   void emitTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, const ScreenVertex &first);
   // Draws the collected triangles with both threads, half of the rows each.
   void rasterizeInBands();

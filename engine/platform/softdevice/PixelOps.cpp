@@ -146,20 +146,14 @@ __attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uin
       __m256i sa = alpha16w(s16);
       __m256i isa = _mm256_sub_epi16(full, sa);
       __m256i r;
-      switch (kind) {
-        case KIND_SA_ISA:
-          r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, isa));
-          break;
-        case KIND_ONE_ISA:
-          r = _mm256_add_epi16(s16, mul255w(d16, isa));
-          break;
-        case KIND_ZERO_ISA:
-          r = mul255w(d16, isa);
-          break;
-        default:
-          r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, targetAlpha ? alpha16w(d16) : full));
-          break;
-      }
+      if (kind == KIND_SA_ISA)
+        r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, isa));
+      else if (kind == KIND_ONE_ISA)
+        r = _mm256_add_epi16(s16, mul255w(d16, isa));
+      else if (kind == KIND_ZERO_ISA)
+        r = mul255w(d16, isa);
+      else
+        r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, targetAlpha ? alpha16w(d16) : full));
       out[h] = r;
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_packus_epi16(out[0], out[1]));

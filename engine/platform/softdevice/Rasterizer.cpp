@@ -132,7 +132,8 @@ uint8_t *Rasterizer::maskBuffer(int n) {
   return m_mask.data();
 }
 
-bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, Triangle &t) {
+__attribute__((always_inline)) inline bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b,
+                                                                     const ScreenVertex &c, Triangle &t) {
   if (!finite(a) || !finite(b) || !finite(c)) return false;
   const ScreenVertex *p0 = &a, *p1 = &b, *p2 = &c;
   double dx1 = static_cast<double>(p1->x) - p0->x, dy1 = static_cast<double>(p1->y) - p0->y;
@@ -167,7 +168,7 @@ bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b, con
 
   t.textured = s.texels != nullptr;
 #ifdef SOFTDEVICE_SSE2
-  if (setup3D(t, *p1, *p2)) return true;
+  if ((s.zbuffer || s.perspective) && setup3D(t, *p1, *p2)) return true;
 #endif
   t.linear = false;
   t.u0 = t.v0 = t.dux = t.duy = t.dvx = t.dvy = 0;
@@ -258,7 +259,7 @@ bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b, con
   return true;
 }
 
-bool Rasterizer::rowSpan(const Triangle &t, int y, int *pxl, int *pxr) {
+__attribute__((always_inline)) inline bool Rasterizer::rowSpan(const Triangle &t, int y, int *pxl, int *pxr) {
   int xl = t.xMin, xr = t.xMax;
   for (const Edge &ed : t.e) {
     if (ed.dy == 0) {
@@ -287,7 +288,8 @@ bool Rasterizer::rowSpan(const Triangle &t, int y, int *pxl, int *pxr) {
   return true;
 }
 
-void Rasterizer::gatherRow(const Triangle &t, int y, int xl, int n, uint32_t *buf) const {
+__attribute__((always_inline)) inline void Rasterizer::gatherRow(const Triangle &t, int y, int xl, int n,
+                                                                 uint32_t *buf) const {
   const RasterSetup &s = setup;
   double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
   int64_t u = toFixed(t.u0 + ox * t.dux + oy * t.duy), v = toFixed(t.v0 + ox * t.dvx + oy * t.dvy);
@@ -318,7 +320,7 @@ void Rasterizer::gatherRow(const Triangle &t, int y, int xl, int n, uint32_t *bu
   if (t.colorMod || t.alphaMod) modulateRow(buf, buf, n, t.p0->color, t.colorMod, t.alphaMod);
 }
 
-void Rasterizer::shadeRow(const Triangle &t, int y, int xl, int n, uint32_t *buf) const {
+inline void Rasterizer::shadeRow(const Triangle &t, int y, int xl, int n, uint32_t *buf) const {
   const ScreenVertex *p0 = t.p0;
   double ox = xl - static_cast<double>(p0->x), oy = y - static_cast<double>(p0->y);
   int64_t u = 0, v = 0, du = 0, dv = 0;

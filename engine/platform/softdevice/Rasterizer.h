@@ -139,6 +139,9 @@ class Rasterizer {
   // The set-up of a triangle drawn by the 3D rows, four pixels at a time;
   // false when the triangle is not one of them.
   bool setup3D(Triangle &t, const ScreenVertex &p1, const ScreenVertex &p2);
+  // What the 3D rows derive from the setup, on the first 3D triangle after
+  // a configure().
+  void derive3D();
 
   std::vector<uint32_t> m_span;
   std::vector<uint8_t> m_mask;
@@ -147,6 +150,7 @@ class Rasterizer {
   // them, texel coordinates kept within m_uLo..m_uHi and m_vLo..m_vHi, then
   // wrapped by the masks unless clamped, and the texture's row length as a
   // power of two (-1 when it is none).
+  bool m_configured = false;
   bool m_vectorTexture = false;
   __m128 m_uLo, m_uHi, m_vLo, m_vHi;
   __m128i m_wrapU, m_wrapV;

@@ -25,8 +25,11 @@ inline __m128 splat(__m128 v) {
 }  // namespace
 #endif
 
-void Rasterizer::configure() {
+void Rasterizer::configure() { m_configured = false; }
+
 #ifdef SOFTDEVICE_SSE2
+void Rasterizer::derive3D() {
+  m_configured = true;
   const RasterSetup &s = setup;
   auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
   auto simple = [](uint32_t mode) { return mode == ADDRESS_WRAP || mode == ADDRESS_CLAMP; };
@@ -41,12 +44,12 @@ void Rasterizer::configure() {
   m_pitchShift = -1;
   for (int k = 0; k < 24; ++k)
     if (s.texPitch == 1 << k) m_pitchShift = k;
-#endif
 }
 
-#ifdef SOFTDEVICE_SSE2
 bool Rasterizer::setup3D(Triangle &t, const ScreenVertex &p1, const ScreenVertex &p2) {
   const RasterSetup &s = setup;
+  if (!(s.zbuffer || s.perspective)) return false;
+  if (!m_configured) derive3D();
   const ScreenVertex &p0 = *t.p0;
   // Point sampling only (the filters decide by the footprint when they differ).
   if (!m_vectorTexture || (t.textured && (s.minFilter != s.magFilter || s.magFilter == FILTER_LINEAR))) return false;
