@@ -5,12 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git tar
-  libsdl2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
+  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   xvfb xauth xdotool x11-utils
   libgtest-dev googletest
   fonts-dejavu-core xfonts-base
   python3 python3-pil xdg-utils clang-format
+  desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -54,6 +54,8 @@ stop_xvfb() {
 trap stop_xvfb EXIT
 
 export LIBGL_ALWAYS_SOFTWARE=1
+# Sound is mixed and dropped: test machines have no audio device.
+export SDL_AUDIODRIVER=dummy
 echo "== tests =="
 start_xvfb
 ctest --test-dir "$build" --output-on-failure -j 2 || status=1

@@ -11,6 +11,7 @@
 #include "platform/WinMessages.h"
 
 struct KPlatformWindow;  // the native window behind the engine's KWindowHandle
+struct KPlatformSound;  // a decoded sound, owned by the platform layer
 
 namespace kengine::platform {
 
@@ -58,6 +59,8 @@ bool isWindow(KPlatformWindow *window);
 void setWindowUserData(KPlatformWindow *window, void *data);
 void *getWindowUserData(KPlatformWindow *window);
 void setWindowTitle(KPlatformWindow *window, const char *title);
+// The window's title; empty for a handle that is no window.
+const char *getWindowTitle(KPlatformWindow *window);
 // Sets the window's icon from RGBA pixels (bytes R, G, B, A), rows top first.
 void setWindowIcon(KPlatformWindow *window, const uint8_t *rgba, int width, int height);
 // Shows the window and gives it the keyboard focus.
@@ -200,5 +203,26 @@ struct JoystickState {
 bool captureJoystick(int index, KPlatformWindow *window);
 void releaseJoystick(int index);
 bool readJoystick(int index, JoystickState *state);
+
+// ---------------------------------------------------------------------------
+// Sound (SDL2_mixer in platform/sdl/Audio.cpp). The device opens with the
+// first sound loaded and closes with the last one freed. Without an audio
+// device nothing loads and every other call does nothing.
+// ---------------------------------------------------------------------------
+// Decodes WAV or OGG bytes into a sound ready to play; null when they cannot
+// be decoded or no audio device opens.
+KPlatformSound *loadSound(const void *data, size_t size);
+void freeSound(KPlatformSound *sound);
+// Starts the sound on a free channel at a volume of 0 to 1; the channel, or -1.
+int playSound(KPlatformSound *sound, bool loop, float volume);
+// These act only while the channel still plays that sound.
+bool isSoundPlaying(int channel, const KPlatformSound *sound);
+void stopSound(int channel, const KPlatformSound *sound);
+void setSoundVolume(int channel, const KPlatformSound *sound, float volume);
+// The volume all channels are scaled by, 0 to 1; kept while the device is closed.
+void setMasterVolume(float volume);
+float getMasterVolume();
+// True while an audio device is open.
+bool isAudioOpen();
 
 }  // namespace kengine::platform

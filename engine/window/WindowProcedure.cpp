@@ -1,10 +1,15 @@
 #include "WindowProcedure.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "KInputState.h"
 #include "KSysTools.h"
 #include "platform/Platform.h"
+#include "platform/system/UserFolders.h"
 
 using namespace kengine::platform;
 
@@ -111,12 +116,46 @@ void applyFrameCap(uint32_t frameTimeMs, uint32_t t0, uint32_t *lastFrameTime) {
   *lastFrameTime = KSysTools::getTimeMs();
 }
 
+// The folder of a window's screenshots: beside the program where that folder
+// can be written (a program run from its build folder), else a folder named
+// after the window's title in the user's pictures folder (an installed
+// program); empty when neither can be had.
+static std::string screenshotFolder(KGameWindow *window) {
+  std::string app = KSysTools::getAppFolder();
+  if (!app.empty() && access(app.c_str(), W_OK) == 0) return app;
+  std::string pictures = picturesFolder();
+  if (pictures.empty()) return std::string();
+  // "Mirzan: Worms" gives "Mirzan Worms": no characters file managers trip on.
+  std::string name;
+  for (const char *p = getWindowTitle(window->getWindowHandle()); *p; p++) {
+    unsigned char c = (unsigned char)*p;
+    if (c < 32 || strchr("/\\:*?\"<>|", c)) continue;
+    if (c == ' ' && (name.empty() || name.back() == ' ')) continue;
+    name += (char)c;
+  }
+  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+  if (name.empty()) name = "Screenshots";
+  std::string folder = pictures + "/" + name;
+  return makeFolders(folder) ? folder : std::string();
+}
+
 void screenshotHotKey(KGameWindow *window, uint32_t *counter) {
   if (!KInputState::isKeyDown(5) || !KInputState::isKeyDown(97)) return;
-  *counter += 1;
-  char name[32];
-  snprintf(name, sizeof(name), "screenshot%u.tga", (unsigned)*counter);
-  window->saveScreenshot(KSysTools::resolveAppPath(name), K_SHOT_TGA, 0, 0);
+  std::string folder = screenshotFolder(window);
+  bool besideProgram = folder == KSysTools::getAppFolder();
+  std::string path;
+  // Beside the program the numbers start again with every run; elsewhere a
+  // screenshot of an earlier run is never written over.
+  do {
+    *counter += 1;
+    path = folder + "/screenshot" + std::to_string(*counter) + ".tga";
+  } while (!besideProgram && !folder.empty() && access(path.c_str(), F_OK) == 0 && *counter < 100000);
+  if (!folder.empty() && window->saveScreenshot(path.c_str(), K_SHOT_TGA, 0, 0)) {
+    printf("Screenshot written to %s\n", path.c_str());
+    fflush(stdout);
+  } else {
+    fprintf(stderr, "Could not write a screenshot%s%s\n", folder.empty() ? "" : " to ", path.c_str());
+  }
   KInputState::waitKeyReleased(97);
   KInputState::waitKeyReleased(5);
 }

@@ -9,6 +9,21 @@
 
 static const float kSpeedStep = 0.05f;
 
+bool gameMuted = false;
+bool settingsChanged = false;
+bool practiceMode = false;
+
+int highestOfferedLevel() {
+  if (practiceMode) return LAST_LEVEL;
+  if (levelReached < 1) return 1;
+  return levelReached > LAST_LEVEL ? LAST_LEVEL : levelReached;
+}
+
+static void toggleMute() {
+  gameMuted = !gameMuted;
+  settingsChanged = true;
+}
+
 std::string speedLabel() {
   char text[64];
   // The product is taken in double precision: 0.95f gives 94, not 95.
@@ -28,6 +43,7 @@ void releaseGrenade(int mouseX, int mouseY) {
       grenade.loudness = 50.0f;
       grenade.life = 10.0f;
       sounds.push_back(grenade);
+      gameCues |= CUE_THROW;
     }
   }
   pressTime = 0;
@@ -39,10 +55,15 @@ bool playEvents(KWindowEvent *event) {
     case K_EVENT_MOUSEUP:
       if (gameState == GAME_READY)
         gameState = GAME_PLAYING;
+      else if (gameState == GAME_PAUSED)
+        pressTime = 0;  // nothing is thrown from a paused level
       else if (event->button == 1)
         releaseGrenade(event->mouseX, event->mouseY);
       break;
     case K_EVENT_MOUSEDOWN:
+    case K_EVENT_DOUBLECLICK:
+      // The second press of a quick double click arrives as a double click:
+      // it is a press like any other, or its hold would count from time 0.
       if (event->button == 1) pressTime = KSysTools::getTimeMs();
       break;
     case K_EVENT_KEYDOWN:
@@ -67,6 +88,15 @@ bool playEvents(KWindowEvent *event) {
       switch (event->key) {
         case GAME_KEY_ESCAPE:
           gameState = GAME_FRONT;
+          break;
+        case GAME_KEY_P:
+          if (gameState == GAME_PLAYING)
+            gameState = GAME_PAUSED;
+          else if (gameState == GAME_PAUSED)
+            gameState = GAME_PLAYING;
+          break;
+        case GAME_KEY_M:
+          toggleMute();
           break;
         case GAME_KEY_A:
           if (player.dirX > 0) player.dirX = 0;
@@ -96,13 +126,24 @@ bool frontScreenEvents(KWindowEvent *event) {
     case GAME_KEY_LEFT: {
       double next = (double)speed - (double)kSpeedStep;
       speed = next < 0.5 ? 0.5f : (float)next;
+      settingsChanged = true;
       break;
     }
     case GAME_KEY_RIGHT: {
       double next = (double)speed + (double)kSpeedStep;
       speed = next > 2.0 ? 2.0f : (float)next;
+      settingsChanged = true;
       break;
     }
+    case GAME_KEY_UP:
+      if (level < highestOfferedLevel()) level++;
+      break;
+    case GAME_KEY_DOWN:
+      if (level > 1) level--;
+      break;
+    case GAME_KEY_M:
+      toggleMute();
+      break;
     case GAME_KEY_RETURN:
       gameState = GAME_LEAVEFRONT;
       break;

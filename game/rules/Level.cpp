@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +10,13 @@
 #include "Events.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
-#include "KIniFile.h"
 #include "KSysTools.h"
+#include "LevelFile.h"
 #include "World.h"
 
-// A worm group never holds more than this many worms: a level file asking for
-// billions would otherwise exhaust the memory.
-static const int kMaxWormsPerGroup = 100000;
+std::string levelFilePath;
+std::string levelFault;
+void (*gameReportFault)(const char *caption, const char *text) = nullptr;
 
 std::string levelFileName(int levelNumber) {
   char name[32];
@@ -47,45 +48,80 @@ int scanTwoInts(const char *text, int *first, int *second) {
 }
 
 // Reads "section/key" as two integers into a 50-byte buffer, as the level
-// format allows; false when the key is absent.
-static bool readPair(KIniFile &ini, const char *section, const char *key, int *first, int *second) {
+// format allows; false when the key is absent. `count` gets how many numbers were read.
+static bool readPair(const LevelFile &file, const char *section, const char *key, int *first, int *second,
+                     int *count = nullptr, std::string *text = nullptr) {
   char buffer[50];
   *first = 0;
   *second = 0;
-  if (!ini.getString(section, key, buffer, sizeof(buffer))) return false;
-  scanTwoInts(buffer, first, second);
+  if (!file.getString(section, key, buffer, sizeof(buffer))) return false;
+  int numbers = scanTwoInts(buffer, first, second);
+  if (count) *count = numbers;
+  if (text) *text = buffer;
   return true;
 }
 
-bool loadLevel(const char *fileName) {
-  srand(KSysTools::getTimeMs());
-  KIniFile ini;
-  if (!ini.load(gameDataPath(fileName).c_str())) {
-    level = level - 1;
-    if (level < 1) return false;
-    return loadLevel(levelFileName(level).c_str());
-  }
+namespace {
 
-  int a = 0, b = 0;
+// What a level asked for so far, and what makes it unplayable.
+struct LevelReading {
+  int worms = 0;
+  int objects = 0;
+  // False when the rules run without pictures (no maker, no size reader):
+  // then nothing is known about their sizes and none counts as missing.
+  bool picturesKnown = false;
+  std::vector<std::string> faults;
+
+  void fault(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    faults.push_back(text);
+  }
+  // Objects the player can touch: every object when sizes are unknown.
+  bool touchable(const pStatic &object) const { return !picturesKnown || (object.width > 0 && object.height > 0); }
+};
+
+}  // namespace
+
+// "MAPINFO": start, size and grenades.
+static void readMapInfo(const LevelFile &file, LevelReading &reading) {
+  int a = 0, b = 0, numbers = 0;
+  std::string text;
   // A missing start reads as (0, 0); a missing size keeps the previous map size.
-  readPair(ini, "MAPINFO", "start", &a, &b);
+  readPair(file, "MAPINFO", "start", &a, &b);
   player.x = (float)a;
   player.y = (float)b;
-  if (readPair(ini, "MAPINFO", "size", &a, &b)) {
-    mapWidth = a;
-    mapHeight = b;
+  if (readPair(file, "MAPINFO", "size", &a, &b, &numbers, &text)) {
+    // A size that is there but unreadable would make a map of 0 x 0 with the
+    // player stuck in its corner: the previous size stays and the file is damaged.
+    if (numbers == 2 && a >= 1 && b >= 1) {
+      mapWidth = a;
+      mapHeight = b;
+    } else {
+      reading.fault("the map size \"%s\" is not two numbers of at least 1", text.c_str());
+    }
   }
-  grenades = ini.getInt("MAPINFO", "grenade", 0);
+  grenades = file.getInt("MAPINFO", "grenade", 0);
+}
 
+// "%i_WORM" groups: count worms spread at random over the group's area.
+static void readWormGroups(const LevelFile &file, LevelReading &reading) {
   char section[32];
   for (int i = 1;; i++) {
     snprintf(section, sizeof(section), "%i_WORM", i);
-    int count = ini.getInt(section, "count", 0);
+    int count = file.getInt(section, "count", 0);
     if (count == 0) break;
-    if (count > kMaxWormsPerGroup) count = kMaxWormsPerGroup;
+    if (count < 0) continue;  // places no worms, but does not end the groups
+    if (count > MAX_LEVEL_WORMS - reading.worms) {
+      reading.fault("it asks for more than %d worms", (int)MAX_LEVEL_WORMS);
+      break;
+    }
     int px, py, sw, sh;
-    readPair(ini, section, "pos", &px, &py);
-    readPair(ini, section, "size", &sw, &sh);
+    readPair(file, section, "pos", &px, &py);
+    readPair(file, section, "size", &sw, &sh);
     // Missing numbers are 0; an area below 1 pixel counts as 1 (no division by zero).
     if (sw < 1) sw = 1;
     if (sh < 1) sh = 1;
@@ -97,42 +133,132 @@ bool loadLevel(const char *fileName) {
       worm.y = (float)y;
       worms.push_back(worm);
     }
+    reading.worms += count;
   }
+}
 
+// The picture of one item and the size its objects get from it.
+static pStatic itemTemplate(const char *pic, bool *pictureMissing) {
+  pStatic object;
+  bool loaded = false;
+  object.picture = makeGamePicture(pic, true, true, &loaded);
+  pictures.push_back(object.picture);
+  if (object.picture) {
+    object.width = object.picture->getWidth();
+    object.height = object.picture->getHeight();
+  } else if (gamePictureSize) {
+    float w = 0, h = 0;
+    loaded = gamePictureSize(gameDataPath(pic).c_str(), &w, &h);
+    if (loaded) {
+      object.width = w;
+      object.height = h;
+    }
+  }
+  *pictureMissing = (gameNewPicture || gamePictureSize) && !(loaded && object.width > 0 && object.height > 0);
+  return object;
+}
+
+// "%i_ITEM" sections: a picture and the objects placed with it.
+static void readItems(const LevelFile &file, LevelReading &reading) {
+  // A level without plant items has nothing to harvest (the count of an
+  // earlier level would otherwise hide its ship for good).
+  plantsLeft = 0;
+  char section[32];
   for (int i = 1;; i++) {
     snprintf(section, sizeof(section), "%i_ITEM", i);
     char pic[50];
-    if (!ini.getString(section, "pic", pic, sizeof(pic))) break;
-    pStatic object;
-    object.picture = makeGamePicture(pic, true, true);
-    pictures.push_back(object.picture);
-    if (object.picture) {
-      object.width = object.picture->getWidth();
-      object.height = object.picture->getHeight();
-    } else if (gamePictureSize) {
-      float w = 0, h = 0;
-      if (gamePictureSize(gameDataPath(pic).c_str(), &w, &h)) {
-        object.width = w;
-        object.height = h;
-      }
+    if (!file.getString(section, "pic", pic, sizeof(pic))) break;
+    if (i > MAX_LEVEL_ITEMS) {
+      reading.fault("it has more than %d items", (int)MAX_LEVEL_ITEMS);
+      return;
     }
-    object.walkable = ini.getInt(section, "walk", 0) == 0 ? 1 : 0;
-    object.drop = ini.getInt(section, "drop", 0);
+    bool pictureMissing = false;
+    pStatic object = itemTemplate(pic, &pictureMissing);
+    object.walkable = file.getInt(section, "walk", 0) == 0 ? 1 : 0;
+    object.drop = file.getInt(section, "drop", 0);
     int placed = 0;
+    bool full = false;
     for (int j = 1;; j++) {
       char key[32];
       snprintf(key, sizeof(key), "obj%i", j);
       int x, y;
       // One number gives y = 0.
-      if (!readPair(ini, section, key, &x, &y)) break;
+      if (!readPair(file, section, key, &x, &y)) break;
+      if (reading.objects == MAX_LEVEL_OBJECTS) {
+        reading.fault("it places more than %d objects", (int)MAX_LEVEL_OBJECTS);
+        full = true;
+        break;
+      }
       object.x = (float)x;
       object.y = (float)y;
       statics.push_back(object);
       placed++;
+      reading.objects++;
     }
     if (object.drop == DROP_PLANT) plantsLeft = placed;
+    if (pictureMissing && placed > 0 && (object.drop == DROP_PLANT || object.drop == DROP_SHIP))
+      reading.fault("the picture \"%s\" of its %s could not be loaded", pic,
+                    object.drop == DROP_PLANT ? "plants" : "ship");
+    if (full) return;
   }
+}
+
+// A level is played only when it can be won: a map, a ship to reach and
+// every plant to harvest within reach.
+static void checkWinnable(LevelReading &reading) {
+  if (mapWidth < 1 || mapHeight < 1) reading.fault("it gives no map size");
+  int ships = 0, shipsTouchable = 0, plants = 0;
+  for (const pStatic &object : statics) {
+    if (object.drop == DROP_SHIP) {
+      ships++;
+      if (reading.touchable(object)) shipsTouchable++;
+    } else if (object.drop == DROP_PLANT && reading.touchable(object)) {
+      plants++;
+    }
+  }
+  if (ships == 0) reading.fault("it has no ship to reach");
+  if (ships > 0 && shipsTouchable == 0 && reading.faults.empty()) reading.fault("its ship cannot be reached");
+  if (plantsLeft > plants && reading.faults.empty())
+    reading.fault("%d plants are to be harvested but only %d can be reached", (int)plantsLeft, plants);
+}
+
+bool loadLevel(const char *fileName) {
+  srand(KSysTools::getTimeMs());
+  levelFilePath = gameDataPath(fileName);
+  levelFault.clear();
+  LevelFile file;
+  LevelFile::LoadResult result = file.load(levelFilePath.c_str());
+  if (result == LevelFile::NOT_FOUND) {
+    levelFilePath.clear();
+    level = level - 1;
+    if (level < 1) return false;
+    return loadLevel(levelFileName(level).c_str());
+  }
+  if (result == LevelFile::TOO_LARGE) {
+    levelFault = "it is larger than " + std::to_string(LevelFile::kMaxBytes >> 20) + " MiB";
+    return true;
+  }
+
+  LevelReading reading;
+  reading.picturesKnown = gameNewPicture != nullptr || gamePictureSize != nullptr;
+  readMapInfo(file, reading);
+  readWormGroups(file, reading);
+  readItems(file, reading);
+  checkWinnable(reading);
+  for (const std::string &fault : reading.faults) levelFault += (levelFault.empty() ? "" : "\n") + fault;
   return true;
+}
+
+// Tells the player why the level cannot be played; the caller returns to the front screen.
+static void reportLevelFault(const char *fileName, bool read) {
+  std::string text;
+  if (read)
+    text = "The level file " + levelFilePath + " is damaged and cannot be played:\n" + levelFault;
+  else
+    text = "No level file could be read: " + gameDataPath(fileName) +
+           " and the files of the levels before it are missing.";
+  text += "\n\nThe game returns to the front screen.";
+  if (gameReportFault) gameReportFault("Mirzan: Worms", text.c_str());
 }
 
 void startLevel(const char *fileName) {
@@ -143,7 +269,18 @@ void startLevel(const char *fileName) {
   static const char *const fixedPictures[] = {"back.png",    "overlay.png", "flowico.png",
                                               "shipico.png", "grenade.png", "greico.png"};
   for (const char *name : fixedPictures) pictures.push_back(makeGamePicture(name, false, true));
-  loadLevel(fileName);
+  // Keys held while the last level ended (or while leaving it) do not drive the new one.
+  player.dirX = 0;
+  player.dirY = 0;
+  bool read = loadLevel(fileName);
+  if (!read || !levelFault.empty()) {
+    reportLevelFault(fileName, read);
+    if (!read) levelFault = "no level file could be read";
+    clearWorld();
+    if (level < 1) level = 1;
+    gameState = GAME_FRONT;
+    return;
+  }
   if (gameWindow) gameWindow->setEventCallback(playEvents);
   gameState = GAME_READY;
 }

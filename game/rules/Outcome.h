@@ -2,7 +2,10 @@
 // is reached, the restart after being caught, and the update half of runPlayFrame.
 #pragma once
 
-// Clears the world and starts the next level (level 10 repeats itself).
+// Raises levelReached past the level just finished.
+void recordLevelFinished();
+// Clears the world and starts the next level; after the last level the
+// state becomes GAME_ENDING instead.
 void nextLevel();
 // Starts the current level again from its file (after the eaten screen's clearWorld).
 void restartLevel();

@@ -24,7 +24,8 @@ bool updatePlayer() {
   bool canMove = true, quiet = false;
   for (size_t i = 0; i < statics.size();) {
     const pStatic &object = statics[i];
-    bool touched = std::fabs((double)object.x - nx) < (double)kTouch * object.width &&
+    // Ground detail is only drawn: the harvester drives over it as over sand.
+    bool touched = object.drop != DROP_GROUND && std::fabs((double)object.x - nx) < (double)kTouch * object.width &&
                    std::fabs((double)object.y - ny) < (double)kTouch * object.height;
     if (!touched) {
       i++;
@@ -37,20 +38,24 @@ bool updatePlayer() {
     if (object.drop == DROP_SHIP) {
       if (plantsLeft == 0) {
         gameState = GAME_LEVELDONE;
+        gameCues |= CUE_SHIP;
         return false;
       }
     } else if (object.drop == DROP_PLANT) {
       plantsLeft--;
+      gameCues |= CUE_HARVEST;
       statics.erase(statics.begin() + (long)i);
       continue;
     } else if (object.drop == DROP_GRENADE) {
       grenades++;
+      gameCues |= CUE_PICKUP;
       statics.erase(statics.begin() + (long)i);
       continue;
     }
     i++;
   }
 
+  playerQuiet = quiet;
   if (canMove) {
     player.x = nx;
     player.y = ny;

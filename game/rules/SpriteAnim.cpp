@@ -44,13 +44,21 @@ void SpriteAnim::setRow(int newRow, float newFrame) {
   if (newFrame > 0) frame = newFrame;
 }
 
+void SpriteAnim::sourceRect(float *x1, float *y1, float *x2, float *y2) const {
+  // The wrap in update can leave the frame just below 0: that is column 0,
+  // not the column left of the sheet (which would blink the sprite out).
+  float column = std::floor(frame);
+  if (!(column >= 0)) column = 0;
+  *x1 = column * (float)frameWidth;
+  *x2 = (column + 1) * (float)frameWidth;
+  *y1 = (float)(row * frameHeight);
+  *y2 = (float)((row + 1) * frameHeight);
+}
+
 void SpriteAnim::draw(float x, float y) {
   if (!picture) return;
-  float column = std::floor(frame);
-  float sx1 = column * (float)frameWidth;
-  float sx2 = std::floor(frame + 1) * (float)frameWidth;
-  float sy1 = (float)(row * frameHeight);
-  float sy2 = (float)((row + 1) * frameHeight);
+  float sx1, sy1, sx2, sy2;
+  sourceRect(&sx1, &sy1, &sx2, &sy2);
   short dx = toScreenShort(x - (float)(frameWidth / 2));
   short dy = toScreenShort(y - (float)(frameHeight / 2));
   picture->blitRegionAlpha(sx1, sy1, sx2, sy2, dx, dy, false, false);

@@ -21,8 +21,10 @@ class SpriteAnim {
   void update(float frames);
   // Sets the row; the frame only when frame > 0 (pass -1 to keep it).
   void setRow(int row, float frame);
-  // Draws the current frame centred on (x, y).
+  // Draws the current frame centred on (x, y); a frame below 0 draws column 0.
   void draw(float x, float y);
+  // The part of the sheet draw shows: the current row and frame's column.
+  void sourceRect(float *x1, float *y1, float *x2, float *y2) const;
   bool isEmpty() const { return picture == nullptr; }
   // Deletes the picture and empties the sheet.
   void reset();

@@ -1,5 +1,6 @@
 #include "World.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,9 @@ uint32_t pressTime = 0;
 SpriteAnim runnerSprite, wormSprite, boomSprite;
 
 KGameWindow *gameWindow = nullptr;
+int32_t levelReached = 1;
+uint32_t gameCues = 0;
+bool playerQuiet = false;
 KGraphic *(*gameNewPicture)() = nullptr;
 bool (*gamePictureSize)(const char *path, float *width, float *height) = nullptr;
 
@@ -42,29 +46,58 @@ std::string gameDataPath(const char *name) {
   return s_dataFolder + "/" + name;
 }
 
-static bool holdsLevels(const std::string &folder) { return access((folder + "/map1.ini").c_str(), R_OK) == 0; }
-
-bool findGameData() {
-  std::string app = KSysTools::getAppFolder();
-  std::vector<std::string> candidates = {app, app + "/data"};
-#ifdef MIRZAN_INSTALLED_DATA
-  // The installed data folder, relative to the installed executable.
-  candidates.push_back(app + "/" MIRZAN_INSTALLED_DATA);
-#endif
-  for (const std::string &folder : candidates) {
-    if (holdsLevels(folder)) {
-      s_dataFolder = folder;
-      return true;
-    }
-  }
-  s_dataFolder.clear();  // the working directory
-  return holdsLevels(".");
+const std::vector<std::string> &requiredGameFiles() {
+  static const std::vector<std::string> files = {
+      "map1.ini",    "Chiller.ttf", "frontscreen.png", "back.png", "overlay.png", "flowico.png", "shipico.png",
+      "grenade.png", "greico.png",  "runner.png",      "worm.png", "boom.png",    "eat.png"};
+  return files;
 }
 
-KGraphic *makeGamePicture(const char *fileName, bool trueColor, bool hasAlpha) {
+static bool isFolder(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool findGameData(const std::string &folder, std::string *problem) {
+  std::vector<std::string> candidates;
+  if (!folder.empty()) {
+    candidates.push_back(folder);
+  } else {
+    std::string app = KSysTools::getAppFolder();
+    candidates.push_back(app + "/data");
+#ifdef MIRZAN_INSTALLED_DATA
+    // The installed data folder, relative to the installed executable.
+    candidates.push_back(app + "/" MIRZAN_INSTALLED_DATA);
+#endif
+  }
+  // The data folder is the first candidate that is a folder; what it lacks is
+  // reported instead of looking further, so a damaged installation is named.
+  for (const std::string &candidate : candidates) {
+    if (!isFolder(candidate)) continue;
+    s_dataFolder = candidate;
+    std::string missing;
+    for (const std::string &name : requiredGameFiles())
+      if (access((candidate + "/" + name).c_str(), R_OK) != 0) missing += "  " + name + "\n";
+    if (missing.empty()) return true;
+    if (problem) *problem = "These files of the game are missing in the folder " + candidate + ":\n" + missing;
+    return false;
+  }
+  s_dataFolder.clear();
+  if (problem) {
+    *problem = "The game's data folder was not found. Looked for it in:\n";
+    for (const std::string &candidate : candidates) *problem += "  " + candidate + "\n";
+  }
+  return false;
+}
+
+KGraphic *makeGamePicture(const char *fileName, bool trueColor, bool hasAlpha, bool *loaded) {
+  if (loaded) *loaded = false;
   if (!gameNewPicture) return nullptr;
   KGraphic *picture = gameNewPicture();
-  if (picture) picture->loadImage(gameDataPath(fileName).c_str(), trueColor, hasAlpha);
+  if (picture) {
+    bool ok = picture->loadImage(gameDataPath(fileName).c_str(), trueColor, hasAlpha);
+    if (loaded) *loaded = ok;
+  }
   return picture;
 }
 

@@ -21,7 +21,12 @@ enum {
   GAME_PLAYING = 3,
   GAME_LEVELDONE = 4,
   GAME_EATEN = 5,
+  GAME_PAUSED = 6,  // the level is frozen under "Paused" until P is pressed again
+  GAME_ENDING = 7,  // level 10 was finished: the ending screen
 };
+
+// The last level.
+enum { LAST_LEVEL = 10 };
 
 // What a placed object is (pStatic::drop).
 enum {
@@ -29,6 +34,7 @@ enum {
   DROP_SHIP = 1,
   DROP_PLANT = 5,
   DROP_GRENADE = 10,
+  DROP_GROUND = 20,  // ground detail (pebbles, ripples, tracks): drawn, never touched
 };
 
 // A placed map object: scenery, plant, ship or grenade pickup.
@@ -84,6 +90,23 @@ extern SpriteAnim runnerSprite, wormSprite, boomSprite;
 // The one game window, or null when the rules run without one (tests, level check).
 extern KGameWindow *gameWindow;
 
+// The highest level the player has reached (1 to LAST_LEVEL); finishing a
+// level raises it. The front screen offers the levels up to it.
+extern int32_t levelReached;
+
+// What happened in the rules since the screens last looked, for the sounds:
+// CUE_* bits, set by the rules and cleared by whoever plays them.
+enum {
+  CUE_HARVEST = 1 << 0,  // a plant was harvested
+  CUE_PICKUP = 1 << 1,   // a grenade was picked up
+  CUE_THROW = 1 << 2,    // a grenade was thrown
+  CUE_SHIP = 1 << 3,     // the ship was reached with every plant harvested
+  CUE_EATEN = 1 << 4,    // a worm caught the player
+};
+extern uint32_t gameCues;
+// True when the player's last step ended on a hard surface (no footstep).
+extern bool playerQuiet;
+
 // Picture making. gameNewPicture makes an empty picture for the current
 // renderer (the screens set it to the engine factory's newGraphic); left null,
 // the rules load no pictures at all. gamePictureSize, when set, tells the size
@@ -92,17 +115,21 @@ extern KGraphic *(*gameNewPicture)();
 extern bool (*gamePictureSize)(const char *path, float *width, float *height);
 
 // A picture made through gameNewPicture and loaded from the game's data
-// folder; null when no picture maker is set.
-KGraphic *makeGamePicture(const char *fileName, bool trueColor, bool hasAlpha);
+// folder; null when no picture maker is set. `loaded` tells whether the file loaded.
+KGraphic *makeGamePicture(const char *fileName, bool trueColor, bool hasAlpha, bool *loaded = nullptr);
 
 // The folder the game's data (levels, pictures, font) is read from.
 void setGameDataFolder(const std::string &folder);
 const std::string &getGameDataFolder();
 // name inside the data folder (name itself when no folder is set).
 std::string gameDataPath(const char *name);
-// Picks the data folder: beside the executable, its data/ subfolder, the
-// installed data folder, then the working directory. True when one holds map1.ini.
-bool findGameData();
+// The files a data folder must hold for the game to run.
+const std::vector<std::string> &requiredGameFiles();
+// Picks the data folder: `folder` when it is not empty, else data/ beside the
+// executable, then the installed data folder: the first of these that is a
+// folder. True when one was found and holds every required file; otherwise
+// `problem` says what is missing and where the game looked.
+bool findGameData(const std::string &folder, std::string *problem);
 
 // 0 when both are exactly 0, else the length of (x, y).
 float vecLength(float x, float y);

@@ -1,6 +1,8 @@
 #include "Worms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "World.h"
 
@@ -107,9 +109,246 @@ pVec wormNoisePull(int i) {
   return v;
 }
 
-void updateNoisesAndWorms() {
-  vecNormalize(player.dirX, player.dirY, 1);
+// ---------------------------------------------------------------------------
+// Steering at a cost that grows with the number of worms, not its square.
+//
+// The rules between worms look only within 300 pixels (60 for crowding), and
+// those between a worm and an object only within the object's box. Two
+// uniform grids find the candidates: one of the worms, rebuilt every frame,
+// and one of the objects that matter to worms, each object listed in every
+// cell its boxes reach. The candidates are then taken in list order, through
+// the same tests and sums as the scans over every worm and every object in
+// wormCohesion, wormFlockPull and wormSeparation, so the headings come out
+// bit for bit the same.
+// ---------------------------------------------------------------------------
+namespace {
 
+struct Grid {
+  double originX = 0, originY = 0, cell = 1;
+  long columns = 0, rows = 0;
+  std::vector<int> first;  // cell c holds items[first[c] .. first[c + 1])
+  std::vector<int> items;
+
+  // A grid over [x0, x1] x [y0, y1] with cells of at least minCell pixels and
+  // at most about maxCells cells.
+  void shape(double x0, double y0, double x1, double y1, double minCell, double maxCells) {
+    originX = x0;
+    originY = y0;
+    double w = std::min(std::max(x1 - x0, 1.0), 1e12), h = std::min(std::max(y1 - y0, 1.0), 1e12);
+    // At most about 3 x maxCells cells, however long and thin the extent.
+    cell = std::max({minCell, std::sqrt(w * h / maxCells), w / maxCells, h / maxCells});
+    columns = (long)(w / cell) + 1;
+    rows = (long)(h / cell) + 1;
+  }
+  static long index(double offset, double cell, long count) {
+    double at = std::floor(offset / cell);
+    if (!(at > 0)) return 0;  // also NaN
+    return at >= (double)(count - 1) ? count - 1 : (long)at;
+  }
+  long column(double x) const { return index(x - originX, cell, columns); }
+  long row(double y) const { return index(y - originY, cell, rows); }
+  bool inside(double x, double y) const {
+    return x >= originX && y >= originY && x < originX + (double)columns * cell && y < originY + (double)rows * cell;
+  }
+  // Fills the cells from (item, box) pairs given in item order, so that every
+  // cell lists its items in ascending order.
+  template <typename Boxes>
+  void fill(size_t count, Boxes boxOf) {
+    first.assign((size_t)(columns * rows + 1), 0);
+    double box[4];
+    for (size_t i = 0; i < count; i++) {
+      if (!boxOf(i, box)) continue;
+      for (long r = row(box[1]); r <= row(box[3]); r++)
+        for (long c = column(box[0]); c <= column(box[2]); c++) first[(size_t)(r * columns + c + 1)]++;
+    }
+    for (size_t c = 1; c < first.size(); c++) first[c] += first[c - 1];
+    items.assign((size_t)first.back(), 0);
+    std::vector<int> next(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < count; i++) {
+      if (!boxOf(i, box)) continue;
+      for (long r = row(box[1]); r <= row(box[3]); r++)
+        for (long c = column(box[0]); c <= column(box[2]); c++)
+          items[(size_t)next[(size_t)(r * columns + c)]++] = (int)i;
+    }
+  }
+};
+
+// The worms' grid: cells of 100 pixels over the worms' own extent.
+Grid s_wormGrid;
+// The objects that steer or stop worms (drop 0 or below), over the map.
+Grid s_objectGrid;
+// Objects too large for the grid are checked for every worm.
+std::vector<int> s_largeObjects;
+std::vector<int> s_candidates;
+
+// The extent of the worms' positions, from the last buildWormGrid.
+float s_wormsX0 = 0, s_wormsY0 = 0, s_wormsX1 = 0, s_wormsY1 = 0;
+
+void buildWormGrid() {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (size_t k = 0; k < worms.size(); k++) {
+    const pMoveable &w = worms[k];
+    if (k == 0 || w.x < x0) x0 = w.x;
+    if (k == 0 || w.y < y0) y0 = w.y;
+    if (k == 0 || w.x > x1) x1 = w.x;
+    if (k == 0 || w.y > y1) y1 = w.y;
+  }
+  s_wormsX0 = x0;
+  s_wormsY0 = y0;
+  s_wormsX1 = x1;
+  s_wormsY1 = y1;
+  s_wormGrid.shape(x0, y0, x1, y1, 100.0, 4.0 * (double)worms.size() + 64.0);
+  s_wormGrid.fill(worms.size(), [](size_t k, double *box) {
+    box[0] = box[2] = worms[k].x;
+    box[1] = box[3] = worms[k].y;
+    return true;
+  });
+}
+
+// The box around an object within which it can steer or stop a worm.
+bool objectReach(const pStatic &o, double *box) {
+  if (o.drop > 0) return false;
+  double rx = (double)kBlockBox * o.width, ry = (double)kBlockBox * o.height;
+  if (o.drop == DROP_SCENERY) {
+    rx = std::max(rx, (double)kAvoidBox * o.width);
+    ry = std::max(ry, (double)kAvoidBox * o.height + 32);
+  }
+  // One pixel more on every side keeps rounding at the box's edge inside.
+  box[0] = (double)o.x - rx - 1;
+  box[1] = (double)o.y - ry - 1;
+  box[2] = (double)o.x + rx + 1;
+  box[3] = (double)o.y + ry + 1;
+  return true;
+}
+
+// Over the map and, while steering, the worms too (a level may place them
+// outside the map, where they stay until they first move).
+void buildObjectGrid(bool withWorms) {
+  double x0 = 0, y0 = 0, x1 = std::max(mapWidth, 1), y1 = std::max(mapHeight, 1);
+  if (withWorms && !worms.empty()) {
+    x0 = std::min(x0, (double)s_wormsX0);
+    y0 = std::min(y0, (double)s_wormsY0);
+    x1 = std::max(x1, (double)s_wormsX1);
+    y1 = std::max(y1, (double)s_wormsY1);
+  }
+  s_objectGrid.shape(x0, y0, x1, y1, 128.0, 16384.0);
+  s_largeObjects.clear();
+  const double large = (double)s_objectGrid.cell * 32;
+  double box[4];
+  for (size_t i = 0; i < statics.size(); i++)
+    if (objectReach(statics[i], box) && (box[2] - box[0] > large || box[3] - box[1] > large))
+      s_largeObjects.push_back((int)i);
+  s_objectGrid.fill(statics.size(), [large](size_t i, double *b) {
+    return objectReach(statics[i], b) && b[2] - b[0] <= large && b[3] - b[1] <= large;
+  });
+}
+
+// The objects that may reach point (x, y), in list order; all of them off the grid.
+template <typename Visit>
+void forObjectsNear(double x, double y, Visit visit) {
+  if (!s_objectGrid.inside(x, y)) {
+    for (size_t i = 0; i < statics.size(); i++)
+      if (statics[i].drop <= 0 && !visit(statics[i])) return;
+    return;
+  }
+  size_t c = (size_t)(s_objectGrid.row(y) * s_objectGrid.columns + s_objectGrid.column(x));
+  size_t a = (size_t)s_objectGrid.first[c], b = (size_t)s_objectGrid.first[c + 1];
+  size_t l = 0;
+  // Merge the cell's list with the large objects, both ascending.
+  while (a < b || l < s_largeObjects.size()) {
+    int next;
+    if (l >= s_largeObjects.size() || (a < b && s_objectGrid.items[a] < s_largeObjects[l]))
+      next = s_objectGrid.items[a++];
+    else
+      next = s_largeObjects[l++];
+    if (!visit(statics[(size_t)next])) return;
+  }
+}
+
+// The other worms that may lie within 300 pixels of worm i, ascending.
+const std::vector<int> &wormCandidates(size_t i) {
+  s_candidates.clear();
+  const pMoveable &w = worms[i];
+  long c0 = s_wormGrid.column((double)w.x - kNear), c1 = s_wormGrid.column((double)w.x + kNear);
+  long r0 = s_wormGrid.row((double)w.y - kNear), r1 = s_wormGrid.row((double)w.y + kNear);
+  size_t found = 0;
+  for (long r = r0; r <= r1; r++)
+    for (long c = c0; c <= c1; c++) {
+      size_t cell = (size_t)(r * s_wormGrid.columns + c);
+      found += (size_t)(s_wormGrid.first[cell + 1] - s_wormGrid.first[cell]);
+    }
+  // In a crowd most worms are candidates: taking them all in order is cheaper than sorting.
+  if (found * 2 > worms.size()) {
+    for (size_t j = 0; j < worms.size(); j++)
+      if (j != i) s_candidates.push_back((int)j);
+    return s_candidates;
+  }
+  for (long r = r0; r <= r1; r++)
+    for (long c = c0; c <= c1; c++) {
+      size_t cell = (size_t)(r * s_wormGrid.columns + c);
+      for (int k = s_wormGrid.first[cell]; k < s_wormGrid.first[cell + 1]; k++)
+        if ((size_t)s_wormGrid.items[(size_t)k] != i) s_candidates.push_back(s_wormGrid.items[(size_t)k]);
+    }
+  std::sort(s_candidates.begin(), s_candidates.end());
+  return s_candidates;
+}
+
+// The three worm terms (cohesion, flock pull, separation) of worm i, as the
+// scans over all worms compute them.
+void steeringTerms(size_t i, pVec *cohesion, pVec *flock, pVec *separation) {
+  const pMoveable &w = worms[i];
+  double cx = 0, cy = 0, fx = 0, fy = 0;
+  int near = 0;
+  float rx = 0, ry = 0;
+  for (int j : wormCandidates(i)) {
+    const pMoveable &o = worms[(size_t)j];
+    float d = distance(w.x, w.y, o.x, o.y);
+    if (d < kNear) {
+      cx += o.x;
+      cy += o.y;
+      near++;
+      fx += (double)o.x - w.x;
+      fy += (double)o.y - w.y;
+    }
+    if (d < kCrowd) {
+      rx = (float)((double)rx + w.x - o.x);
+      ry = (float)((double)ry + w.y - o.y);
+    }
+  }
+  *cohesion = pVec();
+  if (near > 0) {
+    cohesion->x = (float)(cx / near - w.x);
+    cohesion->y = (float)(cy / near - w.y);
+  }
+  flock->x = (float)fx;
+  flock->y = (float)fy;
+  vecNormalize(rx, ry, 1);
+
+  double ax = 0, ay = 0;
+  forObjectsNear(w.x, w.y, [&](const pStatic &object) {
+    if (object.drop != DROP_SCENERY) return true;
+    double dx = (double)object.x - w.x;
+    double dy = (double)object.y - w.y;
+    if (std::fabs(dx) < (double)kAvoidBox * object.width && std::fabs(dy) < (double)kAvoidBox * object.height + 32) {
+      if (std::fabs(dy) > std::fabs(dx)) {
+        ax += dx > 0 ? -(double)kAvoidMain : (double)kAvoidMain;
+        ay += dy > 0 ? -(double)kAvoidSide : (double)kAvoidSide;
+      } else {
+        ax += dx > 0 ? -(double)kAvoidSide : (double)kAvoidSide;
+        ay += dy > 0 ? -(double)kAvoidMain : (double)kAvoidMain;
+      }
+    }
+    return true;
+  });
+  float avx = (float)ax, avy = (float)ay;
+  vecNormalize(avx, avy, 1);
+  separation->x = rx + avx;
+  separation->y = ry + avy;
+}
+
+}  // namespace
+
+static void ageNoises() {
   double ageing = (double)frameStep / 990000.0 * (double)speed;
   double frames = (double)frameStep / 110000.0;
   for (size_t k = 0; k < sounds.size();) {
@@ -122,44 +361,68 @@ void updateNoisesAndWorms() {
     if (noise.frame < 50) noise.frame = (float)std::fmin((double)noise.frame + frames, 5.0);
     k++;
   }
+}
 
+// Turns worm i's heading towards the weighted sum of its four terms.
+static void steer(size_t k, pVec c, pVec s, pVec a, pVec n, double turn) {
+  vecNormalize(c.x, c.y, 0.00001f);
+  vecNormalize(s.x, s.y, 1000);
+  vecNormalize(a.x, a.y, 0.00001f);
+  vecNormalize(n.x, n.y, 100);
+  float vx = (float)((double)c.x + s.x + a.x + n.x);
+  float vy = (float)((double)c.y + s.y + a.y + n.y);
+  vecNormalize(vx, vy, 1);
+  pMoveable &w = worms[k];
+  w.headingX = (float)((double)w.headingX + vx * turn);
+  w.headingY = (float)((double)w.headingY + vy * turn);
+  vecNormalize(w.headingX, w.headingY, 1);
+}
+
+void updateNoisesAndWorms() {
+  vecNormalize(player.dirX, player.dirY, 1);
+  ageNoises();
+  // Positions do not change while the worms steer, so one grid serves the pass.
+  buildWormGrid();
+  buildObjectGrid(true);
+  double turn = (double)frameStep / 300000.0 * (double)speed;
+  for (size_t k = 0; k < worms.size(); k++) {
+    pVec c, a, s;
+    steeringTerms(k, &c, &a, &s);
+    steer(k, c, s, a, wormNoisePull((int)k), turn);
+  }
+}
+
+void updateNoisesAndWormsAllPairs() {
+  vecNormalize(player.dirX, player.dirY, 1);
+  ageNoises();
   double turn = (double)frameStep / 300000.0 * (double)speed;
   for (size_t k = 0; k < worms.size(); k++) {
     int i = (int)k;
-    pVec c = wormCohesion(i), s = wormSeparation(i), a = wormFlockPull(i), n = wormNoisePull(i);
-    vecNormalize(c.x, c.y, 0.00001f);
-    vecNormalize(s.x, s.y, 1000);
-    vecNormalize(a.x, a.y, 0.00001f);
-    vecNormalize(n.x, n.y, 100);
-    float vx = (float)((double)c.x + s.x + a.x + n.x);
-    float vy = (float)((double)c.y + s.y + a.y + n.y);
-    vecNormalize(vx, vy, 1);
-    pMoveable &w = worms[k];
-    w.headingX = (float)((double)w.headingX + vx * turn);
-    w.headingY = (float)((double)w.headingY + vy * turn);
-    vecNormalize(w.headingX, w.headingY, 1);
+    steer(k, wormCohesion(i), wormSeparation(i), wormFlockPull(i), wormNoisePull(i), turn);
   }
 }
 
 void moveWorms() {
+  buildObjectGrid(false);
   double step = (double)frameStep / 9000.0 * (double)speed;
   for (pMoveable &w : worms) {
     float nx = clampToMap((float)((double)w.x + step * w.headingX), mapWidth);
     float ny = clampToMap((float)((double)w.y + step * w.headingY), mapHeight);
     bool refused = false;
-    for (const pStatic &object : statics) {
-      if (object.drop > 0) continue;
-      if (std::fabs((double)object.x - nx) <= (double)kBlockBox * object.width &&
-          std::fabs((double)object.y - ny) <= (double)kBlockBox * object.height) {
-        refused = true;
-        break;
-      }
-    }
+    forObjectsNear(nx, ny, [&](const pStatic &object) {
+      if (object.drop > 0) return true;
+      refused = std::fabs((double)object.x - nx) <= (double)kBlockBox * object.width &&
+                std::fabs((double)object.y - ny) <= (double)kBlockBox * object.height;
+      return !refused;
+    });
     bool catches = std::fabs((double)player.x - nx) < 25.0 && std::fabs((double)player.y - ny) < 25.0;
     if (!refused) {
       w.x = nx;
       w.y = ny;
-      if (catches) gameState = GAME_EATEN;
+      if (catches) {
+        gameState = GAME_EATEN;
+        gameCues |= CUE_EATEN;
+      }
     }
     wormSprite.update((float)((double)frameStep / 4410000.0));
   }

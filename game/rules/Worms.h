@@ -8,8 +8,12 @@ struct pVec {
 };
 
 // The first half of a playing frame: normalise the key direction, age the
-// noises, steer every worm.
+// noises, steer every worm. Worms find each other and the objects near them
+// through grids, so a frame costs in proportion to the worms.
 void updateNoisesAndWorms();
+// The same, with every worm looking at every worm and object through the
+// four term functions below: the reference the grids must match, bit for bit.
+void updateNoisesAndWormsAllPairs();
 // The worm half of updatePlayerAndWorms.
 void moveWorms();
 

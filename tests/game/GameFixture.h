@@ -33,6 +33,13 @@ inline void resetGame() {
   gameWindow = nullptr;
   gameNewPicture = nullptr;
   gamePictureSize = nullptr;
+  gameReportFault = nullptr;
+  levelFault.clear();
+  levelReached = 1;
+  gameCues = 0;
+  gameMuted = false;
+  practiceMode = false;
+  settingsChanged = false;
 }
 
 // Joins lines with CR LF.

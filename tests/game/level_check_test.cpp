@@ -3,38 +3,26 @@
 // blocking objects, everything inside the map, plants and a ship, no worm
 // within 300 pixels of the start), and every picture the game names exists
 // with the size the game draws it at.
+#include <png.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "GameFixture.h"
 #include "KIniFile.h"
+#include "support/PngSize.h"
 
 static const std::string kData = std::string(KENGINE_SOURCE_DIR) + "/game/data";
-
-// Width and height from a PNG file's header; false when it is not a PNG.
-static bool pngSize(const char *path, float *width, float *height) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  unsigned char head[24];
-  size_t n = fread(head, 1, sizeof(head), f);
-  fclose(f);
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (n != sizeof(head) || memcmp(head, signature, 8) != 0) return false;
-  auto be32 = [&](int at) {
-    return (uint32_t)head[at] << 24 | (uint32_t)head[at + 1] << 16 | (uint32_t)head[at + 2] << 8 | head[at + 3];
-  };
-  *width = (float)be32(16);
-  *height = (float)be32(20);
-  return true;
-}
 
 class LevelCheck : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     resetGame();
     setGameDataFolder(kData);
-    gamePictureSize = pngSize;
+    gamePictureSize = testx::pngSize;
   }
   void TearDown() override {
     resetGame();
@@ -133,11 +121,11 @@ TEST(LevelCheckContent, PicturesHaveTheirSizes) {
       {"shipico.png", 352, 64, 0, 0, 0, 0}, {"grenade.png", 542, 80, 0, 0, 0, 0},
       {"eat.png", 400, 60, 0, 0, 0, 0},     {"frontscreen.png", 800, 600, 0, 0, 0, 0},
       {"runner.png", 0, 0, 64, 64, 2, 4},   {"worm.png", 0, 0, 32, 32, 2, 6},
-      {"boom.png", 0, 0, 64, 64, 6, 1},
+      {"boom.png", 0, 0, 64, 64, 6, 1},     {"ending.png", 800, 600, 0, 0, 0, 0},
   };
   for (const Case &c : cases) {
     float w = 0, h = 0;
-    ASSERT_TRUE(pngSize((kData + "/" + c.name).c_str(), &w, &h)) << c.name;
+    ASSERT_TRUE(testx::pngSize((kData + "/" + c.name).c_str(), &w, &h)) << c.name;
     if (c.width > 0) {
       EXPECT_EQ(w, c.width) << c.name;
       EXPECT_EQ(h, c.height) << c.name;
@@ -150,4 +138,67 @@ TEST(LevelCheckContent, PicturesHaveTheirSizes) {
   FILE *font = fopen((kData + "/Chiller.ttf").c_str(), "rb");
   EXPECT_NE(font, nullptr);
   if (font) fclose(font);
+}
+
+// The HUD never hides the play area: the overlay is clear over all of it, and
+// the pictures drawn over it (the ship banner, the throw strip) have no
+// opaque block a worm could hide behind.
+TEST(LevelCheckContent, HudLeavesThePlayAreaVisible) {
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    int alpha(int x, int y) const { return rgba[(size_t)(y * width + x) * 4 + 3]; }
+  };
+  auto read = [](const std::string &name, Picture *p) {
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, (kData + "/" + name).c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    p->rgba.resize(PNG_IMAGE_SIZE(image));
+    p->width = (int)image.width;
+    p->height = (int)image.height;
+    return png_image_finish_read(&image, nullptr, p->rgba.data(), 0, nullptr) != 0;
+  };
+  // The play area inside the overlay's frame (its rounded corners left out).
+  const int left = 16, top = 16, right = 748, bottom = 508;
+  Picture overlay;
+  ASSERT_TRUE(read("overlay.png", &overlay));
+  int covered = 0;
+  for (int y = top; y <= bottom; y++)
+    for (int x = left; x <= right; x++)
+      if (overlay.alpha(x, y) != 0) covered++;
+  EXPECT_EQ(covered, 0) << "pixels of the overlay over the play area";
+
+  // The largest square of opaque pixels (alpha above 200) a picture puts over
+  // the play area, drawn with its top-left corner at (atX, atY).
+  auto largestOpaqueSquare = [&](const Picture &p, int fromX, int toX, int atX, int atY) {
+    int best = 0;
+    std::vector<int> previous((size_t)(toX - fromX + 1), 0), current(previous.size(), 0);
+    for (int y = 0; y < p.height; y++) {
+      for (int x = fromX; x < toX; x++) {
+        int sx = atX + x - fromX, sy = atY + y;
+        bool over = sx >= left && sx <= right && sy >= top && sy <= bottom && p.alpha(x, y) > 200;
+        size_t i = (size_t)(x - fromX + 1);
+        current[i] = over ? 1 + std::min({previous[i - 1], previous[i], current[i - 1]}) : 0;
+        best = std::max(best, current[i]);
+      }
+      previous.swap(current);
+    }
+    return best;
+  };
+  struct Case {
+    const char *name;
+    int fromX, toX;  // the part of the picture drawn
+    int x, y;        // where it is drawn
+  } cases[] = {
+      {"shipico.png", 0, 352, 150, 470},
+      {"grenade.png", 0, 271, 512, 8},    // the strip's first frame
+      {"grenade.png", 271, 542, 512, 8},  // and its second
+  };
+  for (const Case &c : cases) {
+    Picture p;
+    ASSERT_TRUE(read(c.name, &p)) << c.name;
+    EXPECT_LT(largestOpaqueSquare(p, c.fromX, c.toX, c.x, c.y), 10) << c.name << " from x " << c.fromX;
+  }
 }

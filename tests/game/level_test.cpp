@@ -1,10 +1,21 @@
 // Level files: reading, numbering gaps, fallback to lower levels, the
-// numbers' syntax, worm groups, plant counts, level transitions.
+// numbers' syntax, worm groups, plant counts, level transitions, damaged and
+// greedy levels, and the index that answers as the engine's INI reader does.
+#include <chrono>
+#include <random>
+
 #include "GameFixture.h"
+#include "KIniFile.h"
+#include "LevelFile.h"
 
 class LevelTest : public GameTest {
  protected:
   void writeLevel(int n, const std::string &text) { writeFile(levelFileName(n), text); }
+  // A level that can be played: a start, a size, a ship and a plant.
+  static std::string playable(const char *start, const char *grenade = "grenade=0") {
+    return crlf({"[MAPINFO]", start, "size=900 900", grenade, "[1_ITEM]", "pic=ship.png", "drop=1", "obj1=800 800",
+                 "[2_ITEM]", "pic=plant.png", "drop=5", "obj1=100 800"});
+  }
 };
 
 TEST_F(LevelTest, ReadsTheWholeFormat) {
@@ -45,13 +56,15 @@ TEST_F(LevelTest, ReadsTheWholeFormat) {
   EXPECT_EQ(pictures.size(), 3u);  // one place per item read
 }
 
-TEST_F(LevelTest, PlantsLeftKeptWithoutPlantItem) {
-  writeLevel(1, crlf({"[MAPINFO]", "start=5 5", "size=100 100", "[1_ITEM]", "pic=a.png", "obj1=1 1"}));
+TEST_F(LevelTest, NoPlantItemMeansNothingToHarvest) {
+  // The count of an earlier level does not survive into a level without plants.
+  writeLevel(1, crlf({"[MAPINFO]", "start=5 5", "size=100 100", "[1_ITEM]", "pic=a.png", "drop=1", "obj1=1 1"}));
   plantsLeft = 7;
   grenades = 4;
   EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(plantsLeft, 7);
+  EXPECT_EQ(plantsLeft, 0);
   EXPECT_EQ(grenades, 0);  // set by every level
+  EXPECT_EQ(levelFault, "");
 }
 
 TEST_F(LevelTest, FirstWormGroupEmptyMeansNoWorms) {
@@ -82,13 +95,62 @@ TEST_F(LevelTest, MissingNumbersReadAsZero) {
   EXPECT_EQ(statics[1].x, 0);
 }
 
-TEST_F(LevelTest, HugeOrNegativeWormCounts) {
-  // Billions of worms are capped; a negative count places none but does not end the groups.
-  writeLevel(1, crlf({"[MAPINFO]", "start=1 1", "[1_WORM]", "count=2000000000", "pos=5 5", "size=1 1", "[2_WORM]",
-                      "count=-4", "pos=5 5", "size=1 1", "[3_WORM]", "count=1", "pos=7 7", "size=1 1"}));
+TEST_F(LevelTest, NegativeWormCountsPlaceNone) {
+  // A negative count places none but does not end the groups.
+  writeLevel(1, crlf({"[MAPINFO]", "start=1 1", "[1_WORM]", "count=-4", "pos=5 5", "size=1 1", "[2_WORM]", "count=1",
+                      "pos=7 7", "size=1 1"}));
   EXPECT_TRUE(loadLevel("map1.ini"));
-  ASSERT_EQ(worms.size(), 100001u);
+  ASSERT_EQ(worms.size(), 1u);
   EXPECT_EQ(worms.back().x, 7);
+}
+
+// What a level may ask for is bounded in total, whatever the groups and items
+// share; such a level is damaged, and reading it stays quick.
+TEST_F(LevelTest, GreedyLevelsAreBoundedAndDamaged) {
+  std::string headers;
+  for (int i = 1; i <= 1000; i++) headers += "[" + std::to_string(i) + "_WORM]";
+  std::string items;
+  for (int i = 1; i <= 1000; i++) items += "[" + std::to_string(i) + "_ITEM]";
+  std::string objects;
+  for (int j = 1; j <= 1000; j++) objects += "obj" + std::to_string(j) + "=5 5\r\n";
+  struct Case {
+    const char *what;
+    std::string text;
+    size_t maxWorms, maxObjects;
+    const char *fault;
+  } cases[] = {
+      // 1 000 group headers on one line sharing count=100000: 100 000 000 worms asked for.
+      {"worm groups", "[MAPINFO]\r\nsize=900 900\r\n" + headers + "\r\ncount=100000\r\npos=5 5\r\nsize=9 9\r\n", 0, 0,
+       "more than 10000 worms"},
+      // 1 000 item headers sharing 1 000 objects: a million objects asked for.
+      {"items", "[MAPINFO]\r\nsize=900 900\r\n" + items + "\r\npic=a.png\r\ndrop=1\r\n" + objects, 0, MAX_LEVEL_OBJECTS,
+       "more than 20000 objects"},
+      {"one huge group", crlf({"[MAPINFO]", "size=900 900", "[1_WORM]", "count=2000000000", "pos=5 5", "size=1 1"}), 0,
+       0, "more than 10000 worms"},
+  };
+  for (const Case &c : cases) {
+    resetGame();
+    writeLevel(1, c.text);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(loadLevel("map1.ini")) << c.what;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(worms.size(), c.maxWorms) << c.what;
+    EXPECT_LE(statics.size(), c.maxObjects) << c.what;
+    EXPECT_NE(levelFault.find(c.fault), std::string::npos) << c.what << ": " << levelFault;
+    // Not a timing test: a guard against the quadratic reading coming back
+    // (it took seconds); a normal run is far below.
+    EXPECT_LT(seconds, 5.0) << c.what;
+  }
+  // Up to the bounds a level loads whole and is not damaged for it.
+  resetGame();
+  std::string text = crlf({"[MAPINFO]", "size=900 900", "[1_WORM]", "count=10000", "pos=5 5", "size=9 9", "[1_ITEM]",
+                           "pic=a.png", "drop=1"});
+  for (int j = 1; j <= MAX_LEVEL_OBJECTS; j++) text += "obj" + std::to_string(j) + "=5 5\r\n";
+  writeLevel(1, text);
+  EXPECT_TRUE(loadLevel("map1.ini"));
+  EXPECT_EQ(worms.size(), (size_t)MAX_LEVEL_WORMS);
+  EXPECT_EQ(statics.size(), (size_t)MAX_LEVEL_OBJECTS);
+  EXPECT_EQ(levelFault, "");
 }
 
 TEST_F(LevelTest, SizeKeptWhenMissing) {
@@ -101,12 +163,13 @@ TEST_F(LevelTest, SizeKeptWhenMissing) {
 }
 
 TEST_F(LevelTest, FallsBackToLowerLevels) {
-  writeLevel(2, crlf({"[MAPINFO]", "start=2 2", "grenade=2"}));
-  writeLevel(3, crlf({"[MAPINFO]", "start=3 3", "grenade=3"}));
+  writeLevel(2, playable("start=2 2", "grenade=2"));
+  writeLevel(3, playable("start=3 3", "grenade=3"));
   level = 5;  // maps 4 and 5 are missing
   EXPECT_TRUE(loadLevel("map5.ini"));
   EXPECT_EQ(level, 3);
   EXPECT_EQ(player.x, 3);
+  EXPECT_EQ(levelFilePath, m_folder + "/map3.ini");
 
   // Finishing level 3 with no file for level 4 plays level 3 again, as level 3.
   gameState = GAME_LEVELDONE;
@@ -115,44 +178,54 @@ TEST_F(LevelTest, FallsBackToLowerLevels) {
   EXPECT_EQ(gameState, GAME_READY);
   EXPECT_EQ(grenades, 3);
 
-  // Nothing down to level 1: level 0, false, and still the ready state with an empty world.
+  // Nothing down to level 1: level 0 and false; the level start reports it
+  // and goes back to the front screen, offering level 1 again.
   clearWorld();
   level = 1;
   EXPECT_FALSE(loadLevel("map1.ini"));
   EXPECT_EQ(level, 0);
   level = 1;
+  std::string reported;
+  static std::string *s_reported;
+  s_reported = &reported;
+  gameReportFault = [](const char *, const char *text) { *s_reported = text; };
   startLevel("map1.ini");
-  EXPECT_EQ(gameState, GAME_READY);
-  EXPECT_EQ(level, 0);
+  gameReportFault = nullptr;
+  EXPECT_EQ(gameState, GAME_FRONT);
+  EXPECT_EQ(level, 1);
   EXPECT_TRUE(statics.empty());
+  EXPECT_NE(reported.find("map1.ini"), std::string::npos) << reported;
 }
 
-TEST_F(LevelTest, NextLevelAtNineAndTen) {
-  for (int n = 8; n <= 10; n++) writeLevel(n, crlf({"[MAPINFO]", "start=1 1"}));
+TEST_F(LevelTest, LevelTenLeadsToTheEnding) {
+  for (int n = 8; n <= 10; n++) writeLevel(n, playable("start=1 1"));
   struct Case {
-    int from, to;
-  } cases[] = {{8, 9}, {9, 10}, {10, 10}};
+    int from, to, state;
+  } cases[] = {{8, 9, GAME_READY}, {9, 10, GAME_READY}, {10, 10, GAME_ENDING}};
   for (const Case &c : cases) {
     level = c.from;
+    levelReached = 1;
     gameState = GAME_LEVELDONE;
     nextLevel();
     EXPECT_EQ(level, c.to);
-    EXPECT_EQ(gameState, GAME_READY);
+    EXPECT_EQ(gameState, c.state);
+    EXPECT_EQ(levelReached, c.to);  // progress: the level after the one finished
   }
+  EXPECT_TRUE(statics.empty());  // the ending starts with an empty world
 }
 
 TEST_F(LevelTest, EatenRestartUsesTheFilesGrenades) {
   writeLevel(4, crlf({"[MAPINFO]", "start=50 60", "size=900 900", "grenade=2", "[1_ITEM]", "pic=p.png", "drop=5",
-                      "obj1=10 10", "obj2=20 20", "obj3=30 30"}));
+                      "obj1=10 10", "obj2=20 20", "obj3=30 30", "[2_ITEM]", "pic=s.png", "drop=1", "obj1=800 800"}));
   level = 4;
   clearWorld();
   startLevel(levelFileName(level).c_str());
-  ASSERT_EQ(statics.size(), 3u);
-  EXPECT_EQ(pictures.size(), 7u);  // six fixed places, then the item
+  ASSERT_EQ(statics.size(), 4u);
+  EXPECT_EQ(pictures.size(), 8u);  // six fixed places, then the items
   // Play: harvest, pick up, move.
   grenades = 7;
   plantsLeft = 1;
-  statics.pop_back();
+  statics.erase(statics.begin());
   player.x = 400;
   gameState = GAME_EATEN;
   clearWorld();
@@ -161,9 +234,135 @@ TEST_F(LevelTest, EatenRestartUsesTheFilesGrenades) {
   EXPECT_EQ(level, 4);
   EXPECT_EQ(grenades, 2);
   EXPECT_EQ(plantsLeft, 3);
-  EXPECT_EQ(statics.size(), 3u);
+  EXPECT_EQ(statics.size(), 4u);
   EXPECT_EQ(player.x, 50);
   EXPECT_EQ(player.y, 60);
+}
+
+TEST_F(LevelTest, StartingALevelClearsTheDrivingDirection) {
+  // D held while leaving a level must not drive the next one.
+  writeLevel(1, playable("start=50 50"));
+  player.dirX = -1;
+  player.dirY = 1;
+  startLevel("map1.ini");
+  EXPECT_EQ(gameState, GAME_READY);
+  EXPECT_EQ(player.dirX, 0);
+  EXPECT_EQ(player.dirY, 0);
+}
+
+// A level that cannot be won is reported, naming the file and the fault, and
+// the game goes back to the front screen instead of trapping the player.
+TEST_F(LevelTest, DamagedLevelsAreReported) {
+  // Pictures here are there when their name starts with "ok".
+  const std::string whole = crlf({"[MAPINFO]", "start=50 50", "size=900 900", "[1_ITEM]", "pic=ok_plant.png", "drop=5",
+                                  "obj1=100 800", "[2_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=800 800"});
+  std::mt19937 random(12345);
+  std::string noise;
+  for (int i = 0; i < 3000; i++) noise += (char)(random() % 256);
+  struct Case {
+    const char *what;
+    std::string text;
+    const char *fault;  // null: playable
+  } cases[] = {
+      {"whole", whole, nullptr},
+      {"unreadable size",
+       crlf({"[MAPINFO]", "start=50 50", "size=big", "[1_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=800 800"}),
+       "the map size \"big\""},
+      {"size of one number", crlf({"[MAPINFO]", "size=900", "[1_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=800 800"}),
+       "the map size \"900\""},
+      {"cut before the items", crlf({"[MAPINFO]", "start=50 50", "size=900 900", "[1_WORM]", "count=2"}), "no ship"},
+      {"cut in the middle", whole.substr(0, whole.find("obj1=800")), "no ship"},
+      {"random bytes", noise, "no map size"},
+      {"plant picture missing",
+       crlf({"[MAPINFO]", "size=900 900", "[1_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=8 8", "[2_ITEM]",
+             "pic=gone.png", "drop=5", "obj1=100 800"}),
+       "\"gone.png\" of its plants"},
+      {"ship picture missing", crlf({"[MAPINFO]", "size=900 900", "[1_ITEM]", "pic=gone.png", "drop=1", "obj1=8 8"}),
+       "\"gone.png\" of its ship"},
+  };
+  for (const Case &c : cases) {
+    resetGame();
+    gamePictureSize = [](const char *path, float *w, float *h) {
+      const char *name = strrchr(path, '/');
+      if (strncmp(name ? name + 1 : path, "ok", 2) != 0) return false;
+      *w = 40;
+      *h = 40;
+      return true;
+    };
+    mapWidth = mapHeight = 0;  // the first level of a run
+    writeLevel(1, c.text);
+    static std::string s_caption, s_text;
+    s_caption.clear();
+    s_text.clear();
+    gameReportFault = [](const char *caption, const char *text) {
+      s_caption = caption;
+      s_text = text;
+    };
+    level = 1;
+    startLevel("map1.ini");
+    gameReportFault = nullptr;
+    if (!c.fault) {
+      EXPECT_EQ(gameState, GAME_READY) << c.what << ": " << levelFault;
+      EXPECT_EQ(s_text, "") << c.what;
+      continue;
+    }
+    EXPECT_EQ(gameState, GAME_FRONT) << c.what;
+    EXPECT_NE(levelFault.find(c.fault), std::string::npos) << c.what << ": " << levelFault;
+    EXPECT_EQ(s_caption, "Mirzan: Worms") << c.what;
+    EXPECT_NE(s_text.find(m_folder + "/map1.ini"), std::string::npos) << c.what << ": " << s_text;
+    EXPECT_NE(s_text.find(c.fault), std::string::npos) << c.what << ": " << s_text;
+    EXPECT_TRUE(statics.empty() && worms.empty() && pictures.empty()) << c.what;
+  }
+  // A text beyond 1 MiB is no level anybody wrote.
+  resetGame();
+  writeLevel(1, "[MAPINFO]\r\nsize=900 900\r\n" + std::string(LevelFile::kMaxBytes, ';'));
+  EXPECT_TRUE(loadLevel("map1.ini"));
+  EXPECT_EQ(levelFault, "it is larger than 1 MiB");
+  EXPECT_TRUE(statics.empty());
+
+  // An unreadable size keeps the size the map had.
+  resetGame();
+  mapWidth = 640;
+  mapHeight = 480;
+  writeLevel(1, crlf({"[MAPINFO]", "size=0 0"}));
+  EXPECT_TRUE(loadLevel("map1.ini"));
+  EXPECT_EQ(mapWidth, 640);
+  EXPECT_EQ(mapHeight, 480);
+}
+
+// The level index answers every lookup exactly as KIniFile does, on texts
+// made to hit the substring rules: headers inside lines and inside other
+// headers, keys at the end of longer keys, repeated sections and keys, LF
+// and CR line ends, values at the end of the text.
+TEST(LevelFileIndex, AnswersAsTheIniReader) {
+  const char *const pieces[] = {"[", "]", "=",   "\r\n",  "\n",  "\r", "a",  "b",   "1",   "_",     "x",
+                                "7", " ", "[a]", "[1_a]", "[b]", "a=", "b=", "xa=", "a1=", "[a]b=", "=7"};
+  const char *const names[] = {"a", "b", "1_a", "a1", "xa", "", "[a", "a]", "ab", "b=", "a\r"};
+  std::mt19937 random(2024);
+  for (int round = 0; round < 3000; round++) {
+    std::string text;
+    int count = (int)(random() % 40);
+    for (int i = 0; i < count; i++) text += pieces[random() % (sizeof(pieces) / sizeof(*pieces))];
+    if (random() % 8 == 0 && !text.empty()) text[random() % text.size()] = '\0';
+    KIniFile ini;
+    ASSERT_TRUE(ini.loadFromMemory(text.data(), (int)text.size()));
+    LevelFile index;
+    index.loadFromMemory(text.data(), text.size());
+    for (const char *section : names)
+      for (const char *key : names) {
+        for (int size : {2, 4, 50}) {
+          char a[64], b[64];
+          bool foundIni = ini.getString(section, key, a, size);
+          bool foundIndex = index.getString(section, key, b, size);
+          ASSERT_EQ(foundIni, foundIndex) << "[" << section << "] " << key << " in \"" << text << "\"";
+          ASSERT_STREQ(a, b) << "[" << section << "] " << key << " in \"" << text << "\"";
+        }
+        ASSERT_EQ(ini.getInt(section, key, -9), index.getInt(section, key, -9)) << section << " " << key;
+      }
+  }
+  LevelFile empty;
+  EXPECT_EQ(empty.getInt("a", "b", 5), 0);  // nothing loaded: 0, as KIniFile
+  EXPECT_EQ(empty.load("/nonexistent/map1.ini"), LevelFile::NOT_FOUND);
 }
 
 TEST(ScanTwoInts, LikePercentI) {

@@ -1,9 +1,15 @@
 // Plays every shipped level with the rules alone, the way a careful player
 // does: harvest the nearest plant, then reach the ship; throw a grenade past a
 // worm that comes close, or wait on a hard plate when none is left. A level
-// passes when it is finished within a few attempts, as a player would retry.
+// passes when it is finished within a few attempts, as a player would retry,
+// and the effort it takes (attempts, grenades, time) rises from level to
+// level: the table is printed at the end.
+//
+// MIRZAN_LEVELS=folder plays the levels of another folder (the level tuner,
+// tools/content/tune_levels.py, uses it with MIRZAN_LEVEL=n).
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -11,23 +17,10 @@
 #include "GameFixture.h"
 #include "KIniFile.h"
 #include "KSysTools.h"
+#include "support/PngSize.h"
 
-static const std::string kData = std::string(KENGINE_SOURCE_DIR) + "/game/data";
-
-static bool pngSize(const char *path, float *width, float *height) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  unsigned char head[24];
-  size_t n = fread(head, 1, sizeof(head), f);
-  fclose(f);
-  if (n != sizeof(head) || memcmp(head + 1, "PNG", 3) != 0) return false;
-  auto be32 = [&](int at) {
-    return (uint32_t)head[at] << 24 | (uint32_t)head[at + 1] << 16 | (uint32_t)head[at + 2] << 8 | head[at + 3];
-  };
-  *width = (float)be32(16);
-  *height = (float)be32(20);
-  return true;
-}
+static const std::string kData =
+    getenv("MIRZAN_LEVELS") ? getenv("MIRZAN_LEVELS") : std::string(KENGINE_SOURCE_DIR) + "/game/data";
 
 // Spreads the level's worms again with a seeded generator, the same way the
 // loader does, so every run of the test sees the same worms.
@@ -302,7 +295,7 @@ static LevelResult playLevel(int n, int maxAttempts) {
   const std::string name = levelFileName(n);
   resetGame();
   setGameDataFolder(kData);
-  gamePictureSize = pngSize;
+  gamePictureSize = testx::pngSize;
   level = n;
   for (int attempt = 1; attempt <= maxAttempts; attempt++) {
     result.attempts = attempt;
@@ -339,14 +332,25 @@ static LevelResult playLevel(int n, int maxAttempts) {
   return result;
 }
 
-class Playthrough : public ::testing::TestWithParam<int> {};
+// The effort a level took the bot, in seconds of play: the time played
+// (every attempt, at 60 frames a second), 8 s for each grenade it needed and
+// 20 s for each attempt after the first.
+static double effortOf(const LevelResult &r) { return r.frames / 60.0 + 8.0 * r.grenades + 20.0 * (r.attempts - 1); }
 
-TEST_P(Playthrough, LevelCanBeFinished) {
-  const int n = GetParam();
-  LevelResult r = playLevel(n, 5);
-  printf("level %d: %s after %d attempt(s), %d frames, %d grenades thrown, %d waits on plates\n", n,
-         r.finished ? "finished" : "NOT finished", r.attempts, r.frames, r.grenades, r.plateWaits);
-  EXPECT_TRUE(r.finished) << "level " << n;
+TEST(Playthrough, EveryLevelCanBeFinishedAndTheEffortRises) {
+  const char *only = getenv("MIRZAN_LEVEL");
+  int first = only ? atoi(only) : 1, last = only ? atoi(only) : 10;
+  std::vector<LevelResult> results;
+  for (int n = first; n <= last; n++) {
+    results.push_back(playLevel(n, 5));
+    EXPECT_TRUE(results.back().finished) << "level " << n;
+  }
+  printf("\n level  finished  attempts  seconds  grenades  plate waits  effort\n");
+  for (size_t i = 0; i < results.size(); i++) {
+    const LevelResult &r = results[i];
+    printf(" %5d  %8s  %8d  %7.1f  %8d  %11d  %6.1f\n", first + (int)i, r.finished ? "yes" : "NO", r.attempts,
+           r.frames / 60.0, r.grenades, r.plateWaits, effortOf(r));
+  }
+  for (size_t i = 1; i < results.size(); i++)
+    EXPECT_GT(effortOf(results[i]), effortOf(results[i - 1])) << "level " << first + (int)i << " is not harder";
 }
-
-INSTANTIATE_TEST_SUITE_P(Levels, Playthrough, ::testing::Range(1, 11));

@@ -1,6 +1,7 @@
 // The play rules: frame step, speed label, vectors, sprite sheets, player,
 // worms, noises, grenades and camera, run without a window.
 #include <cmath>
+#include <random>
 
 #include "GameFixture.h"
 #include "KSysTools.h"
@@ -87,6 +88,32 @@ TEST(SpriteSheet, WrapsAndKeepsFrame) {
   EXPECT_FLOAT_EQ(sheet.frame, 2.5f);
   sheet.setRow(1, 4);
   EXPECT_FLOAT_EQ(sheet.frame, 4);
+
+  // The wrap can leave the frame just below 0: column 0 is drawn, never the
+  // column left of the sheet (the sprite would blink out for a frame).
+  sheet.frameWidth = sheet.frameHeight = 64;
+  sheet.row = 2;
+  struct Case {
+    float frame, left, right;
+  } cases[] = {{-0.1f, 0, 64}, {-0.0001f, 0, 64}, {0, 0, 64}, {0.99f, 0, 64}, {5.85f, 320, 384}};
+  for (const Case &c : cases) {
+    sheet.frame = c.frame;
+    float x1, y1, x2, y2;
+    sheet.sourceRect(&x1, &y1, &x2, &y2);
+    EXPECT_EQ(x1, c.left) << c.frame;
+    EXPECT_EQ(x2, c.right) << c.frame;
+    EXPECT_EQ(y1, 128);
+    EXPECT_EQ(y2, 192);
+  }
+  // Frames that the wrap really produces: every frame drawn lies on the sheet.
+  sheet.frame = 0;
+  for (int i = 0; i < 100000; i++) {
+    sheet.update(0.1301f * (1 + i % 3));
+    float x1, y1, x2, y2;
+    sheet.sourceRect(&x1, &y1, &x2, &y2);
+    ASSERT_GE(x1, 0) << sheet.frame;
+    ASSERT_LE(x2, 384) << sheet.frame;
+  }
 
   SpriteAnim empty;  // no picture: never advances, draws nothing
   empty.update(3.5f);
@@ -411,6 +438,83 @@ TEST_F(GrenadeTest, PressReleaseAndReadyClick) {
   EXPECT_EQ(gameState, GAME_FRONT);
 }
 
+TEST_F(GrenadeTest, DoubleClickIsAPress) {
+  // Two quick clicks: the second press arrives as a double click. It starts a
+  // hold like any press, so a quick release throws nothing.
+  grenades = 1;
+  send(event(K_EVENT_MOUSEDOWN, 100, 1));
+  send(event(K_EVENT_MOUSEUP, 100, 1));
+  send(event(K_EVENT_DOUBLECLICK, 100, 1));
+  EXPECT_NE(pressTime, 0u);
+  EXPECT_LT(KSysTools::getTimeMs() - pressTime, 1000u);
+  send(event(K_EVENT_MOUSEUP, 100, 1));
+  EXPECT_EQ(grenades, 1);
+  EXPECT_TRUE(sounds.empty());
+  // A right double click is no press of the left button.
+  send(event(K_EVENT_DOUBLECLICK, 100, 2));
+  EXPECT_EQ(pressTime, 0u);
+}
+
+TEST_F(GrenadeTest, PauseFreezesAndKeepsNothingThrown) {
+  struct Step {
+    int type, key, button;
+    int state;  // after the event
+  } steps[] = {
+      {K_EVENT_KEYUP, GAME_KEY_P, 0, GAME_PAUSED}, {K_EVENT_MOUSEDOWN, 100, 1, GAME_PAUSED},
+      {K_EVENT_MOUSEUP, 100, 1, GAME_PAUSED},      {K_EVENT_KEYUP, GAME_KEY_P, 0, GAME_PLAYING},
+      {K_EVENT_KEYUP, GAME_KEY_P, 0, GAME_PAUSED}, {K_EVENT_KEYUP, GAME_KEY_ESCAPE, 0, GAME_FRONT},
+      {K_EVENT_KEYUP, GAME_KEY_P, 0, GAME_FRONT},
+  };
+  grenades = 3;
+  for (const Step &step : steps) {
+    if (step.type == K_EVENT_MOUSEDOWN) {
+      send(event(step.type, step.key, step.button));
+      pressTime -= 5000;  // held long enough to throw, were it not paused
+      continue;
+    }
+    send(event(step.type, step.key, step.button));
+    EXPECT_EQ(gameState, step.state);
+  }
+  EXPECT_EQ(grenades, 3);
+  EXPECT_TRUE(sounds.empty());
+  // A paused level does not move.
+  gameState = GAME_PAUSED;
+  player.x = player.y = 500;
+  player.dirX = 1;
+  worms.push_back(worm(600, 500, -1, 0));
+  stepPlayFrame();
+  EXPECT_EQ(player.x, 500);
+  EXPECT_EQ(worms[0].x, 600);
+}
+
+TEST_F(GrenadeTest, MuteAndLevelChoice) {
+  gameMuted = false;
+  settingsChanged = false;
+  send(event(K_EVENT_KEYUP, GAME_KEY_M));
+  EXPECT_TRUE(gameMuted);
+  EXPECT_TRUE(settingsChanged);
+  KWindowEvent m = event(K_EVENT_KEYUP, GAME_KEY_M);
+  frontScreenEvents(&m);
+  EXPECT_FALSE(gameMuted);
+
+  // Up and Down choose among the levels reached; practice offers them all.
+  levelReached = 3;
+  practiceMode = false;
+  level = 1;
+  KWindowEvent up = event(K_EVENT_KEYUP, GAME_KEY_UP), down = event(K_EVENT_KEYUP, GAME_KEY_DOWN);
+  for (int i = 0; i < 5; i++) frontScreenEvents(&up);
+  EXPECT_EQ(level, 3);
+  for (int i = 0; i < 5; i++) frontScreenEvents(&down);
+  EXPECT_EQ(level, 1);
+  practiceMode = true;
+  for (int i = 0; i < 20; i++) frontScreenEvents(&up);
+  EXPECT_EQ(level, 10);
+  practiceMode = false;
+  levelReached = 1;
+  gameMuted = false;
+  settingsChanged = false;
+}
+
 TEST(Camera, CapsWinOverTheFloor) {
   resetGame();
   struct Case {
@@ -438,14 +542,14 @@ TEST(SpriteRows, FollowHeadingAndKeys) {
     float hx, hy;
     int row;
   } wormCases[] = {{1, 0, 1},
-               {-1, 0, 3},
-               {0, 1, 2},
-               {0, -1, 0},
-               {0.7071f, -0.7071f, 4},
-               {0.7071f, 0.7071f, 5},
-               {-0.7071f, 0.7071f, 0},
-               {0, 0, 0},
-               {0.81f, 0.58f, 1}};
+                   {-1, 0, 3},
+                   {0, 1, 2},
+                   {0, -1, 0},
+                   {0.7071f, -0.7071f, 4},
+                   {0.7071f, 0.7071f, 5},
+                   {-0.7071f, 0.7071f, 0},
+                   {0, 0, 0},
+                   {0.81f, 0.58f, 1}};
   for (const WormCase &c : wormCases) EXPECT_EQ(wormRowFor(c.hx, c.hy), c.row) << c.hx << "," << c.hy;
 
   // The runner moves against its keys: dirX > 0 is a move to the left.
@@ -472,4 +576,74 @@ TEST(ThrowStrip, ProgressOfTheHold) {
   float p = throwProgress(500);
   EXPECT_EQ(std::floor(p), 0);
   EXPECT_FLOAT_EQ(271 * p, 135.5f);
+}
+
+// The worms steer through grids; the result must be the all-pairs scan's, bit
+// for bit, in crowds, apart, near scenery of every size, at the map's edges
+// and with worms placed outside the map.
+TEST_F(WormTest, GridSteeringMatchesTheAllPairsScan) {
+  std::mt19937 random(77);
+  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * (float)(random() % 100000) / 100000.0f; };
+  struct Case {
+    const char *what;
+    int worms;
+    float spread;  // side of the square the worms start in
+    int objects;
+  } cases[] = {{"crowd", 300, 150, 10},     {"spread", 400, 3000, 60},          {"clusters", 500, 900, 40},
+               {"at the edge", 200, 40, 5}, {"outside the map", 150, 5000, 20}, {"lonely", 3, 2000, 0}};
+  for (const Case &c : cases) {
+    resetGame();
+    mapWidth = 3000;
+    mapHeight = 2400;
+    for (int i = 0; i < c.worms; i++) {
+      float x = c.spread > 4000 ? uniform(-1000, 4000) : uniform(0, c.spread);
+      float y = c.spread > 4000 ? uniform(-1000, 3400) : uniform(0, c.spread);
+      worms.push_back(worm(x, y, uniform(-1, 1), uniform(-1, 1)));
+    }
+    for (int i = 0; i < c.objects; i++) {
+      int drop = (int)(random() % 4) == 0 ? -1 : (int)(random() % 3) == 0 ? DROP_PLANT : DROP_SCENERY;
+      float size = i % 7 == 0 ? 9000 : uniform(20, 220);  // some larger than the map
+      statics.push_back(object(uniform(0, 3000), uniform(0, 2400), size, uniform(20, 220), drop, false));
+    }
+    sounds.push_back(noise(uniform(0, 3000), uniform(0, 2400), 1));
+    sounds.push_back(noise(uniform(0, 3000), uniform(0, 2400), 50));
+    player.x = 1500;
+    player.y = 1200;
+    for (int frame = 0; frame < 20; frame++) {
+      std::vector<pMoveable> before = worms;
+      std::vector<pSound> beforeSounds = sounds;
+      updateNoisesAndWormsAllPairs();
+      std::vector<pMoveable> expected = worms;
+      worms = before;
+      sounds = beforeSounds;
+      updateNoisesAndWorms();
+      for (size_t k = 0; k < worms.size(); k++) {
+        ASSERT_EQ(worms[k].headingX, expected[k].headingX) << c.what << " worm " << k << " frame " << frame;
+        ASSERT_EQ(worms[k].headingY, expected[k].headingY) << c.what << " worm " << k << " frame " << frame;
+      }
+      // Moving: a worm is refused by any object of drop 0 or below whose box
+      // holds its next position, as a scan over every object finds.
+      std::vector<pMoveable> moved = worms;
+      double step = (double)frameStep / 9000.0 * (double)speed;
+      for (pMoveable &w : moved) {
+        float nx = clampToMap((float)((double)w.x + step * w.headingX), mapWidth);
+        float ny = clampToMap((float)((double)w.y + step * w.headingY), mapHeight);
+        bool refused = false;
+        for (const pStatic &o : statics)
+          if (o.drop <= 0 && std::fabs((double)o.x - nx) <= (double)0.6f * o.width &&
+              std::fabs((double)o.y - ny) <= (double)0.6f * o.height)
+            refused = true;
+        if (!refused) {
+          w.x = nx;
+          w.y = ny;
+        }
+      }
+      gameState = GAME_PLAYING;
+      moveWorms();
+      for (size_t k = 0; k < worms.size(); k++) {
+        ASSERT_EQ(worms[k].x, moved[k].x) << c.what << " worm " << k << " frame " << frame;
+        ASSERT_EQ(worms[k].y, moved[k].y) << c.what << " worm " << k << " frame " << frame;
+      }
+    }
+  }
 }

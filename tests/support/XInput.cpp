@@ -52,6 +52,10 @@ static Window findByTitle(Display *display, Window root, const char *title) {
   return found;
 }
 
+unsigned long findWindowByTitle(void *display, unsigned long root, const char *title) {
+  return findByTitle(static_cast<Display *>(display), root, title);
+}
+
 bool sendCloseRequest(const char *title) {
   Display *display = XOpenDisplay(nullptr);
   if (!display) return false;
@@ -142,7 +146,7 @@ void releaseAll() {
            "mouseup", "3"});
 }
 
-bool waitFor(const std::function<bool()> &condition, const std::function<void()> &pump, int timeoutMs) {
+bool waitFor(const std::function<bool()> &condition, const std::function<void()> &pump, int timeoutMs, int intervalMs) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
@@ -152,11 +156,9 @@ bool waitFor(const std::function<bool()> &condition, const std::function<void()>
     clock_gettime(CLOCK_MONOTONIC, &now);
     long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (elapsed > timeoutMs) return false;
-    usleep(2000);  // the poll interval, not a wait for the event
+    usleep(static_cast<useconds_t>(intervalMs) * 1000);  // the poll interval, not a wait for the event
   }
 }
-
-void settle(int milliseconds) { usleep((useconds_t)milliseconds * 1000); }
 
 void syncServer() {
   Display *display = XOpenDisplay(nullptr);

@@ -9,6 +9,9 @@
 
 namespace testx {
 
+// The X window with this exact title at or below `root` (a window id), 0
+// when there is none. `display` is an Xlib Display of the caller's.
+unsigned long findWindowByTitle(void *display, unsigned long root, const char *title);
 // Runs xdotool with the arguments (no shell); true when it exited with 0.
 bool xdotool(std::initializer_list<std::string> args);
 // Starts xdotool without waiting for it; returns its process id (0 on failure).
@@ -31,10 +34,8 @@ void releaseAll();
 // Polls `condition` every few milliseconds, running `pump` (when given)
 // before each look, until it holds or `timeoutMs` have passed. Returns
 // whether it held: tests wait for what they expect, never a fixed time.
-bool waitFor(const std::function<bool()> &condition, const std::function<void()> &pump = {}, int timeoutMs = 5000);
-// Sleeps a fixed time: kept only for the end-to-end game test until it
-// waits for what it expects like the others.
-void settle(int milliseconds = 100);
+bool waitFor(const std::function<bool()> &condition, const std::function<void()> &pump = {}, int timeoutMs = 5000,
+             int intervalMs = 2);
 // Returns once the X server has handled every request sent so far by any
 // client that finished sending (xdotool runs to completion first).
 void syncServer();

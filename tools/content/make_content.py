@@ -198,17 +198,19 @@ def dither_to_4bit(img):
 
 
 def make_back():
-    img = sand(800, 600, 11)
-    # A few darker wind-blown streaks and scattered pebbles.
+    """The sand under the scrolling world. The game draws it fixed while the
+    world scrolls over it, so it is kept quiet: a gentle, even grain and no
+    marks that could be taken for things on the ground (pebbles, ripples and
+    tracks are level objects that scroll, see make_ground)."""
+    base = stretch(fractal(800, 600, 11, cells=(200, 90, 30), weights=(0.5, 0.3, 0.2)), 110, 150)
+    img = colorize(base, [(0, (212, 168, 106)), (128, (220, 178, 116)), (255, (228, 188, 128))])
     rng = random.Random(12)
-    layer = Image.new("RGBA", (800, 600), (0, 0, 0, 0))
-    d = ImageDraw.Draw(layer)
-    for _ in range(70):
+    d = ImageDraw.Draw(img)
+    for _ in range(800 * 600 // 60):
         x, y = rng.randrange(800), rng.randrange(600)
-        r = rng.randrange(1, 3)
-        d.ellipse((x - r, y - r, x + r, y + r), fill=(110, 78, 44, 150))
-        d.point((x - 1, y - 1), fill=(245, 220, 170, 200))
-    img = Image.alpha_composite(img.convert("RGBA"), layer)
+        c = img.getpixel((x, y))
+        k = rng.choice((0.9, 0.94, 1.05))
+        d.point((x, y), fill=tuple(min(255, int(v * k)) for v in c))
     save(dither_to_4bit(img), "back.png")
 
 
@@ -239,18 +241,16 @@ def make_overlay():
     frame = metal(w, h, 21).convert("RGBA")
     mask = Image.new("L", (w, h), 255)
     md = ImageDraw.Draw(mask)
-    # The play area: transparent, with rounded corners; the HUD tab at the
-    # bottom holds the ship banner (150, 470) above the icon rows.
+    # The play area: transparent, with rounded corners, and nothing over it:
+    # the ship banner brings its own translucent panel.
     play = (8, 8, 756, 516)
     md.rounded_rectangle(play, radius=14, fill=0)
-    md.rectangle((140, 462, 508, 520), fill=255)
     mask = mask.filter(ImageFilter.GaussianBlur(0.6))
     frame.putalpha(mask)
     d = ImageDraw.Draw(frame)
     # Shading along the inner edge of the frame.
     inner = Image.new("L", (w, h), 0)
     ImageDraw.Draw(inner).rounded_rectangle(play, radius=14, fill=255)
-    ImageDraw.Draw(inner).rectangle((140, 462, 508, 520), fill=0)
     glow = inner.filter(ImageFilter.GaussianBlur(6))
     ring = ImageChops.subtract(glow, inner)
     shade = Image.new("RGBA", (w, h), (20, 14, 8, 0))
@@ -400,11 +400,14 @@ def make_shipico():
     w, h = 352, 64
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    d.rounded_rectangle((2, 2, w - 3, h - 3), radius=12, fill=(36, 30, 24, 235), outline=(214, 180, 120, 255), width=2)
+    # It is drawn over the bottom of the play area: a see-through panel and a
+    # see-through ship, so that a worm under it still shows.
+    d.rounded_rectangle((2, 2, w - 3, h - 3), radius=12, fill=(36, 30, 24, 110), outline=(214, 180, 120, 255), width=2)
     ship = draw_ship_top(60, 52, 3, flames=True)
+    ship.putalpha(ship.getchannel("A").point(lambda v: v * 150 // 255))
     img.alpha_composite(ship, (8, 6))
     f = font(30)
-    outlined_text(d, (78, 14), "Reach the ship!", f, (250, 214, 120, 255), (20, 12, 6, 255), 2)
+    outlined_text(d, (78, 14), "Reach the ship!", f, (250, 214, 120, 200), (20, 12, 6, 200), 2)
     # Arrow marks.
     for i in range(3):
         x = 300 + i * 14
@@ -419,17 +422,19 @@ def make_grenade_strip():
     f = font(28)
     for k in range(2):
         x0 = k * w
-        fill = (46, 38, 30, 230) if k == 0 else (90, 36, 20, 240)
+        # Over the play area's top right corner: see-through, so worms there still show.
+        fill = (46, 38, 30, 110) if k == 0 else (90, 36, 20, 120)
         edge = (214, 180, 120, 255) if k == 0 else (255, 200, 80, 255)
         d.rounded_rectangle((x0 + 2, 2, x0 + w - 3, h - 3), radius=14, fill=fill, outline=edge, width=3)
         g = draw_grenade(56, lit=(k == 1))
+        g.putalpha(g.getchannel("A").point(lambda v: v * 150 // 255))
         img.alpha_composite(g, (x0 + 10, 12))
         if k == 0:
-            outlined_text(d, (x0 + 76, 14), "Hold to throw...", f, (238, 205, 146, 255), (20, 12, 6, 255), 2)
+            outlined_text(d, (x0 + 76, 14), "Hold to throw...", f, (238, 205, 146, 200), (20, 12, 6, 200), 2)
             for i in range(5):
                 d.ellipse((x0 + 80 + i * 16, 54, x0 + 88 + i * 16, 62), fill=(238, 205, 146, 120 + i * 25))
         else:
-            outlined_text(d, (x0 + 76, 12), "Release!", font(40), (255, 226, 120, 255), (60, 10, 0, 255), 2)
+            outlined_text(d, (x0 + 76, 12), "Release!", font(40), (255, 226, 120, 200), (60, 10, 0, 200), 2)
             for i in range(8):
                 a = i * math.pi / 4
                 cx, cy = x0 + 38, 42
@@ -556,8 +561,20 @@ def make_worm():
     sheet = Image.new("RGBA", (32 * frames, 32 * len(angles)), (0, 0, 0, 0))
     for row, a in enumerate(angles):
         for f in range(frames):
-            sheet.alpha_composite(draw_worm(a, f, frames), (f * 32, row * 32))
+            sheet.alpha_composite(outlined(draw_worm(a, f, frames)), (f * 32, row * 32))
     save(sheet, "worm.png")
+
+
+def outlined(img):
+    """A dark rim around the solid body and a soft shadow below it, so that a
+    sand-coloured sprite reads on the sand, as the harvester's tracks do."""
+    body = img.getchannel("A").point(lambda v: 255 if v > 160 else 0)
+    rim = body.filter(ImageFilter.MaxFilter(3))
+    dark = Image.new("RGBA", img.size, (34, 16, 6, 0))
+    dark.putalpha(rim)
+    shadow = Image.new("RGBA", img.size, (20, 10, 4, 0))
+    shadow.putalpha(ImageChops.offset(rim, 1, 2).filter(ImageFilter.GaussianBlur(1)).point(lambda v: v * 140 // 255))
+    return Image.alpha_composite(Image.alpha_composite(Image.alpha_composite(shadow, dark), img), Image.new("RGBA", img.size, (0, 0, 0, 0)))
 
 
 def draw_boom(frame):
@@ -883,8 +900,105 @@ def make_frontscreen():
     pd = ImageDraw.Draw(panel)
     pd.rounded_rectangle((26, 268, 774, 584), radius=22, fill=(246, 226, 184, 215), outline=(120, 80, 40, 255), width=4)
     pd.rounded_rectangle((290, 448, 510, 580), radius=14, fill=(236, 206, 150, 200), outline=(150, 100, 50, 255), width=2)
+    pd.rounded_rectangle((530, 448, 750, 580), radius=14, fill=(236, 206, 150, 200), outline=(150, 100, 50, 255), width=2)
     img = Image.alpha_composite(img, panel)
     save(img.convert("RGB"), "frontscreen.png")
+
+
+# ---------------------------------------------------------------------------
+# Ground detail: level objects that scroll with the world (drop 20, never touched)
+# ---------------------------------------------------------------------------
+
+def make_pebbles():
+    w, h = 56, 40
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    rng = random.Random(501)
+    for _ in range(9):
+        x, y = rng.uniform(8, w - 8), rng.uniform(8, h - 8)
+        rx, ry = rng.uniform(2, 6), rng.uniform(2, 4.5)
+        shade = rng.randrange(90, 150)
+        d.ellipse((x - rx + 1, y - ry + 2, x + rx + 1, y + ry + 2), fill=(90, 60, 30, 110))
+        d.ellipse((x - rx, y - ry, x + rx, y + ry), fill=(shade, int(shade * 0.8), int(shade * 0.6), 255))
+        d.ellipse((x - rx * 0.5, y - ry * 0.6, x, y - ry * 0.1), fill=(min(255, shade + 60), min(255, int(shade * 0.8) + 50),
+                                                                    min(255, int(shade * 0.6) + 40), 200))
+    save(img, "pebbles.png")
+
+
+def make_ripples():
+    w, h = 160, 72
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    for k in range(5):
+        y0 = 10 + k * 12
+        pts = [(x, y0 + 4 * math.sin(x * 0.07 + k)) for x in range(6, w - 6, 3)]
+        fadeout = lambda x: min(1.0, x / 30.0, (w - x) / 30.0)
+        for (x1, y1), (x2, y2) in zip(pts, pts[1:]):
+            a = int(120 * fadeout(x1))
+            d.line((x1, y1, x2, y2), fill=(150, 104, 58, a), width=2)
+            d.line((x1, y1 - 2, x2, y2 - 2), fill=(250, 228, 180, a // 2), width=1)
+    save(img, "ripples.png")
+
+
+def make_tracks():
+    w, h = 200, 48
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    for y0 in (12, 36):
+        for x in range(4, w - 4, 6):
+            a = int(110 * min(1.0, x / 40.0, (w - x) / 40.0))
+            d.rectangle((x, y0 - 5, x + 3, y0 + 5), fill=(140, 96, 52, a))
+    save(img.filter(ImageFilter.GaussianBlur(0.6)), "tracks.png")
+
+
+def make_ending():
+    """The ending: the ship leaving the desert at dawn, with room for the texts."""
+    w, h = 800, 600
+    img = sand(w, h, 93).convert("RGBA")
+    sky = Image.new("RGBA", (w, 260))
+    sd = ImageDraw.Draw(sky)
+    for y in range(260):
+        t = y / 260
+        sd.line((0, y, w, y), fill=lerp((40, 70, 130), (250, 200, 120), t) + (255,))
+    sd.ellipse((80, 150, 220, 290), fill=(255, 236, 170, 255))
+    mask = Image.new("L", (w, 260), 255)
+    pts = [(0, 260)] + [(x, 205 + 18 * math.sin(x * 0.015) + 8 * math.sin(x * 0.05 + 2)) for x in range(0, w + 10, 10)]
+    pts.append((w, 260))
+    ImageDraw.Draw(mask).polygon(pts, fill=0)
+    img.paste(sky, (0, 0), mask)
+    ship = draw_ship_top(150, 130, 3, flames=True).rotate(-20, resample=Image.BICUBIC, expand=True)
+    img.alpha_composite(ship, (520, 20))
+    d = ImageDraw.Draw(img)
+    for k in range(12):
+        r = 4 + k * 1.6
+        x, y = 560 - k * 16, 150 + k * 8
+        d.ellipse((x - r, y - r, x + r, y + r), fill=(240, 230, 210, max(0, 170 - k * 14)))
+    panel = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    pd = ImageDraw.Draw(panel)
+    pd.rounded_rectangle((26, 268, 774, 584), radius=22, fill=(246, 226, 184, 215), outline=(120, 80, 40, 255), width=4)
+    img = Image.alpha_composite(img, panel)
+    save(img.convert("RGB"), "ending.png")
+
+
+# ---------------------------------------------------------------------------
+# The program's icon (installed in the hicolor theme): the harvester
+# ---------------------------------------------------------------------------
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def make_icons():
+    folder = os.path.join(ROOT, "game", "install", "icons") if len(sys.argv) <= 1 else os.path.join(OUT, "icons")
+    os.makedirs(folder, exist_ok=True)
+    big = Image.new("RGBA", (512, 512), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    d.rounded_rectangle((16, 16, 496, 496), radius=96, fill=(222, 178, 110, 255), outline=(110, 70, 30, 255), width=14)
+    harvester = draw_runner_up(1, 4).resize((400, 400), Image.LANCZOS)
+    big.alpha_composite(with_shadow(harvester, (10, 14), 8), (56, 52))
+    for size in ICON_SIZES:
+        path = os.path.join(folder, "mirzan-worms-%d.png" % size)
+        big.resize((size, size), Image.LANCZOS).save(path, optimize=True)
+        print("wrote", path, (size, size))
 
 
 def main():
@@ -912,6 +1026,11 @@ def main():
     make_ship_item()
     make_crate()
     make_frontscreen()
+    make_pebbles()
+    make_ripples()
+    make_tracks()
+    make_ending()
+    make_icons()
 
 
 if __name__ == "__main__":

@@ -29,10 +29,17 @@ def png_size(name):
     return struct.unpack(">II", head[16:24])
 
 
+# The layout chosen for each level, among those the seeded generator can
+# make: picked by tools/content/tune_levels.py so that the planning bot's
+# effort rises from level 1 to 10.
+VARIANTS = [3, 16, 14, 1, 13, 5, 4, 23, 2, 10]
+
+
 class Level:
-    def __init__(self, number):
+    def __init__(self, number, variant=None):
         self.n = number
-        self.rng = random.Random(1000 + number)
+        variant = VARIANTS[number - 1] if variant is None else variant
+        self.rng = random.Random(1000 + number + 97 * variant)
         t = (number - 1) / 9.0
         self.w = int(1400 + 1600 * t) // 10 * 10
         self.h = int(1000 + 1300 * t) // 10 * 10
@@ -112,8 +119,8 @@ class Level:
         return "\r\n".join(lines)
 
 
-def build(n):
-    L = Level(n)
+def build(n, variant=None):
+    L = Level(n, variant)
     # Reserve the start: a hard plate under the player, so the level opens quietly.
     sx, sy = L.start
     pw, ph = png_size("plate.png")
@@ -173,16 +180,30 @@ def build(n):
     L.items.append(("plate.png", 0, 0, start_plate + short_plates))
     if long_plates:
         L.items.append(("plate_long.png", 0, 0, long_plates))
+    # Ground detail last, so it is drawn under everything: pebbles, wind
+    # ripples and old tracks that scroll with the world (drop 20: never touched).
+    ground = random.Random(5000 + n)
+    area = L.w * L.h
+    for pic, per in (("ripples.png", 60000), ("pebbles.png", 45000), ("tracks.png", 160000)):
+        w, h = png_size(pic)
+        spots = [(ground.randrange(w // 2 + 2, L.w - w // 2 - 2), ground.randrange(h // 2 + 2, L.h - h // 2 - 2))
+                 for _ in range(area // per)]
+        L.items.append((pic, 0, 20, spots))
     return L
+
+
+def write_level(folder, n, variant=None):
+    L = build(n, variant)
+    path = os.path.join(folder, "map%d.ini" % n)
+    with open(path, "wb") as f:
+        f.write((L.text() + "\r\n").encode("ascii"))
+    return L, path
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
     for n in range(1, 11):
-        L = build(n)
-        path = os.path.join(OUT, "map%d.ini" % n)
-        with open(path, "wb") as f:
-            f.write((L.text() + "\r\n").encode("ascii"))
+        L, path = write_level(OUT, n)
         print("wrote", path, "%dx%d" % (L.w, L.h), "worms", sum(c for c, _, _ in L.worms))
 
 

@@ -29,7 +29,8 @@
 
 namespace kengine::platform {
 
-static std::deque<Message> s_queue;
+// Never destroyed, for the same reason as the window list.
+static std::deque<Message> &s_queue = *new std::deque<Message>();
 static const size_t kQueueLimit = 10000;  // a full queue drops new messages
 
 static void post(const Message &m) {

@@ -9,7 +9,9 @@
 
 namespace kengine::platform {
 
-static std::vector<KPlatformWindow *> s_windows;
+// Never destroyed: a window may outlive static destruction (a program's global
+// window object is destroyed after this file's statics).
+static std::vector<KPlatformWindow *> &s_windows = *new std::vector<KPlatformWindow *>();
 
 namespace detail {
 
@@ -149,6 +151,8 @@ void *getWindowUserData(KPlatformWindow *window) { return isWindow(window) ? win
 void setWindowTitle(KPlatformWindow *window, const char *title) {
   if (isWindow(window)) SDL_SetWindowTitle(window->sdl, title ? title : "");
 }
+
+const char *getWindowTitle(KPlatformWindow *window) { return isWindow(window) ? SDL_GetWindowTitle(window->sdl) : ""; }
 
 void setWindowIcon(KPlatformWindow *window, const uint8_t *rgba, int width, int height) {
   if (!isWindow(window) || !rgba || width <= 0 || height <= 0 || width > 4096 || height > 4096) return;

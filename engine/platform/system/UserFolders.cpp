@@ -26,10 +26,11 @@ std::string absoluteVariable(const char *name) {
   return std::string();
 }
 
-// Reads XDG_DOCUMENTS_DIR from user-dirs.dirs. The file holds shell-style
-// lines such as XDG_DOCUMENTS_DIR="$HOME/Documents": either an absolute path
-// or one relative to $HOME, inside double quotes, with \ escaping.
-std::string documentsFromUserDirs(const std::string &home) {
+// Reads a folder (XDG_DOCUMENTS_DIR, XDG_PICTURES_DIR) from user-dirs.dirs.
+// The file holds shell-style lines such as XDG_DOCUMENTS_DIR="$HOME/Documents":
+// either an absolute path or one relative to $HOME, inside double quotes, with
+// \ escaping.
+std::string folderFromUserDirs(const std::string &home, const std::string &key) {
   std::string config = absoluteVariable("XDG_CONFIG_HOME");
   if (config.empty()) config = home + "/.config";
   FILE *file = fopen((config + "/user-dirs.dirs").c_str(), "r");
@@ -37,12 +38,11 @@ std::string documentsFromUserDirs(const std::string &home) {
 
   std::string result;
   std::vector<char> line(4096);
-  const char key[] = "XDG_DOCUMENTS_DIR=";
   while (fgets(line.data(), (int)line.size(), file)) {
     const char *p = line.data();
     while (*p == ' ' || *p == '\t') p++;
-    if (strncmp(p, key, sizeof(key) - 1) != 0) continue;
-    p += sizeof(key) - 1;
+    if (strncmp(p, key.c_str(), key.size()) != 0 || p[key.size()] != '=') continue;
+    p += key.size() + 1;
     if (*p != '"') continue;
     p++;
     std::string value;
@@ -104,8 +104,16 @@ std::string applicationDataFolder() {
 std::string documentsFolder() {
   std::string home = homeFolder();
   if (home.empty()) return std::string();
-  std::string folder = documentsFromUserDirs(home);
+  std::string folder = folderFromUserDirs(home, "XDG_DOCUMENTS_DIR");
   if (folder.empty()) folder = home + "/Documents";
+  return makeFolders(folder) ? folder : std::string();
+}
+
+std::string picturesFolder() {
+  std::string home = homeFolder();
+  if (home.empty()) return std::string();
+  std::string folder = folderFromUserDirs(home, "XDG_PICTURES_DIR");
+  if (folder.empty()) folder = home + "/Pictures";
   return makeFolders(folder) ? folder : std::string();
 }
 

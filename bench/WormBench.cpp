@@ -1,0 +1,86 @@
+// Worm steering cost: milliseconds per playing frame at 100, 1 000 and
+// 10 000 worms, with the grids the game uses against the scan of every worm
+// and object by every worm (the peer, measured in the same run). The worms
+// live in groups of five at the density of the shipped levels, among
+// scenery, hearing the player's footsteps; the map grows with their number.
+//
+//     bench_worms [frames]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "Player.h"
+#include "World.h"
+#include "Worms.h"
+
+namespace {
+
+void makeWorld(int count, unsigned seed) {
+  clearWorld();
+  std::mt19937 random(seed);
+  // About one worm per 200 x 200 pixels, one object per 250 x 250.
+  int side = (int)std::sqrt((double)count * 40000.0);
+  mapWidth = mapHeight = side;
+  for (int g = 0; g < count / 5; g++) {
+    float cx = (float)(random() % (unsigned)side), cy = (float)(random() % (unsigned)side);
+    for (int k = 0; k < 5; k++) {
+      pMoveable w;
+      w.x = cx + (float)(random() % 120) - 60;
+      w.y = cy + (float)(random() % 120) - 60;
+      worms.push_back(w);
+    }
+  }
+  for (int i = 0; i < count * 40000 / 62500; i++) {
+    pStatic o;
+    o.x = (float)(random() % (unsigned)side);
+    o.y = (float)(random() % (unsigned)side);
+    o.width = 40 + (float)(random() % 100);
+    o.height = 40 + (float)(random() % 100);
+    o.drop = random() % 5 == 0 ? -1 : 0;
+    o.walkable = 0;
+    statics.push_back(o);
+  }
+  player.x = player.y = (float)side / 2;
+  gameState = GAME_PLAYING;
+  frameStep = 42949;
+  speed = 1.0f;
+}
+
+// Milliseconds per frame (steering, then moving) over the frames given.
+double timeFrames(void (*steer)(), int frames) {
+  auto start = std::chrono::steady_clock::now();
+  for (int f = 0; f < frames; f++) {
+    // The player's footsteps, as when driving across the middle of the map.
+    pSound step;
+    step.x = player.x + (float)f;
+    step.y = player.y;
+    step.frame = 999;
+    step.loudness = 1;
+    step.life = 0.5f;
+    sounds.push_back(step);
+    steer();
+    gameState = GAME_PLAYING;
+    moveWorms();
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+  printf("worm steering, ms per frame (%d frames; the scan of all pairs fewer at 10 000)\n", frames);
+  printf("%8s %12s %12s %8s\n", "worms", "grids", "all pairs", "ratio");
+  for (int count : {100, 1000, 10000}) {
+    makeWorld(count, 1);
+    double grid = timeFrames(updateNoisesAndWorms, frames);
+    makeWorld(count, 1);
+    double pairs = timeFrames(updateNoisesAndWormsAllPairs, count >= 10000 ? std::max(1, frames / 10) : frames);
+    printf("%8d %12.3f %12.3f %7.1fx\n", count, grid, pairs, pairs / grid);
+  }
+  clearWorld();
+  return 0;
+}

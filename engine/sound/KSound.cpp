@@ -1,0 +1,69 @@
+#include "KSound.h"
+
+#include <vector>
+
+#include "KDataFile.h"
+#include "platform/Platform.h"
+
+namespace platform = kengine::platform;
+
+// A sound file is read whole before decoding; no sound effect comes near this.
+static const int kMaxFileBytes = 64 << 20;
+
+KSound::KSound() : m_sound(nullptr), m_channel(-1), m_volume(1.0f) {}
+
+KSound::~KSound() { release(); }
+
+void KSound::release() {
+  platform::freeSound(m_sound);
+  m_sound = nullptr;
+  m_channel = -1;
+}
+
+bool KSound::loadSample(const char *path) {
+  release();
+  KDataFile file;
+  if (!path || file.open(path, K_FILE_READMODE) != K_FILE_OK) return false;
+  int size = 0;
+  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0) return false;
+  if (size > kMaxFileBytes) return false;
+  file.seek(0, 0);
+  std::vector<unsigned char> bytes((size_t)size);
+  if (file.read(bytes.data(), size) != K_FILE_OK) return false;
+  return loadFromMemory(bytes.data(), size);
+}
+
+bool KSound::loadFromMemory(const void *data, int size) {
+  release();
+  if (!data || size <= 0) return false;
+  m_sound = platform::loadSound(data, (size_t)size);
+  return m_sound != nullptr;
+}
+
+void KSound::start(bool loop) {
+  if (!m_sound) return;
+  platform::stopSound(m_channel, m_sound);
+  m_channel = platform::playSound(m_sound, loop, m_volume);
+}
+
+void KSound::play() { start(false); }
+
+void KSound::playLoop() { start(true); }
+
+void KSound::stop() {
+  platform::stopSound(m_channel, m_sound);
+  m_channel = -1;
+}
+
+bool KSound::isPlaying() const { return platform::isSoundPlaying(m_channel, m_sound); }
+
+void KSound::setVolume(float volume) {
+  m_volume = !(volume > 0) ? 0.0f : volume > 1 ? 1.0f : volume;
+  platform::setSoundVolume(m_channel, m_sound, m_volume);
+}
+
+void KSound::setMasterVolume(float volume) { platform::setMasterVolume(volume); }
+
+float KSound::getMasterVolume() { return platform::getMasterVolume(); }
+
+bool KSound::isAudioAvailable() { return platform::isAudioOpen(); }

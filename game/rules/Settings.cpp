@@ -1,0 +1,91 @@
+#include "Settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "KIniFile.h"
+
+static const char *const kSection = "settings";
+
+std::string settingsPath() {
+  const char *config = getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  // The XDG rules ignore a relative XDG_CONFIG_HOME.
+  if (config && config[0] == '/') {
+    folder = config;
+  } else {
+    const char *home = getenv("HOME");
+    if (!home || !home[0]) return std::string();
+    folder = std::string(home) + "/.config";
+  }
+  return folder + "/mirzan-worms/settings.ini";
+}
+
+// The whole of value as a decimal integer in [low, high].
+static bool readInt(KIniFile &ini, const char *key, int low, int high, int *out) {
+  char text[32];
+  if (!ini.getString(kSection, key, text, sizeof(text)) || !text[0]) return false;
+  char *end = nullptr;
+  errno = 0;
+  long value = strtol(text, &end, 10);
+  if (errno != 0 || *end != 0 || value < low || value > high) return false;
+  *out = (int)value;
+  return true;
+}
+
+GameSettings loadSettings(const std::string &path) {
+  GameSettings settings;
+  KIniFile ini;
+  if (path.empty() || !ini.load(path.c_str())) return settings;
+  char text[32];
+  if (ini.getString(kSection, "speed", text, sizeof(text)) && text[0]) {
+    char *end = nullptr;
+    float speed = strtof(text, &end);
+    if (*end == 0 && std::isfinite(speed) && speed >= 0.5f && speed <= 2.0f) settings.speed = speed;
+  }
+  int value = 0;
+  if (readInt(ini, "level_reached", 1, 10, &value)) settings.levelReached = value;
+  if (readInt(ini, "muted", 0, 1, &value)) settings.muted = value == 1;
+  if (readInt(ini, "fullscreen", 0, 1, &value)) settings.fullScreen = value == 1;
+  return settings;
+}
+
+// mkdir -p with mode 0700 for the folders it makes.
+static bool makeFolders(const std::string &path) {
+  if (path.empty()) return false;
+  for (size_t at = 1; at <= path.size(); at++) {
+    if (at < path.size() && path[at] != '/') continue;
+    std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool saveSettings(const std::string &path, const GameSettings &settings) {
+  size_t slash = path.rfind('/');
+  if (path.empty() || slash == std::string::npos || !makeFolders(path.substr(0, slash))) return false;
+  char text[256];
+  // %.9g gives the float back exactly, so a speed stepped to 0.95 stays the same float.
+  int length =
+      snprintf(text, sizeof(text), "[settings]\nspeed=%.9g\nlevel_reached=%d\nmuted=%d\nfullscreen=%d\n",
+               (double)settings.speed, settings.levelReached, settings.muted ? 1 : 0, settings.fullScreen ? 1 : 0);
+  std::string temporary = path + ".new-" + std::to_string((long)getpid());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = write(fd, text, (size_t)length) == (ssize_t)length;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}

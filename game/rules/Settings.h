@@ -1,0 +1,22 @@
+// The player's settings and progress, kept between runs in the user's
+// configuration folder ($XDG_CONFIG_HOME/mirzan-worms/settings.ini, else
+// ~/.config/mirzan-worms/settings.ini). A file that is missing or damaged
+// gives the defaults for whatever cannot be read; a new file is written
+// beside the old one and renamed over it, so a crash never leaves half a file.
+#pragma once
+
+#include <string>
+
+struct GameSettings {
+  float speed = 1.0f;    // 0.5 to 2.0
+  int levelReached = 1;  // 1 to 10
+  bool muted = false;    // M
+  bool fullScreen = false;
+};
+
+// The settings file's path; empty when neither XDG_CONFIG_HOME nor HOME is set.
+std::string settingsPath();
+// Reads the file; every value that is missing or out of its range is the default.
+GameSettings loadSettings(const std::string &path);
+// Writes the file atomically (creating its folder); false when it could not be written.
+bool saveSettings(const std::string &path, const GameSettings &settings);

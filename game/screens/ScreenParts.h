@@ -1,0 +1,19 @@
+// What the screens share: the fixed picture places, text with a rim, the
+// dimmed frame and the drawing of the frozen world.
+#pragma once
+
+class KGraphic;
+
+// Picture places of the fixed pictures (startLevel loads them in this order).
+enum { PLACE_BACK = 0, PLACE_OVERLAY, PLACE_PLANT_ICON, PLACE_SHIP_ICON, PLACE_STRIP, PLACE_GRENADE_ICON };
+
+// The picture at a place of the picture list, or null.
+KGraphic *picturePlace(int index);
+// Big text as "Click 2 Start" is drawn: white at 101 pixels, then black at
+// 100, giving black letters with a thin white rim; centred between left and right.
+void rimmedText(const char *text, int left, int right, int y);
+// Darkens the whole frame by half (any picture can fill).
+void dimFrame(KGraphic *picture);
+// The world, the overlay and the HUD of the current level, without texts and
+// without presenting.
+void drawWorldAndHud();

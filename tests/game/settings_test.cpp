@@ -1,0 +1,106 @@
+// The player's settings: kept across a restart, written atomically into the
+// XDG configuration folder, and defaults for a damaged or missing file.
+#include "Settings.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+
+class SettingsTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    const char *old = getenv("XDG_CONFIG_HOME");
+    m_oldConfig = old ? old : "";
+    m_hadConfig = old != nullptr;
+    setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+  }
+  void TearDown() override {
+    if (m_hadConfig)
+      setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    GameTest::TearDown();
+  }
+  std::string m_oldConfig;
+  bool m_hadConfig = false;
+};
+
+TEST_F(SettingsTest, SurviveARestart) {
+  std::string path = settingsPath();
+  EXPECT_EQ(path, m_folder + "/config/mirzan-worms/settings.ini");
+  GameSettings none = loadSettings(path);  // no file yet: the defaults
+  EXPECT_EQ(none.speed, 1.0f);
+  EXPECT_EQ(none.levelReached, 1);
+  EXPECT_FALSE(none.muted);
+  EXPECT_FALSE(none.fullScreen);
+
+  // A speed stepped down from 1.0 is not 0.95 exactly; it must come back the same float.
+  GameSettings kept;
+  kept.speed = (float)(1.0 - (double)0.05f);
+  kept.levelReached = 7;
+  kept.muted = true;
+  kept.fullScreen = true;
+  ASSERT_TRUE(saveSettings(path, kept));
+  GameSettings read = loadSettings(path);
+  EXPECT_EQ(read.speed, kept.speed);
+  EXPECT_EQ(read.levelReached, 7);
+  EXPECT_TRUE(read.muted);
+  EXPECT_TRUE(read.fullScreen);
+
+  // Written again over the old file, and nothing left beside it.
+  kept.levelReached = 8;
+  ASSERT_TRUE(saveSettings(path, kept));
+  EXPECT_EQ(loadSettings(path).levelReached, 8);
+  std::vector<std::string> names;
+  DIR *dir = opendir((m_folder + "/config/mirzan-worms").c_str());
+  ASSERT_NE(dir, nullptr);
+  while (dirent *entry = readdir(dir))
+    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+  closedir(dir);
+  EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
+
+  // Without XDG_CONFIG_HOME (or with a relative one) the file lives under ~/.config.
+  setenv("XDG_CONFIG_HOME", "relative/path", 1);
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  if (!home.empty()) {
+    EXPECT_EQ(settingsPath(), home + "/.config/mirzan-worms/settings.ini");
+  }
+}
+
+TEST_F(SettingsTest, DamagedFilesGiveDefaults) {
+  std::string path = settingsPath();
+  ASSERT_TRUE(saveSettings(path, GameSettings()));  // makes the folder
+  struct Case {
+    const char *what;
+    std::string text;
+    float speed;
+    int reached;
+    bool muted;
+  } cases[] = {
+      {"good", "[settings]\nspeed=1.5\nlevel_reached=4\nmuted=1\n", 1.5f, 4, true},
+      {"out of range", "[settings]\nspeed=9\nlevel_reached=11\nmuted=2\n", 1.0f, 1, false},
+      {"not numbers", "[settings]\nspeed=fast\nlevel_reached=4x\nmuted=yes\n", 1.0f, 1, false},
+      {"nan and below", "[settings]\nspeed=nan\nlevel_reached=0\nmuted=-1\n", 1.0f, 1, false},
+      {"empty", "", 1.0f, 1, false},
+      {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0[settings\nspeed=", 22), 1.0f, 1, false},
+      {"one good value among bad", "[settings]\nspeed=0.5\nlevel_reached=-3\n", 0.5f, 1, false},
+  };
+  for (const Case &c : cases) {
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(c.text.data(), 1, c.text.size(), f);
+    fclose(f);
+    GameSettings s = loadSettings(path);
+    EXPECT_EQ(s.speed, c.speed) << c.what;
+    EXPECT_EQ(s.levelReached, c.reached) << c.what;
+    EXPECT_EQ(s.muted, c.muted) << c.what;
+  }
+  // A folder that cannot be made: false, nothing thrown.
+  EXPECT_FALSE(saveSettings("/proc/mirzan-worms/settings.ini", GameSettings()));
+  EXPECT_FALSE(saveSettings("", GameSettings()));
+}
