@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   libgtest-dev googletest
   fonts-dejavu-core xfonts-base
-  python3 xdg-utils clang-format
+  python3 python3-pil xdg-utils clang-format
   desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
 )

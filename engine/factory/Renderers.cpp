@@ -7,6 +7,8 @@
 #include "KGameWindowGL.h"
 #include "KGraphicDX.h"
 #include "KGraphicGL.h"
+#include "KMesh3DDX.h"
+#include "KMesh3DGL.h"
 
 namespace kengine::factory {
 
@@ -26,18 +28,24 @@ KGraphic *loadPicture(const char *fileName) {
   return picture;
 }
 
+template <class Mesh>
+KMesh3D *makeMesh() {
+  return new (std::nothrow) Mesh();
+}
+
 template <class Window>
 KGameWindow *makeWindow(bool wantDepthBuffer) {
   return new (std::nothrow) Window(wantDepthBuffer);
 }
 
 const RendererEntry s_renderers[] = {
-    {K_DIRECTX, makeWindow<KGameWindowDX>, makePicture<KGraphicDX>, nullptr, loadPicture<KGraphicDX>},
-    {K_OPENGL, makeWindow<KGameWindowGL>, makePicture<KGraphicGL>, nullptr, loadPicture<KGraphicGL>},
+    {K_DIRECTX, makeWindow<KGameWindowDX>, makePicture<KGraphicDX>, makeMesh<KMesh3DDX>, loadPicture<KGraphicDX>},
+    {K_OPENGL, makeWindow<KGameWindowGL>, makePicture<KGraphicGL>, makeMesh<KMesh3DGL>, loadPicture<KGraphicGL>},
 };
 
 // Kinds without an entry of their own behave as OpenGL, but load no files.
-const RendererEntry s_otherKinds = {-1, makeWindow<KGameWindowGL>, makePicture<KGraphicGL>, nullptr, nullptr};
+const RendererEntry s_otherKinds = {-1, makeWindow<KGameWindowGL>, makePicture<KGraphicGL>, makeMesh<KMesh3DGL>,
+                                    nullptr};
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include "KGameWindowGL.h"
 #include "KGraphicDX.h"
 #include "KGraphicGL.h"
+#include "KMesh3DDX.h"
+#include "KMesh3DGL.h"
 #include "KSysTools.h"
 
 namespace {
@@ -21,14 +23,16 @@ void chooseKind(int kind) { std::unique_ptr<KGameWindow> window(newGameWindow(ki
 
 }  // namespace
 
-TEST(EngineFactory, PicturesBeforeAnyWindowAreDirectXPictures) {
+TEST(EngineFactory, PicturesAndMeshesBeforeAnyWindowAreDirectXOnes) {
   // Runs first in this file: no window has been made by this process yet.
   EXPECT_EQ(getRendererKind(), K_DIRECTX);
   std::unique_ptr<KGraphic> picture(newGraphic());
   EXPECT_NE(dynamic_cast<KGraphicDX *>(picture.get()), nullptr);
+  std::unique_ptr<KMesh3D> mesh(newMesh3D());
+  EXPECT_NE(dynamic_cast<KMesh3DDX *>(mesh.get()), nullptr);
 }
 
-TEST(EngineFactory, KindSelectsWindowAndPictureClasses) {
+TEST(EngineFactory, KindSelectsWindowPictureAndMeshClasses) {
   KSysTools::setMessageBoxHook(countBox);
   struct Case {
     int kind;
@@ -50,6 +54,11 @@ TEST(EngineFactory, KindSelectsWindowAndPictureClasses) {
     std::unique_ptr<KGraphic> picture(newGraphic());
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(dynamic_cast<KGraphicDX *>(picture.get()) != nullptr, c.directX);
+
+    std::unique_ptr<KMesh3D> mesh(newMesh3D());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(dynamic_cast<KMesh3DDX *>(mesh.get()) != nullptr, c.directX);
+    EXPECT_EQ(dynamic_cast<KMesh3DGL *>(mesh.get()) != nullptr, !c.directX);
 
     // A missing file still gives a picture, an empty one.
     std::unique_ptr<KGraphic> loaded(newGraphicFromFile("no such picture.png"));

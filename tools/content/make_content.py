@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws every picture of "Mirzan: Worms" into game/data/.
 
 Deterministic: every random choice comes from seeded generators, so running it

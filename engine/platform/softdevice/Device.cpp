@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
@@ -64,6 +67,11 @@ Device::Device(DirectDraw *directDraw, Surface *renderTarget) : m_directDraw(dir
   m_rs[RS_CLIPPING] = 1;
   m_rs[RS_LIGHTING] = 1;
   m_rs[RS_COLORVERTEX] = 1;
+  m_rs[RS_LOCALVIEWER] = 1;
+  m_rs[RS_DIFFUSEMATERIALSOURCE] = MCS_COLOR1;
+  m_rs[RS_SPECULARMATERIALSOURCE] = MCS_COLOR2;
+  m_rs[RS_AMBIENTMATERIALSOURCE] = MCS_MATERIAL;
+  m_rs[RS_EMISSIVEMATERIALSOURCE] = MCS_MATERIAL;
   for (auto &stage : m_tss) {
     std::fill(std::begin(stage), std::end(stage), 0u);
     stage[TSS_COLOROP] = TOP_DISABLE;
@@ -85,6 +93,55 @@ Device::Device(DirectDraw *directDraw, Surface *renderTarget) : m_directDraw(dir
     m_viewport.height = renderTarget->getHeight();
   }
 }
+
+// The second rasterising thread: it waits for a band to draw, draws it and
+// says so.
+struct Device::Worker {
+  std::mutex mutex;
+  std::condition_variable wake, finished;
+  bool busy = false, quit = false;
+  Rasterizer *raster = nullptr;
+  const std::vector<ScreenVertex> *triangles = nullptr;
+  std::thread thread;  // last: it starts once the rest is there
+
+  Worker() : thread([this] { run(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quit = true;
+    }
+    wake.notify_one();
+    thread.join();
+  }
+  static void draw(Rasterizer &r, const std::vector<ScreenVertex> &t) {
+    for (size_t i = 0; i + 2 < t.size(); i += 3) r.triangle(t[i], t[i + 1], t[i + 2]);
+  }
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return busy || quit; });
+      if (quit) return;
+      lock.unlock();
+      draw(*raster, *triangles);
+      lock.lock();
+      busy = false;
+      finished.notify_one();
+    }
+  }
+  void start(Rasterizer &r, const std::vector<ScreenVertex> &t) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      raster = &r;
+      triangles = &t;
+      busy = true;
+    }
+    wake.notify_one();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [this] { return !busy; });
+  }
+};
 
 Device::~Device() = default;
 
@@ -147,6 +204,62 @@ Result Device::setViewport(const Viewport &viewport) {
       viewport.x + viewport.width > m_target->getWidth() || viewport.y + viewport.height > m_target->getHeight())
     return RESULT_INVALID;
   m_viewport = viewport;
+  return RESULT_OK;
+}
+
+static bool finiteColor(const ColorValue &c) {
+  return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+}
+
+static bool finiteVector(const Vector3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Result Device::setLight(uint32_t index, const Light &light) {
+  if (index >= MAX_LIGHTS) return RESULT_INVALID;
+  if (light.type != LIGHT_POINT && light.type != LIGHT_SPOT && light.type != LIGHT_DIRECTIONAL) return RESULT_INVALID;
+  if (!finiteColor(light.diffuse) || !finiteColor(light.specular) || !finiteColor(light.ambient) ||
+      !finiteVector(light.position) || !finiteVector(light.direction))
+    return RESULT_INVALID;
+  if (light.type != LIGHT_POINT && light.direction.x == 0 && light.direction.y == 0 && light.direction.z == 0)
+    return RESULT_INVALID;
+  if (light.type != LIGHT_DIRECTIONAL) {
+    if (!(light.range >= 0 && light.range <= LIGHT_RANGE_MAX)) return RESULT_INVALID;
+    // The attenuation must stay positive at every distance.
+    if (!(light.attenuation0 >= 0 && light.attenuation1 >= 0 && light.attenuation2 >= 0) ||
+        !std::isfinite(light.attenuation0) || !std::isfinite(light.attenuation1) ||
+        !std::isfinite(light.attenuation2) || light.attenuation0 + light.attenuation1 + light.attenuation2 <= 0)
+      return RESULT_INVALID;
+  }
+  if (light.type == LIGHT_SPOT &&
+      !(light.theta >= 0 && light.theta <= light.phi && light.phi <= 3.14159266f && std::isfinite(light.falloff)))
+    return RESULT_INVALID;
+  m_lights[index] = light;
+  m_lightSet[index] = true;
+  return RESULT_OK;
+}
+
+Result Device::getLight(uint32_t index, Light *light) const {
+  if (index >= MAX_LIGHTS || !light || !m_lightSet[index]) return RESULT_INVALID;
+  *light = m_lights[index];
+  return RESULT_OK;
+}
+
+Result Device::lightEnable(uint32_t index, bool enable) {
+  if (index >= MAX_LIGHTS) return RESULT_INVALID;
+  if (!m_lightSet[index]) {
+    m_lights[index] = Light();
+    m_lightSet[index] = true;
+  }
+  m_lightOn[index] = enable;
+  return RESULT_OK;
+}
+
+bool Device::isLightEnabled(uint32_t index) const { return index < MAX_LIGHTS && m_lightOn[index]; }
+
+Result Device::setMaterial(const Material &material) {
+  if (!finiteColor(material.diffuse) || !finiteColor(material.ambient) || !finiteColor(material.specular) ||
+      !finiteColor(material.emissive) || !std::isfinite(material.power))
+    return RESULT_INVALID;
+  m_material = material;
   return RESULT_OK;
 }
 
@@ -248,6 +361,21 @@ bool Device::prepare() {
   s.blend = m_rs[RS_ALPHABLENDENABLE] != 0;
   s.srcBlend = m_rs[RS_SRCBLEND];
   s.dstBlend = m_rs[RS_DESTBLEND];
+  // The depth test needs an attached z-buffer; without one there is none.
+  Surface *zbuffer = m_rs[RS_ZENABLE] != ZB_FALSE ? m_target->getAttachedZBuffer() : nullptr;
+  if (zbuffer && (zbuffer->getFormat() != FORMAT_D16 || zbuffer->isLost())) zbuffer = nullptr;
+  s.zbuffer = zbuffer;
+  if (zbuffer) {
+    s.clipRight = std::min(s.clipRight, zbuffer->getWidth());
+    s.clipBottom = std::min(s.clipBottom, zbuffer->getHeight());
+  }
+  s.zFunc = m_rs[RS_ZFUNC];
+  s.zWrite = m_rs[RS_ZWRITEENABLE] != 0;
+  s.perspective = m_rs[RS_TEXTUREPERSPECTIVE] != 0;
+  s.specular = m_rs[RS_SPECULARENABLE] != 0;
+  m_flatShading = m_rs[RS_SHADEMODE] == SHADE_FLAT;
+  m_raster.setupOnly = m_lastStage == STAGE_SETUP;
+  m_raster.configure();
   return true;
 }
 
@@ -260,42 +388,506 @@ static inline double snap(double v) {
   return ((t + magic) - magic) / 256.0;
 }
 
-void Device::transform(const LVertex *in, int count) {
+// Clip-space planes: near (z >= 0), far (z <= w), and w kept positive for
+// projections that do not tie w to z.
+enum : uint8_t { OUT_NEAR = 1, OUT_FAR = 2, OUT_W = 4 };
+static const double kMinW = 1e-6;
+
+void Device::beginTransform() {
   if (m_viewProjectionDirty) {
     m_viewProjection = m_view * m_projection;
     m_viewProjectionDirty = false;
   }
   Matrix wvp = m_world * m_viewProjection;
-  double m[4][4];
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) m[i][j] = wvp.m[i][j];
-  double halfW = m_viewport.width * 0.5, halfH = m_viewport.height * 0.5;
-  double dz = static_cast<double>(m_viewport.maxZ) - m_viewport.minZ;
-  m_screen.resize(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < 4; ++j) m_wvp[i][j] = wvp.m[i][j];
+  m_halfW = m_viewport.width * 0.5;
+  m_halfH = m_viewport.height * 0.5;
+  m_depthRange = static_cast<double>(m_viewport.maxZ) - m_viewport.minZ;
+}
+
+void Device::project(double cx, double cy, double cz, double cw, ScreenVertex &s) const {
+  double rw = 1.0 / cw;
+  // Positions snap to 1/256 pixel, the fixed-point precision of hardware
+  // rasterisers: a position that single-precision matrices put a hair off
+  // a pixel centre counts as on it.
+  s.x = static_cast<float>(snap(m_viewport.x + (cx * rw + 1.0) * m_halfW));
+  s.y = static_cast<float>(snap(m_viewport.y + (1.0 - cy * rw) * m_halfH));
+  s.z = static_cast<float>(m_viewport.minZ + cz * rw * m_depthRange);
+  s.rhw = static_cast<float>(rw);
+}
+
+inline void Device::toClip(size_t i, double x, double y, double z) {
+  const double(*m)[4] = m_wvp;
+  double cx = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+  double cy = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+  double cz = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+  double cw = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+  m_clip[i] = ClipPosition{cx, cy, cz, cw};
+  uint8_t out = (cz >= 0 ? 0 : OUT_NEAR) | (cz <= cw ? 0 : OUT_FAR) | (cw >= kMinW ? 0 : OUT_W);
+  m_outside[i] = out;
+  ScreenVertex &s = m_screen[i];
+  if (out == 0) {
+    project(cx, cy, cz, cw, s);
+  } else {
+    s.x = s.y = NAN;
+    s.z = s.rhw = 0;
+  }
+}
+
+void Device::transform(const LVertex *in, int count) {
+  beginTransform();
+  size_t n = static_cast<size_t>(count);
+  m_screen.resize(n);
+  m_clip.resize(n);
+  m_outside.resize(n);
+  for (size_t i = 0; i < n; ++i) {
     const LVertex &v = in[i];
-    double x = v.x, y = v.y, z = v.z;
-    double cx = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
-    double cy = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
-    double cz = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
-    double cw = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
-    ScreenVertex &s = m_screen[static_cast<size_t>(i)];
-    if (!(cw > 0)) {
-      // Behind the eye: such vertices are not drawn (no near-plane clipping).
-      s.x = s.y = NAN;
-    } else {
-      double rw = 1.0 / cw;
-      // Positions snap to 1/256 pixel, the fixed-point precision of hardware
-      // rasterisers: a position that single-precision matrices put a hair off
-      // a pixel centre counts as on it.
-      s.x = static_cast<float>(snap(m_viewport.x + (cx * rw + 1.0) * halfW));
-      s.y = static_cast<float>(snap(m_viewport.y + (1.0 - cy * rw) * halfH));
-      s.z = static_cast<float>(m_viewport.minZ + cz * rw * dz);
-      s.rhw = static_cast<float>(rw);
-    }
+    toClip(i, v.x, v.y, v.z);
+    ScreenVertex &s = m_screen[i];
     s.color = v.diffuse;
+    s.specular = v.specular;
     s.u = v.tu;
     s.v = v.tv;
+  }
+}
+
+namespace {
+
+// Where each part of a vertex lies, in bytes from its start (-1: absent).
+struct VertexLayout {
+  int stride = 12, normal = -1, diffuse = -1, specular = -1, tex = -1;
+};
+
+bool layoutOf(uint32_t format, VertexLayout *layout) {
+  const uint32_t known =
+      FVF_POSITION_MASK | FVF_NORMAL | FVF_RESERVED1 | FVF_DIFFUSE | FVF_SPECULAR | FVF_TEXCOUNT_MASK;
+  if ((format & ~known) != 0 || (format & FVF_POSITION_MASK) != FVF_XYZ) return false;
+  if ((format & FVF_NORMAL) && (format & FVF_RESERVED1)) return false;
+  uint32_t texCount = (format & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
+  if (texCount > 8) return false;
+  VertexLayout l;
+  if (format & FVF_RESERVED1) l.stride += 4;
+  if (format & FVF_NORMAL) {
+    l.normal = l.stride;
+    l.stride += 12;
+  }
+  if (format & FVF_DIFFUSE) {
+    l.diffuse = l.stride;
+    l.stride += 4;
+  }
+  if (format & FVF_SPECULAR) {
+    l.specular = l.stride;
+    l.stride += 4;
+  }
+  if (texCount > 0) l.tex = l.stride;
+  l.stride += static_cast<int>(texCount) * 8;
+  *layout = l;
+  return true;
+}
+
+template <class T>
+inline T readAt(const uint8_t *p, int offset) {
+  T v;
+  std::memcpy(&v, p + offset, sizeof v);
+  return v;
+}
+
+struct Rgb {
+  float r, g, b;
+};
+
+inline Rgb rgbOf(uint32_t argb) {
+  const float k = 1.0f / 255.0f;
+  return Rgb{((argb >> 16) & 255) * k, ((argb >> 8) & 255) * k, (argb & 255) * k};
+}
+
+inline uint32_t byteOf(float v) {
+  // Saturated to 0..1; NaN gives 0.
+  return v > 0 ? (v < 1 ? static_cast<uint32_t>(v * 255.0f + 0.5f) : 255u) : 0u;
+}
+
+inline uint32_t packColor(float r, float g, float b, float a) {
+  return byteOf(a) << 24 | byteOf(r) << 16 | byteOf(g) << 8 | byteOf(b);
+}
+
+}  // namespace
+
+// What lighting needs for one draw: the enabled lights in camera space, the
+// ambient state, the material and where each material colour comes from.
+struct Device::Lighting {
+  struct Source {
+    uint32_t type;
+    float px, py, pz;  // position (point, spot)
+    float dx, dy, dz;  // unit direction the light shines along (directional, spot)
+    Rgb diffuse, specular, ambient;
+    double range2;
+    float a0, a1, a2;
+    float cosTheta, cosPhi, falloff;
+  };
+  Source lights[MAX_LIGHTS];
+  int count = 0;
+  float wv[4][4] = {};
+  Rgb ambient{0, 0, 0};
+  uint32_t diffuseSource = MCS_MATERIAL, specularSource = MCS_MATERIAL, ambientSource = MCS_MATERIAL,
+           emissiveSource = MCS_MATERIAL;
+  bool specular = false, localViewer = true, normalize = false, colorVertex = true;
+  Material material;
+  ColorValue fixed[4];  // diffuse, ambient, emissive, specular when no vertex gives them
+};
+
+void Device::transformAndLight(const uint8_t *in, uint32_t vertexFormat, int count) {
+  VertexLayout layout;
+  layoutOf(vertexFormat, &layout);
+  beginTransform();
+  size_t n = static_cast<size_t>(count);
+  m_screen.resize(n);
+  m_clip.resize(n);
+  m_outside.resize(n);
+
+  bool lit = m_rs[RS_LIGHTING] != 0 && layout.normal >= 0;
+  Lighting L;
+  if (lit) {
+    Matrix wv = m_world * m_view;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) L.wv[i][j] = wv.m[i][j];
+    const Matrix &v = m_view;
+    for (int i = 0; i < MAX_LIGHTS; ++i) {
+      if (!m_lightOn[i]) continue;
+      const Light &src = m_lights[i];
+      Lighting::Source &d = L.lights[L.count++];
+      d.type = src.type;
+      const Vector3 &p = src.position, &q = src.direction;
+      d.px = p.x * v.m[0][0] + p.y * v.m[1][0] + p.z * v.m[2][0] + v.m[3][0];
+      d.py = p.x * v.m[0][1] + p.y * v.m[1][1] + p.z * v.m[2][1] + v.m[3][1];
+      d.pz = p.x * v.m[0][2] + p.y * v.m[1][2] + p.z * v.m[2][2] + v.m[3][2];
+      float dx = q.x * v.m[0][0] + q.y * v.m[1][0] + q.z * v.m[2][0];
+      float dy = q.x * v.m[0][1] + q.y * v.m[1][1] + q.z * v.m[2][1];
+      float dz = q.x * v.m[0][2] + q.y * v.m[1][2] + q.z * v.m[2][2];
+      float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+      if (len > 0) {
+        dx /= len;
+        dy /= len;
+        dz /= len;
+      }
+      d.dx = dx;
+      d.dy = dy;
+      d.dz = dz;
+      d.diffuse = Rgb{src.diffuse.r, src.diffuse.g, src.diffuse.b};
+      d.specular = Rgb{src.specular.r, src.specular.g, src.specular.b};
+      d.ambient = Rgb{src.ambient.r, src.ambient.g, src.ambient.b};
+      d.range2 = static_cast<double>(src.range) * src.range;
+      d.a0 = src.attenuation0;
+      d.a1 = src.attenuation1;
+      d.a2 = src.attenuation2;
+      d.cosTheta = std::cos(src.theta * 0.5f);
+      d.cosPhi = std::cos(src.phi * 0.5f);
+      d.falloff = src.falloff;
+    }
+    L.ambient = rgbOf(m_rs[RS_AMBIENT]);
+    L.colorVertex = m_rs[RS_COLORVERTEX] != 0;
+    L.diffuseSource = m_rs[RS_DIFFUSEMATERIALSOURCE];
+    L.specularSource = m_rs[RS_SPECULARMATERIALSOURCE];
+    L.ambientSource = m_rs[RS_AMBIENTMATERIALSOURCE];
+    L.emissiveSource = m_rs[RS_EMISSIVEMATERIALSOURCE];
+    L.specular = m_rs[RS_SPECULARENABLE] != 0;
+    L.localViewer = m_rs[RS_LOCALVIEWER] != 0;
+    L.normalize = m_rs[RS_NORMALIZENORMALS] != 0;
+    L.material = m_material;
+  }
+
+  // Without colours in the vertices the material colours are the same for all.
+  bool vertexColors = lit && L.colorVertex && (layout.diffuse >= 0 || layout.specular >= 0);
+  if (lit) {
+    L.fixed[0] = L.material.diffuse;
+    L.fixed[1] = L.material.ambient;
+    L.fixed[2] = L.material.emissive;
+    L.fixed[3] = L.specular ? L.material.specular : ColorValue{0, 0, 0, 0};
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t *vtx = in + i * static_cast<size_t>(layout.stride);
+    float x = readAt<float>(vtx, 0), y = readAt<float>(vtx, 4), z = readAt<float>(vtx, 8);
+    toClip(i, x, y, z);
+    ScreenVertex &s = m_screen[i];
+    uint32_t vertexDiffuse = layout.diffuse >= 0 ? readAt<uint32_t>(vtx, layout.diffuse) : 0xFFFFFFFFu;
+    uint32_t vertexSpecular = layout.specular >= 0 ? readAt<uint32_t>(vtx, layout.specular) : 0u;
+    if (layout.tex >= 0) {
+      s.u = readAt<float>(vtx, layout.tex);
+      s.v = readAt<float>(vtx, layout.tex + 4);
+    } else {
+      s.u = s.v = 0;
+    }
+    if (!lit) {
+      s.color = vertexDiffuse;
+      s.specular = vertexSpecular;
+      continue;
+    }
+    // Position and normal in camera space.
+    const float(*m)[4] = L.wv;
+    float px = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+    float py = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+    float pz = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+    float nx0 = readAt<float>(vtx, layout.normal), ny0 = readAt<float>(vtx, layout.normal + 4),
+          nz0 = readAt<float>(vtx, layout.normal + 8);
+    float nx = nx0 * m[0][0] + ny0 * m[1][0] + nz0 * m[2][0];
+    float ny = nx0 * m[0][1] + ny0 * m[1][1] + nz0 * m[2][1];
+    float nz = nx0 * m[0][2] + ny0 * m[1][2] + nz0 * m[2][2];
+    if (L.normalize) {
+      float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+      if (len > 0) {
+        nx /= len;
+        ny /= len;
+        nz /= len;
+      }
+    }
+    // The material colours, from the material or from the vertex.
+    ColorValue cd = L.fixed[0], ca = L.fixed[1], ce = L.fixed[2], cs = L.fixed[3];
+    if (vertexColors) {
+      auto source = [&](uint32_t which, const ColorValue &material) {
+        bool fromDiffuse = which == MCS_COLOR1 && layout.diffuse >= 0;
+        bool fromSpecular = which == MCS_COLOR2 && layout.specular >= 0;
+        if (!fromDiffuse && !fromSpecular) return material;
+        uint32_t c = fromDiffuse ? vertexDiffuse : vertexSpecular;
+        return ColorValue{((c >> 16) & 255) / 255.0f, ((c >> 8) & 255) / 255.0f, (c & 255) / 255.0f,
+                          (c >> 24) / 255.0f};
+      };
+      cd = source(L.diffuseSource, L.material.diffuse);
+      ca = source(L.ambientSource, L.material.ambient);
+      ce = source(L.emissiveSource, L.material.emissive);
+      cs = L.specular ? source(L.specularSource, L.material.specular) : ColorValue{0, 0, 0, 0};
+    }
+    float ar = L.ambient.r, ag = L.ambient.g, ab = L.ambient.b;  // ambient light reaching the vertex
+    float dr = 0, dg = 0, db = 0;                                // diffuse light
+    float sr = 0, sg = 0, sb = 0;                                // specular light
+    for (int k = 0; k < L.count; ++k) {
+      const Lighting::Source &l = L.lights[k];
+      float lx, ly, lz, atten = 1.0f;
+      if (l.type == LIGHT_DIRECTIONAL) {
+        lx = -l.dx;
+        ly = -l.dy;
+        lz = -l.dz;
+      } else {
+        lx = l.px - px;
+        ly = l.py - py;
+        lz = l.pz - pz;
+        double d2 = static_cast<double>(lx) * lx + static_cast<double>(ly) * ly + static_cast<double>(lz) * lz;
+        if (d2 > l.range2) continue;
+        float d = static_cast<float>(std::sqrt(d2));
+        if (d > 0) {
+          float inv = 1.0f / d;
+          lx *= inv;
+          ly *= inv;
+          lz *= inv;
+        }
+        if (l.a1 == 0 && l.a2 == 0) {
+          atten = l.a0 == 1.0f ? 1.0f : 1.0f / l.a0;
+        } else {
+          atten = 1.0f / (l.a0 + l.a1 * d + l.a2 * d * d);
+          if (!std::isfinite(atten)) atten = 0;
+        }
+        if (l.type == LIGHT_SPOT) {
+          float rho = -(lx * l.dx + ly * l.dy + lz * l.dz);
+          if (rho <= l.cosPhi) continue;
+          if (rho < l.cosTheta) {
+            float t = (rho - l.cosPhi) / (l.cosTheta - l.cosPhi);
+            atten *= l.falloff == 1.0f ? t : std::pow(t, l.falloff);
+          }
+        }
+      }
+      ar += atten * l.ambient.r;
+      ag += atten * l.ambient.g;
+      ab += atten * l.ambient.b;
+      float ndotl = nx * lx + ny * ly + nz * lz;
+      if (ndotl <= 0) continue;
+      float f = atten * ndotl;
+      dr += f * l.diffuse.r;
+      dg += f * l.diffuse.g;
+      db += f * l.diffuse.b;
+      if (L.specular) {
+        // The half vector between the light and the viewer.
+        float vx = 0, vy = 0, vz = -1;
+        if (L.localViewer) {
+          float len = std::sqrt(px * px + py * py + pz * pz);
+          if (len > 0) {
+            vx = -px / len;
+            vy = -py / len;
+            vz = -pz / len;
+          }
+        }
+        float hx = lx + vx, hy = ly + vy, hz = lz + vz;
+        float hlen = std::sqrt(hx * hx + hy * hy + hz * hz);
+        float ndoth = hlen > 0 ? (nx * hx + ny * hy + nz * hz) / hlen : 0;
+        if (ndoth > 0) {
+          float p = atten * std::pow(ndoth, L.material.power);
+          sr += p * l.specular.r;
+          sg += p * l.specular.g;
+          sb += p * l.specular.b;
+        }
+      }
+    }
+    s.color = packColor(ce.r + ar * ca.r + dr * cd.r, ce.g + ag * ca.g + dg * cd.g, ce.b + ab * ca.b + db * cd.b, cd.a);
+    s.specular = L.specular ? packColor(sr * cs.r, sg * cs.g, sb * cs.b, 0) : 0u;
+  }
+}
+
+// A vertex of a primitive being clipped: clip-space position and attributes.
+struct Device::ClipVertex {
+  double x, y, z, w;
+  double c[4], s[3];
+  double u, v;
+
+  double distance(int plane) const { return plane == 0 ? z : (plane == 1 ? w - z : w - kMinW); }
+  // The point at t from this vertex to o.
+  ClipVertex toward(const ClipVertex &o, double t) const {
+    ClipVertex r;
+    r.x = x + (o.x - x) * t;
+    r.y = y + (o.y - y) * t;
+    r.z = z + (o.z - z) * t;
+    r.w = w + (o.w - w) * t;
+    for (int k = 0; k < 4; ++k) r.c[k] = c[k] + (o.c[k] - c[k]) * t;
+    for (int k = 0; k < 3; ++k) r.s[k] = s[k] + (o.s[k] - s[k]) * t;
+    r.u = u + (o.u - u) * t;
+    r.v = v + (o.v - v) * t;
+    return r;
+  }
+};
+
+Device::ClipVertex Device::clipVertex(size_t i) const {
+  const ClipPosition &p = m_clip[i];
+  const ScreenVertex &sv = m_screen[i];
+  ClipVertex c;
+  c.x = p.x;
+  c.y = p.y;
+  c.z = p.z;
+  c.w = p.w;
+  for (int k = 0; k < 4; ++k) c.c[k] = (sv.color >> (k * 8)) & 255;
+  for (int k = 0; k < 3; ++k) c.s[k] = (sv.specular >> (k * 8)) & 255;
+  c.u = sv.u;
+  c.v = sv.v;
+  return c;
+}
+
+ScreenVertex Device::screenVertex(const ClipVertex &c) const {
+  ScreenVertex s;
+  project(c.x, c.y, c.z, c.w, s);
+  s.color = 0;
+  s.specular = 0;
+  for (int k = 0; k < 4; ++k) s.color |= static_cast<uint32_t>(std::clamp(c.c[k] + 0.5, 0.0, 255.0)) << (k * 8);
+  for (int k = 0; k < 3; ++k) s.specular |= static_cast<uint32_t>(std::clamp(c.s[k] + 0.5, 0.0, 255.0)) << (k * 8);
+  s.u = static_cast<float>(c.u);
+  s.v = static_cast<float>(c.v);
+  return s;
+}
+
+__attribute__((always_inline)) inline void Device::emitTriangle(const ScreenVertex &a, const ScreenVertex &b,
+                                                                const ScreenVertex &c, const ScreenVertex &first) {
+  uint32_t cull = m_rs[RS_CULLMODE];
+  if (cull != CULL_NONE) {
+    double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                  (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+    // Positive area: clockwise as seen on the screen.
+    if ((cull == CULL_CCW && area < 0) || (cull == CULL_CW && area > 0)) return;
+  }
+  if (m_flatShading && (a.color != first.color || b.color != first.color || c.color != first.color ||
+                        a.specular != first.specular || b.specular != first.specular || c.specular != first.specular)) {
+    ScreenVertex fa = a, fb = b, fc = c;
+    fa.color = fb.color = fc.color = first.color;
+    fa.specular = fb.specular = fc.specular = first.specular;
+    if (m_collecting)
+      m_triangles.insert(m_triangles.end(), {fa, fb, fc});
+    else
+      m_raster.triangle(fa, fb, fc);
+    return;
+  }
+  if (m_collecting)
+    m_triangles.insert(m_triangles.end(), {a, b, c});
+  else
+    m_raster.triangle(a, b, c);
+}
+
+void Device::rasterizeInBands() {
+  if (!m_worker) m_worker.reset(new Worker());
+  RasterSetup &s = m_raster.setup;
+  int bottom = s.clipBottom, middle = (s.clipTop + s.clipBottom) / 2;
+  m_raster2.setup = s;
+  m_raster2.setup.clipTop = middle;
+  m_raster2.setupOnly = m_raster.setupOnly;
+  m_raster2.configure();
+  s.clipBottom = middle;
+  m_worker->start(m_raster2, m_triangles);
+  Worker::draw(m_raster, m_triangles);
+  m_worker->wait();
+  s.clipBottom = bottom;
+}
+
+inline void Device::drawTriangle(size_t i0, size_t i1, size_t i2, size_t first) {
+  const ScreenVertex *v = m_screen.data();
+  uint8_t any = m_outside[i0] | m_outside[i1] | m_outside[i2];
+  if (!any) {
+    emitTriangle(v[i0], v[i1], v[i2], v[first]);
+    return;
+  }
+  // Wholly outside one plane: nothing to draw.
+  if (m_outside[i0] & m_outside[i1] & m_outside[i2]) return;
+  drawClipped(i0, i1, i2, first);
+}
+
+void Device::drawClipped(size_t i0, size_t i1, size_t i2, size_t first) {
+  const ScreenVertex *v = m_screen.data();
+  uint8_t any = m_outside[i0] | m_outside[i1] | m_outside[i2];
+  ClipVertex bufA[8], bufB[8];
+  ClipVertex *poly = bufA, *next = bufB;
+  poly[0] = clipVertex(i0);
+  poly[1] = clipVertex(i1);
+  poly[2] = clipVertex(i2);
+  int n = 3;
+  // Cut at each plane a corner lies outside of (Sutherland-Hodgman). A
+  // crossing point is always computed from the inside end, so triangles that
+  // share an edge get the same point.
+  for (int plane = 0; plane < 3; ++plane) {
+    if (!(any & (1 << plane))) continue;
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const ClipVertex &a = poly[i], &b = poly[(i + 1) % n];
+      double da = a.distance(plane), db = b.distance(plane);
+      bool inA = da >= 0, inB = db >= 0;
+      if (inA) next[m++] = a;
+      if (inA && !inB)
+        next[m++] = a.toward(b, da / (da - db));
+      else if (!inA && inB)
+        next[m++] = b.toward(a, db / (db - da));
+    }
+    std::swap(poly, next);
+    n = m;
+    if (n < 3) return;
+  }
+  ScreenVertex s[8];
+  for (int i = 0; i < n; ++i) s[i] = screenVertex(poly[i]);
+  for (int i = 1; i + 1 < n; ++i) emitTriangle(s[0], s[i], s[i + 1], v[first]);
+}
+
+void Device::drawLines(uint32_t type, int count) {
+  const ScreenVertex *v = m_screen.data();
+  int step = type == PRIM_LINELIST ? 2 : 1;
+  for (int i = 0; i + 1 < count; i += step) {
+    size_t a = static_cast<size_t>(i), b = a + 1;
+    uint8_t any = m_outside[a] | m_outside[b];
+    if (!any) {
+      m_raster.line(v[a], v[b]);
+      continue;
+    }
+    if (m_outside[a] & m_outside[b]) continue;
+    // The part of the segment inside every plane: t from t0 to t1.
+    ClipVertex ca = clipVertex(a), cb = clipVertex(b);
+    double t0 = 0, t1 = 1;
+    for (int plane = 0; plane < 3; ++plane) {
+      double da = ca.distance(plane), db = cb.distance(plane);
+      if (da < 0 && db < 0) t0 = 2;
+      if (da < 0 && db >= 0) t0 = std::max(t0, da / (da - db));
+      if (da >= 0 && db < 0) t1 = std::min(t1, da / (da - db));
+    }
+    if (!(t0 < t1)) continue;
+    m_raster.line(screenVertex(ca.toward(cb, t0)), screenVertex(ca.toward(cb, t1)));
   }
 }
 
@@ -305,54 +897,66 @@ static bool sameVertex(const ScreenVertex &a, const ScreenVertex &b) {
 
 void Device::drawTriangles(uint32_t type, int count) {
   const ScreenVertex *v = m_screen.data();
-  uint32_t cull = m_rs[RS_CULLMODE];
-  bool canFast = m_fastPath && cull == CULL_NONE;
-  if (canFast && type == PRIM_TRIANGLESTRIP && count == 4 && m_raster.rectangle(v[1], v[2], v[0], v[3])) return;
-  if (canFast && type == PRIM_TRIANGLELIST && count == 6 && sameVertex(v[3], v[2]) && sameVertex(v[5], v[0]) &&
-      m_raster.rectangle(v[0], v[2], v[1], v[4]))
-    return;
-  auto emit = [&](const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c) {
-    if (cull != CULL_NONE) {
-      double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-                    (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
-      // Positive area: clockwise as seen on the screen.
-      if ((cull == CULL_CCW && area < 0) || (cull == CULL_CW && area > 0)) return;
-    }
-    m_raster.triangle(a, b, c);
+  const RasterSetup &s = m_raster.setup;
+  // The rectangle fast path knows no depth, specular or perspective, and
+  // draws only what lies inside the clip planes.
+  bool canFast = m_fastPath && m_rs[RS_CULLMODE] == CULL_NONE && !s.zbuffer && !s.specular && !m_raster.setupOnly;
+  auto plain = [&](int n) {
+    for (int i = 0; i < n; ++i)
+      if (m_outside[static_cast<size_t>(i)] || (s.perspective && v[i].rhw != v[0].rhw)) return false;
+    return true;
   };
+  if (canFast && type == PRIM_TRIANGLESTRIP && count == 4 && plain(4) && m_raster.rectangle(v[1], v[2], v[0], v[3]))
+    return;
+  if (canFast && type == PRIM_TRIANGLELIST && count == 6 && sameVertex(v[3], v[2]) && sameVertex(v[5], v[0]) &&
+      plain(6) && m_raster.rectangle(v[0], v[2], v[1], v[4]))
+    return;
+  size_t n = static_cast<size_t>(count);
+  // Large draws on a target of some height: two threads, when there are two cores.
+  static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+  m_collecting = m_threads && twoCores && n >= 3 * 256 && s.clipBottom - s.clipTop >= 64;
+  m_triangles.clear();
   if (type == PRIM_TRIANGLELIST) {
-    for (int i = 0; i + 2 < count; i += 3) emit(v[i], v[i + 1], v[i + 2]);
+    for (size_t i = 0; i + 2 < n; i += 3) drawTriangle(i, i + 1, i + 2, i);
   } else if (type == PRIM_TRIANGLESTRIP) {
-    for (int i = 0; i + 2 < count; ++i) {
+    for (size_t i = 0; i + 2 < n; ++i) {
       if (i & 1)
-        emit(v[i + 1], v[i], v[i + 2]);
+        drawTriangle(i + 1, i, i + 2, i);
       else
-        emit(v[i], v[i + 1], v[i + 2]);
+        drawTriangle(i, i + 1, i + 2, i);
     }
   } else {
-    for (int i = 1; i + 1 < count; ++i) emit(v[0], v[i], v[i + 1]);
+    for (size_t i = 1; i + 1 < n; ++i) drawTriangle(0, i, i + 1, i);
+  }
+  if (m_collecting) {
+    m_collecting = false;
+    rasterizeInBands();
   }
 }
 
 Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t) {
   if (type < PRIM_POINTLIST || type > PRIM_TRIANGLEFAN || count < 0 || (count > 0 && !vertices)) return RESULT_INVALID;
-  if (vertexFormat != FVF_LVERTEX) return RESULT_INVALID;
+  VertexLayout layout;
+  if (vertexFormat != FVF_LVERTEX && !layoutOf(vertexFormat, &layout)) return RESULT_INVALID;
   if (!m_target) return RESULT_INVALID;
   if (!m_inScene) return RESULT_NOT_IN_SCENE;
   if (m_target->isLost()) return RESULT_SURFACE_LOST;
   if (count == 0) return RESULT_OK;
   if (!prepare()) return RESULT_SURFACE_LOST;
-  transform(static_cast<const LVertex *>(vertices), count);
+  if (vertexFormat == FVF_LVERTEX)
+    transform(static_cast<const LVertex *>(vertices), count);
+  else
+    transformAndLight(static_cast<const uint8_t *>(vertices), vertexFormat, count);
+  if (m_lastStage == STAGE_VERTICES) return RESULT_OK;
   const ScreenVertex *v = m_screen.data();
   switch (type) {
     case PRIM_POINTLIST:
-      for (int i = 0; i < count; ++i) m_raster.point(v[i]);
+      for (int i = 0; i < count; ++i)
+        if (!m_outside[static_cast<size_t>(i)]) m_raster.point(v[i]);
       break;
     case PRIM_LINELIST:
-      for (int i = 0; i + 1 < count; i += 2) m_raster.line(v[i], v[i + 1]);
-      break;
     case PRIM_LINESTRIP:
-      for (int i = 0; i + 1 < count; ++i) m_raster.line(v[i], v[i + 1]);
+      drawLines(type, count);
       break;
     default:
       drawTriangles(type, count);

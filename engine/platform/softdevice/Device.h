@@ -1,11 +1,30 @@
 // Device: the software device's stand-in for a Direct3D 7 device (the RGB
 // software device). It keeps render and texture-stage states, the world,
-// view and projection transforms, a viewport, scene begin and end, the
-// stage-0 texture, and draws point, line and triangle lists and strips of
-// lit vertices into its render target with Direct3D's rasterisation rules
-// (see Rasterizer.h).
+// view and projection transforms, a viewport, lights and a material, scene
+// begin and end, the stage-0 texture, and draws point, line and triangle
+// lists, strips and fans into its render target with Direct3D's
+// rasterisation rules (see Rasterizer.h).
+//
+// The vertex pipeline: positions go through world x view x projection into
+// clip space. Lit vertices (FVF_LVERTEX) carry their colours; vertices with
+// a normal are lit by the device when lighting is on, in camera space
+// (position and normal through world x view), with the fixed-function model:
+//   diffuse  = emissive + ambient state x Ca
+//              + sum over lights of atten x spot x (La x Ca + Ld x Cd x max(N.L, 0))
+//   specular = sum of atten x spot x Ls x Cs x max(N.H, 0)^power (only with SPECULARENABLE)
+//   alpha    = the alpha of Cd
+// Primitives are clipped against the near (z = 0) and far (z = w) planes in
+// clip space, so a triangle through the camera is cut, not dropped; x and y
+// are left to the rasteriser's clip rectangle. Then the viewport maps them
+// to the screen, culling and flat shading (the colours of each triangle's
+// first vertex) apply, and the rasteriser draws them, with the depth test
+// when depth is enabled and a z-buffer is attached to the target. Large
+// triangle draws are rasterised by two threads, each drawing every triangle
+// into its own half of the rows, so the pixels are those of one thread.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/softdevice/Rasterizer.h"
@@ -18,6 +37,8 @@ class Surface;
 
 class Device {
  public:
+  static const int MAX_LIGHTS = 8;
+
   Device(DirectDraw *directDraw, Surface *renderTarget);
   ~Device();
   Device(const Device &) = delete;
@@ -33,6 +54,15 @@ class Device {
   Result setViewport(const Viewport &viewport);
   Viewport getViewport() const { return m_viewport; }
 
+  // Lights 0 to MAX_LIGHTS - 1. Enabling a light that was never set gives
+  // it the default light: white, directional, shining along +z.
+  Result setLight(uint32_t index, const Light &light);
+  Result getLight(uint32_t index, Light *light) const;
+  Result lightEnable(uint32_t index, bool enable);
+  bool isLightEnabled(uint32_t index) const;
+  Result setMaterial(const Material &material);
+  Material getMaterial() const { return m_material; }
+
   Result setRenderTarget(Surface *target);
   Surface *getRenderTarget() const { return m_target; }
   Result beginScene();
@@ -47,19 +77,47 @@ class Device {
   Surface *getTexture(uint32_t stage) const { return stage == 0 ? m_texture : nullptr; }
   Result preload(Surface *texture);
 
+  // Vertex formats: FVF_XYZ with any of FVF_NORMAL or FVF_RESERVED1,
+  // FVF_DIFFUSE, FVF_SPECULAR and up to eight texture pairs.
   Result drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t flags);
 
   // Counters for tests and benchmarks: rectangles drawn by the fast path,
-  // triangles drawn by the general rasteriser.
+  // triangles set up by the general rasteriser (by each thread that draws
+  // some of their rows).
   uint64_t fastRectCount() const { return m_raster.fastRects; }
-  uint64_t triangleCount() const { return m_raster.triangles; }
+  uint64_t triangleCount() const { return m_raster.triangles + m_raster2.triangles; }
   // Tests compare the fast path with the general rasteriser by turning it off.
   void setFastPathEnabled(bool enabled) { m_fastPath = enabled; }
+  // Benchmarks time the pipeline's parts by stopping it early: after the
+  // vertices, after the triangle setup, or not at all.
+  enum Stage { STAGE_VERTICES, STAGE_SETUP, STAGE_PIXELS };
+  void setLastStage(Stage stage) { m_lastStage = stage; }
+  // Tests compare one thread with two; on by default where two cores are.
+  void setThreadsEnabled(bool enabled) { m_threads = enabled; }
 
  private:
+  struct ClipVertex;
+  struct Lighting;
+  struct Worker;
+
   bool prepare();
+  void beginTransform();
+  // Clip-space position of vertex i; the screen position when it is inside
+  // the near and far planes.
+  void toClip(size_t i, double x, double y, double z);
+  void project(double cx, double cy, double cz, double cw, ScreenVertex &s) const;
   void transform(const LVertex *in, int count);
+  void transformAndLight(const uint8_t *in, uint32_t vertexFormat, int count);
   void drawTriangles(uint32_t type, int count);
+  void drawLines(uint32_t type, int count);
+  void drawTriangle(size_t i0, size_t i1, size_t i2, size_t first);
+  // A triangle with corners outside the near or far plane: cut, then drawn.
+  void drawClipped(size_t i0, size_t i1, size_t i2, size_t first);
+  void emitTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, const ScreenVertex &first);
+  // Draws the collected triangles with both threads, half of the rows each.
+  void rasterizeInBands();
+  ClipVertex clipVertex(size_t i) const;
+  ScreenVertex screenVertex(const ClipVertex &c) const;
 
   DirectDraw *m_directDraw;
   Surface *m_target;
@@ -70,10 +128,34 @@ class Device {
   Matrix m_viewProjection;
   bool m_viewProjectionDirty = true;
   Viewport m_viewport;
+  Light m_lights[MAX_LIGHTS];
+  bool m_lightSet[MAX_LIGHTS] = {};
+  bool m_lightOn[MAX_LIGHTS] = {};
+  Material m_material;
   bool m_inScene = false;
   bool m_fastPath = true;
+  bool m_flatShading = false;
+  Stage m_lastStage = STAGE_PIXELS;
+
+  // Per draw: world x view x projection and the viewport mapping.
+  double m_wvp[4][4];
+  double m_halfW = 0, m_halfH = 0, m_depthRange = 1;
+  // Per vertex: screen position and attributes, clip-space position, and
+  // which planes it lies outside of (0 for none).
+  struct ClipPosition {
+    double x, y, z, w;
+  };
   std::vector<ScreenVertex> m_screen;
+  std::vector<ClipPosition> m_clip;
+  std::vector<uint8_t> m_outside;
   Rasterizer m_raster;
+  // The second thread and its rasteriser; the triangles of a large draw are
+  // collected (three vertices each) and then drawn in two bands.
+  bool m_threads = true;
+  bool m_collecting = false;
+  std::vector<ScreenVertex> m_triangles;
+  Rasterizer m_raster2;
+  std::unique_ptr<Worker> m_worker;
 };
 
 }  // namespace kengine::softdevice

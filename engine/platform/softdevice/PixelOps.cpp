@@ -51,6 +51,26 @@ uint32_t blendPixel(uint32_t src, uint32_t dst, uint32_t srcFactor, uint32_t dst
   return out;
 }
 
+// The factor pairs the rows blend with a formula of their own (the vector
+// paths and blendKnown); every other pair goes through blendPixel.
+enum BlendKind {
+  KIND_GENERIC,
+  KIND_SA_ISA,    // SRCALPHA, INVSRCALPHA
+  KIND_ONE_ISA,   // ONE, INVSRCALPHA
+  KIND_ZERO_ISA,  // ZERO, INVSRCALPHA
+  KIND_SA_DA,     // SRCALPHA, DESTALPHA
+};
+
+static BlendKind kindOf(uint32_t sf, uint32_t df) {
+  if (df == BLEND_INVSRCALPHA) {
+    if (sf == BLEND_SRCALPHA) return KIND_SA_ISA;
+    if (sf == BLEND_ONE) return KIND_ONE_ISA;
+    if (sf == BLEND_ZERO) return KIND_ZERO_ISA;
+  }
+  if (sf == BLEND_SRCALPHA && df == BLEND_DESTALPHA) return KIND_SA_DA;
+  return KIND_GENERIC;
+}
+
 static inline uint32_t modulatePixel(uint32_t t, uint32_t c, bool colorToo, bool alphaToo) {
   uint32_t out = 0;
   for (int i = 0; i < 4; ++i) {
@@ -100,8 +120,8 @@ __attribute__((target("avx2"))) static int modulateRowAvx2(uint32_t *dst, const 
   return i;
 }
 
-// kind: 1 SRCALPHA/INVSRCALPHA, 2 ONE/INVSRCALPHA, 3 ZERO/INVSRCALPHA, 4 SRCALPHA/DESTALPHA.
-__attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n, int kind,
+// The known kinds only (not KIND_GENERIC).
+__attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n, BlendKind kind,
                                                         bool targetAlpha) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -110,10 +130,11 @@ __attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uin
   for (; i + 8 <= n; i += 8) {
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
     __m256i sal = _mm256_and_si256(s, amask);
-    if (kind != 4) {
-      if (kind != 2 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sal, zero)) == -1) continue;
+    // Whole groups of transparent or opaque source pixels have exact shortcuts.
+    if (kind != KIND_SA_DA) {
+      if (kind != KIND_ONE_ISA && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sal, zero)) == -1) continue;
       if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sal, amask)) == -1) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), kind == 3 ? zero : s);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), kind == KIND_ZERO_ISA ? zero : s);
         continue;
       }
     }
@@ -125,11 +146,11 @@ __attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uin
       __m256i sa = alpha16w(s16);
       __m256i isa = _mm256_sub_epi16(full, sa);
       __m256i r;
-      if (kind == 1)
+      if (kind == KIND_SA_ISA)
         r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, isa));
-      else if (kind == 2)
+      else if (kind == KIND_ONE_ISA)
         r = _mm256_add_epi16(s16, mul255w(d16, isa));
-      else if (kind == 3)
+      else if (kind == KIND_ZERO_ISA)
         r = mul255w(d16, isa);
       else
         r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, targetAlpha ? alpha16w(d16) : full));
@@ -179,18 +200,6 @@ void modulateRowReversed(uint32_t *dst, const uint32_t *src, int n, uint32_t col
   for (; i < n; ++i) dst[i] = modulatePixel(src[-i], color, colorToo, alphaToo);
 }
 
-enum BlendKind { KIND_GENERIC, KIND_SA_ISA, KIND_ONE_ISA, KIND_ZERO_ISA, KIND_SA_DA };
-
-static BlendKind kindOf(uint32_t sf, uint32_t df) {
-  if (df == BLEND_INVSRCALPHA) {
-    if (sf == BLEND_SRCALPHA) return KIND_SA_ISA;
-    if (sf == BLEND_ONE) return KIND_ONE_ISA;
-    if (sf == BLEND_ZERO) return KIND_ZERO_ISA;
-  }
-  if (sf == BLEND_SRCALPHA && df == BLEND_DESTALPHA) return KIND_SA_DA;
-  return KIND_GENERIC;
-}
-
 // One pixel of the common factor pairs: the reference formula, written out.
 static inline uint32_t blendKnown(uint32_t s, uint32_t d, BlendKind kind, bool targetAlpha) {
   uint32_t sa = s >> 24, isa = 255 - sa, da = targetAlpha ? d >> 24 : 255u;
@@ -230,7 +239,7 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
   BlendKind kind = kindOf(srcFactor, dstFactor);
   int i = 0;
 #ifdef SOFTDEVICE_AVX2
-  if (s_avx2 && kind != KIND_GENERIC) i = blendRowAvx2(dst, src, n, static_cast<int>(kind), targetAlpha);
+  if (s_avx2 && kind != KIND_GENERIC) i = blendRowAvx2(dst, src, n, kind, targetAlpha);
 #endif
 #ifdef SOFTDEVICE_SSE2
   if (kind != KIND_GENERIC) {

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "platform/softdevice/PixelOps.h"
+#include "platform/softdevice/RasterTriangle.h"
 #include "platform/softdevice/Surface.h"
 
 namespace kengine::softdevice {
+
+using namespace raster;
 
 namespace {
 
@@ -29,62 +34,11 @@ inline int addressOf(int i, int n, uint32_t mode) {
   return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
 
-// Integer floor of a double, saturated so that the conversion is defined.
-inline int floorInt(double v) {
-  if (!(v > -1e9)) return -1000000000;
-  if (v > 1e9) return 1000000000;
-  int i = static_cast<int>(v);  // toward zero
-  return i > v ? i - 1 : i;
-}
-inline int ceilInt(double v) {
-  if (!(v > -1e9)) return -1000000000;
-  if (v > 1e9) return 1000000000;
-  int i = static_cast<int>(v);
-  return i < v ? i + 1 : i;
-}
-
-inline bool finite(const ScreenVertex &v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.u) && std::isfinite(v.v);
-}
-
-// An edge's function, evaluated from a canonical end so that the two
-// triangles sharing an edge get exactly opposite values.
-struct Edge {
-  double ax, ay, dx, dy, sign;
-  bool topLeft;
-  void set(const ScreenVertex &a, const ScreenVertex &b) {
-    // Direction as the triangle walks it (clockwise on screen).
-    double wx = static_cast<double>(b.x) - a.x, wy = static_cast<double>(b.y) - a.y;
-    topLeft = (wy == 0 && wx > 0) || wy < 0;
-    bool aFirst = a.y < b.y || (a.y == b.y && a.x < b.x);
-    const ScreenVertex &r = aFirst ? a : b;
-    const ScreenVertex &o = aFirst ? b : a;
-    ax = r.x;
-    ay = r.y;
-    dx = static_cast<double>(o.x) - r.x;
-    dy = static_cast<double>(o.y) - r.y;
-    sign = aFirst ? 1.0 : -1.0;
-  }
-  double value(double x, double y) const { return sign * (dx * (y - ay) - dy * (x - ax)); }
-  bool inside(double x, double y) const {
-    double e = value(x, y);
-    return e > 0 || (e == 0 && topLeft);
-  }
-};
-
 }  // namespace
 
 uint32_t *Rasterizer::spanBuffer(int n) {
   if (static_cast<int>(m_span.size()) < n) m_span.resize(static_cast<size_t>(n));
   return m_span.data();
-}
-
-// Texel coordinates in 32.32 fixed point: whole texels in the high word.
-// Far-off values saturate at a billion texels.
-inline int64_t toFixed(double v) {
-  if (!(v > -1e9)) v = -1e9;
-  if (v > 1e9) v = 1e9;
-  return static_cast<int64_t>(std::floor(v * 4294967296.0));
 }
 
 uint32_t Rasterizer::sample(int64_t uF, int64_t vF, bool linear) const {
@@ -173,13 +127,19 @@ void Rasterizer::writeSpan(int y, int x, int n, const uint32_t *src) {
   }
 }
 
-void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c) {
-  if (!finite(a) || !finite(b) || !finite(c)) return;
+uint8_t *Rasterizer::maskBuffer(int n) {
+  if (static_cast<int>(m_mask.size()) < n) m_mask.resize(static_cast<size_t>(n));
+  return m_mask.data();
+}
+
+__attribute__((always_inline)) inline bool Rasterizer::setupTriangle(const ScreenVertex &a, const ScreenVertex &b,
+                                                                     const ScreenVertex &c, Triangle &t) {
+  if (!finite(a) || !finite(b) || !finite(c)) return false;
   const ScreenVertex *p0 = &a, *p1 = &b, *p2 = &c;
   double dx1 = static_cast<double>(p1->x) - p0->x, dy1 = static_cast<double>(p1->y) - p0->y;
   double dx2 = static_cast<double>(p2->x) - p0->x, dy2 = static_cast<double>(p2->y) - p0->y;
   double area = dx1 * dy2 - dy1 * dx2;
-  if (area == 0 || !std::isfinite(area)) return;
+  if (area == 0 || !std::isfinite(area)) return false;
   if (area < 0) {
     std::swap(p1, p2);
     std::swap(dx1, dx2);
@@ -187,150 +147,352 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     area = -area;
   }
   ++triangles;
-  Edge e[3];
-  e[0].set(*p1, *p2);
-  e[1].set(*p2, *p0);
-  e[2].set(*p0, *p1);
+  t.p0 = p0;
+  t.dx1 = dx1;
+  t.dy1 = dy1;
+  t.dx2 = dx2;
+  t.dy2 = dy2;
+  t.area = area;
+  t.e[0].set(*p1, *p2);
+  t.e[1].set(*p2, *p0);
+  t.e[2].set(*p0, *p1);
 
   const RasterSetup &s = setup;
   double minX = std::min({p0->x, p1->x, p2->x}), maxX = std::max({p0->x, p1->x, p2->x});
   double minY = std::min({p0->y, p1->y, p2->y}), maxY = std::max({p0->y, p1->y, p2->y});
-  int y0 = std::max(s.clipTop, ceilInt(minY)), y1 = std::min(s.clipBottom - 1, floorInt(maxY));
-  int xMin = std::max(s.clipLeft, ceilInt(minX)), xMax = std::min(s.clipRight - 1, floorInt(maxX));
-  if (y0 > y1 || xMin > xMax) return;
+  t.y0 = std::max(s.clipTop, ceilInt(minY));
+  t.y1 = std::min(s.clipBottom - 1, floorInt(maxY));
+  t.xMin = std::max(s.clipLeft, ceilInt(minX));
+  t.xMax = std::min(s.clipRight - 1, floorInt(maxX));
+  if (t.y0 > t.y1 || t.xMin > t.xMax) return false;
 
-  auto gradient = [&](double a0, double a1, double a2, double &gx, double &gy) {
-    double da1 = a1 - a0, da2 = a2 - a0;
-    gx = (da1 * dy2 - da2 * dy1) / area;
-    gy = (da2 * dx1 - da1 * dx2) / area;
-  };
-  bool textured = s.texels != nullptr;
-  double u0 = 0, v0 = 0, dux = 0, duy = 0, dvx = 0, dvy = 0;
-  bool linear = false;
-  if (textured) {
+  t.textured = s.texels != nullptr;
+#ifdef SOFTDEVICE_SSE2
+  if ((s.zbuffer || s.perspective) && setup3D(t, *p1, *p2)) return true;
+#endif
+  t.linear = false;
+  t.u0 = t.v0 = t.dux = t.duy = t.dvx = t.dvy = 0;
+  if (t.textured) {
     double w = s.texWidth, h = s.texHeight;
-    u0 = p0->u * w;
-    v0 = p0->v * h;
-    gradient(u0, p1->u * w, p2->u * w, dux, duy);
-    gradient(v0, p1->v * h, p2->v * h, dvx, dvy);
-    double footprint = std::max(std::fabs(dux) + std::fabs(duy), std::fabs(dvx) + std::fabs(dvy));
-    linear = (footprint > kMagLimit ? s.minFilter : s.magFilter) == FILTER_LINEAR;
+    t.u0 = p0->u * w;
+    t.v0 = p0->v * h;
+    t.gradient(t.u0, p1->u * w, p2->u * w, t.dux, t.duy);
+    t.gradient(t.v0, p1->v * h, p2->v * h, t.dvx, t.dvy);
+    double footprint = std::max(std::fabs(t.dux) + std::fabs(t.duy), std::fabs(t.dvx) + std::fabs(t.dvy));
+    t.linear = (footprint > kMagLimit ? s.minFilter : s.magFilter) == FILTER_LINEAR;
   }
-  bool flat = p0->color == p1->color && p0->color == p2->color;
-  double cb[4], cgx[4], cgy[4];
-  if (!flat) {
+  // Perspective only where the corners lie at different depths.
+  t.perspective = s.perspective && (p0->rhw != p1->rhw || p0->rhw != p2->rhw) && p0->rhw > 0 && p1->rhw > 0 &&
+                  p2->rhw > 0 && std::isfinite(p0->rhw) && std::isfinite(p1->rhw) && std::isfinite(p2->rhw);
+  t.flat = p0->color == p1->color && p0->color == p2->color;
+  if (!t.flat && !t.perspective) {
     for (int i = 0; i < 4; ++i) {
-      cb[i] = (p0->color >> (i * 8)) & 255;
-      gradient(cb[i], (p1->color >> (i * 8)) & 255, (p2->color >> (i * 8)) & 255, cgx[i], cgy[i]);
+      t.cb[i] = channelOf(p0->color, i);
+      t.gradient(t.cb[i], channelOf(p1->color, i), channelOf(p2->color, i), t.cgx[i], t.cgy[i]);
     }
   }
-  uint32_t white = shade(0xFFFFFFFFu, p0->color);
+  t.white = shade(0xFFFFFFFFu, p0->color);
+
+  // The other 3D parts. Their gradients multiply by one reciprocal of the area.
+  const double inverseArea = 1.0 / area;
+  auto gradient3D = [&](double a0, double a1, double a2, double &gx, double &gy) {
+    double da1 = a1 - a0, da2 = a2 - a0;
+    gx = (da1 * dy2 - da2 * dy1) * inverseArea;
+    gy = (da2 * dx1 - da1 * dx2) * inverseArea;
+  };
+  t.specular = s.specular && ((p0->specular | p1->specular | p2->specular) & 0x00FFFFFFu) != 0;
+  t.flatSpecular = t.specular && ((p0->specular ^ p1->specular) | (p0->specular ^ p2->specular)) == 0;
+  t.depth = s.zbuffer != nullptr;
+  if (t.depth) {
+    if (!std::isfinite(p0->z) || !std::isfinite(p1->z) || !std::isfinite(p2->z)) return false;
+    t.z0 = p0->z;
+    gradient3D(t.z0, p1->z, p2->z, t.dzx, t.dzy);
+  }
+  if (t.perspective) {
+    const ScreenVertex *p[3] = {p0, p1, p2};
+    double q[3], uq[3], vq[3];
+    for (int i = 0; i < 3; ++i) {
+      q[i] = p[i]->rhw;
+      uq[i] = p[i]->u * static_cast<double>(s.texWidth) * q[i];
+      vq[i] = p[i]->v * static_cast<double>(s.texHeight) * q[i];
+    }
+    t.q0 = q[0];
+    gradient3D(q[0], q[1], q[2], t.dqx, t.dqy);
+    t.uq0 = uq[0];
+    gradient3D(uq[0], uq[1], uq[2], t.duqx, t.duqy);
+    t.vq0 = vq[0];
+    gradient3D(vq[0], vq[1], vq[2], t.dvqx, t.dvqy);
+    if (!t.flat)
+      for (int k = 0; k < 4; ++k) {
+        t.cq0[k] = channelOf(p0->color, k) * q[0];
+        gradient3D(t.cq0[k], channelOf(p1->color, k) * q[1], channelOf(p2->color, k) * q[2], t.cqx[k], t.cqy[k]);
+      }
+    if (t.specular && !t.flatSpecular)
+      for (int k = 0; k < 3; ++k) {
+        t.sq0[k] = channelOf(p0->specular, k) * q[0];
+        gradient3D(t.sq0[k], channelOf(p1->specular, k) * q[1], channelOf(p2->specular, k) * q[2], t.sqx[k], t.sqy[k]);
+      }
+  } else if (t.specular && !t.flatSpecular) {
+    for (int k = 0; k < 3; ++k) {
+      t.sb[k] = channelOf(p0->specular, k);
+      t.gradient(t.sb[k], channelOf(p1->specular, k), channelOf(p2->specular, k), t.sgx[k], t.sgy[k]);
+    }
+  }
+  t.vector3D = false;
+
   // One colour over a texture: texels are gathered, then modulated a row at
   // a time. Without addressing when every sample lies inside the texture
   // (samples lie within the vertices' range).
-  bool gather = textured && flat && !linear && s.colorOp != COMBINE_DIFFUSE && s.alphaOp != COMBINE_DIFFUSE;
-  bool inside = false;
-  bool clampBoth = s.addressU != ADDRESS_WRAP && s.addressU != ADDRESS_MIRROR && s.addressV != ADDRESS_WRAP &&
-                   s.addressV != ADDRESS_MIRROR;
-  bool colorMod = s.colorOp == COMBINE_MODULATE && (p0->color & 0xFFFFFFu) != 0xFFFFFFu;
-  bool alphaMod = s.alphaOp == COMBINE_MODULATE && (p0->color >> 24) != 255;
-  if (gather) {
+  t.gather = t.textured && t.flat && !t.linear && s.colorOp != COMBINE_DIFFUSE && s.alphaOp != COMBINE_DIFFUSE &&
+             !t.perspective && !t.specular;
+  t.inside = false;
+  t.clampBoth = s.addressU != ADDRESS_WRAP && s.addressU != ADDRESS_MIRROR && s.addressV != ADDRESS_WRAP &&
+                s.addressV != ADDRESS_MIRROR;
+  t.colorMod = s.colorOp == COMBINE_MODULATE && (p0->color & 0xFFFFFFu) != 0xFFFFFFu;
+  t.alphaMod = s.alphaOp == COMBINE_MODULATE && (p0->color >> 24) != 255;
+  if (t.gather) {
     double w = s.texWidth, h = s.texHeight;
     double uMin = std::min({p0->u * w, p1->u * w, p2->u * w}), uMax = std::max({p0->u * w, p1->u * w, p2->u * w});
     double vMin = std::min({p0->v * h, p1->v * h, p2->v * h}), vMax = std::max({p0->v * h, p1->v * h, p2->v * h});
-    inside = uMin >= 1e-4 && vMin >= 1e-4 && uMax + 1e-4 < w && vMax + 1e-4 < h;
+    t.inside = uMin >= 1e-4 && vMin >= 1e-4 && uMax + 1e-4 < w && vMax + 1e-4 < h;
   }
+  return true;
+}
 
-  for (int y = y0; y <= y1; ++y) {
-    int xl = xMin, xr = xMax;
-    bool empty = false;
-    for (const Edge &ed : e) {
-      if (ed.dy == 0) {
-        if (!ed.inside(xl, y)) empty = true;
-        continue;
-      }
-      // The edge's own direction decides whether it bounds the row on the left.
-      double wy = ed.sign * ed.dy;
-      double x0 = ed.ax + ed.dx * (y - ed.ay) / ed.dy;
-      if (wy < 0) {
-        int left = std::clamp(ceilInt(x0), xl, xr + 1);
-        while (left > xl && ed.inside(left - 1, y)) --left;
-        while (left <= xr && !ed.inside(left, y)) ++left;
-        xl = left;
-      } else {
-        int f = std::clamp(floorInt(x0), xl - 1, xr);
-        while (f < xr && ed.inside(f + 1, y)) ++f;
-        while (f >= xl && !ed.inside(f, y)) --f;
-        xr = f;
-      }
-      if (xl > xr) empty = true;
-      if (empty) break;
-    }
-    if (empty || xl > xr) continue;
-    int n = xr - xl + 1;
-    uint32_t *buf = spanBuffer(n);
-    double ox = xl - static_cast<double>(p0->x), oy = y - static_cast<double>(p0->y);
-    int64_t u = 0, v = 0, du = 0, dv = 0;
-    if (textured) {
-      u = toFixed(u0 + ox * dux + oy * duy);
-      v = toFixed(v0 + ox * dvx + oy * dvy);
-      du = toFixed(dux);
-      dv = toFixed(dvx);
-    }
-    if (gather) {
-      if (inside) {
-        const uint32_t *tex = s.texels;
-        size_t pitch = static_cast<size_t>(s.texPitch);
-        for (int i = 0; i < n; ++i) {
-          buf[i] = tex[static_cast<size_t>(v >> 32) * pitch + static_cast<size_t>(u >> 32)];
-          u += du;
-          v += dv;
-        }
-      } else if (clampBoth) {
-        const uint32_t *tex = s.texels;
-        size_t pitch = static_cast<size_t>(s.texPitch);
-        int wMax = s.texWidth - 1, hMax = s.texHeight - 1;
-        for (int i = 0; i < n; ++i) {
-          int x = std::clamp(static_cast<int>(u >> 32), 0, wMax), yy = std::clamp(static_cast<int>(v >> 32), 0, hMax);
-          buf[i] = tex[static_cast<size_t>(yy) * pitch + static_cast<size_t>(x)];
-          u += du;
-          v += dv;
-        }
-      } else {
-        for (int i = 0; i < n; ++i) {
-          buf[i] = sample(u, v, false);
-          u += du;
-          v += dv;
-        }
-      }
-      if (colorMod || alphaMod) modulateRow(buf, buf, n, p0->color, colorMod, alphaMod);
-      writeSpan(y, xl, n, buf);
+__attribute__((always_inline)) inline bool Rasterizer::rowSpan(const Triangle &t, int y, int *pxl, int *pxr) {
+  int xl = t.xMin, xr = t.xMax;
+  for (const Edge &ed : t.e) {
+    if (ed.dy == 0) {
+      if (!ed.inside(xl, y)) return false;
       continue;
     }
-    double cc[4];
-    if (!flat)
-      for (int i = 0; i < 4; ++i) cc[i] = cb[i] + ox * cgx[i] + oy * cgy[i];
+    // The edge's own direction decides whether it bounds the row on the left.
+    double wy = ed.sign * ed.dy;
+    // The guess only starts the search; the edge function decides.
+    double x0 = ed.ax + (y - ed.ay) * ed.slope;
+    if (wy < 0) {
+      int left = std::clamp(ceilInt(x0), xl, xr + 1);
+      while (left > xl && ed.inside(left - 1, y)) --left;
+      while (left <= xr && !ed.inside(left, y)) ++left;
+      xl = left;
+    } else {
+      int f = std::clamp(floorInt(x0), xl - 1, xr);
+      while (f < xr && ed.inside(f + 1, y)) ++f;
+      while (f >= xl && !ed.inside(f, y)) --f;
+      xr = f;
+    }
+    if (xl > xr) return false;
+  }
+  *pxl = xl;
+  *pxr = xr;
+  return true;
+}
+
+__attribute__((always_inline)) inline void Rasterizer::gatherRow(const Triangle &t, int y, int xl, int n,
+                                                                 uint32_t *buf) const {
+  const RasterSetup &s = setup;
+  double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
+  int64_t u = toFixed(t.u0 + ox * t.dux + oy * t.duy), v = toFixed(t.v0 + ox * t.dvx + oy * t.dvy);
+  int64_t du = toFixed(t.dux), dv = toFixed(t.dvx);
+  const uint32_t *tex = s.texels;
+  size_t pitch = static_cast<size_t>(s.texPitch);
+  if (t.inside) {
     for (int i = 0; i < n; ++i) {
-      uint32_t d = p0->color;
-      if (!flat) {
-        d = 0;
-        for (int k = 0; k < 4; ++k) {
-          // Clamped before the conversion: gradients of slivers can be huge.
-          double ch = cc[k] + 0.5;
-          ch = ch > 0 ? (ch < 255 ? std::floor(ch) : 255.0) : 0.0;  // NaN gives 0
-          d |= static_cast<uint32_t>(ch) << (k * 8);
-          cc[k] += cgx[k];
-        }
-      }
-      if (textured) {
-        buf[i] = shade(sample(u, v, linear), d);
-        u += du;
-        v += dv;
-      } else {
-        buf[i] = flat ? white : shade(0xFFFFFFFFu, d);
+      buf[i] = tex[static_cast<size_t>(v >> 32) * pitch + static_cast<size_t>(u >> 32)];
+      u += du;
+      v += dv;
+    }
+  } else if (t.clampBoth) {
+    int wMax = s.texWidth - 1, hMax = s.texHeight - 1;
+    for (int i = 0; i < n; ++i) {
+      int x = std::clamp(static_cast<int>(u >> 32), 0, wMax), yy = std::clamp(static_cast<int>(v >> 32), 0, hMax);
+      buf[i] = tex[static_cast<size_t>(yy) * pitch + static_cast<size_t>(x)];
+      u += du;
+      v += dv;
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      buf[i] = sample(u, v, false);
+      u += du;
+      v += dv;
+    }
+  }
+  if (t.colorMod || t.alphaMod) modulateRow(buf, buf, n, t.p0->color, t.colorMod, t.alphaMod);
+}
+
+inline void Rasterizer::shadeRow(const Triangle &t, int y, int xl, int n, uint32_t *buf) const {
+  const ScreenVertex *p0 = t.p0;
+  double ox = xl - static_cast<double>(p0->x), oy = y - static_cast<double>(p0->y);
+  int64_t u = 0, v = 0, du = 0, dv = 0;
+  if (t.textured) {
+    u = toFixed(t.u0 + ox * t.dux + oy * t.duy);
+    v = toFixed(t.v0 + ox * t.dvx + oy * t.dvy);
+    du = toFixed(t.dux);
+    dv = toFixed(t.dvx);
+  }
+  double cc[4];
+  if (!t.flat)
+    for (int i = 0; i < 4; ++i) cc[i] = t.cb[i] + ox * t.cgx[i] + oy * t.cgy[i];
+  for (int i = 0; i < n; ++i) {
+    uint32_t d = p0->color;
+    if (!t.flat) {
+      d = 0;
+      for (int k = 0; k < 4; ++k) {
+        d |= toByte(cc[k]) << (k * 8);
+        cc[k] += t.cgx[k];
       }
     }
-    writeSpan(y, xl, n, buf);
+    if (t.textured) {
+      buf[i] = shade(sample(u, v, t.linear), d);
+      u += du;
+      v += dv;
+    } else {
+      buf[i] = t.flat ? t.white : shade(0xFFFFFFFFu, d);
+    }
+  }
+}
+
+void Rasterizer::addSpecularRow(const Triangle &t, int y, int xl, int n, uint32_t *buf) const {
+  if (t.flatSpecular) {
+    for (int i = 0; i < n; ++i) buf[i] = addSpecular(buf[i], t.p0->specular);
+    return;
+  }
+  double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
+  double sc[3];
+  for (int k = 0; k < 3; ++k) sc[k] = t.sb[k] + ox * t.sgx[k] + oy * t.sgy[k];
+  for (int i = 0; i < n; ++i) {
+    uint32_t spec = 0;
+    for (int k = 0; k < 3; ++k) {
+      spec |= toByte(sc[k]) << (k * 8);
+      sc[k] += t.sgx[k];
+    }
+    buf[i] = addSpecular(buf[i], spec);
+  }
+}
+
+void Rasterizer::shadeRowPerspective(const Triangle &t, int y, int xl, int n, uint32_t *buf) const {
+  const ScreenVertex *p0 = t.p0;
+  double ox = xl - static_cast<double>(p0->x), oy = y - static_cast<double>(p0->y);
+  double q = t.q0 + ox * t.dqx + oy * t.dqy;
+  double uq = t.uq0 + ox * t.duqx + oy * t.duqy, vq = t.vq0 + ox * t.dvqx + oy * t.dvqy;
+  double cq[4] = {0, 0, 0, 0}, sq[3] = {0, 0, 0};
+  if (!t.flat)
+    for (int k = 0; k < 4; ++k) cq[k] = t.cq0[k] + ox * t.cqx[k] + oy * t.cqy[k];
+  bool smoothSpecular = t.specular && !t.flatSpecular;
+  if (smoothSpecular)
+    for (int k = 0; k < 3; ++k) sq[k] = t.sq0[k] + ox * t.sqx[k] + oy * t.sqy[k];
+  for (int i = 0; i < n; ++i) {
+    // Inside the triangle q is a mix of the corners' positive values;
+    // rounding at an edge may still take it to 0.
+    double w = q > 0 ? 1.0 / q : 0.0;
+    uint32_t d = p0->color;
+    if (!t.flat) {
+      d = 0;
+      for (int k = 0; k < 4; ++k) d |= toByte(cq[k] * w) << (k * 8);
+    }
+    uint32_t px;
+    if (t.textured)
+      px = shade(sample(toFixed(uq * w), toFixed(vq * w), t.linear), d);
+    else
+      px = t.flat ? t.white : shade(0xFFFFFFFFu, d);
+    if (t.specular) {
+      uint32_t spec = p0->specular;
+      if (smoothSpecular) {
+        spec = 0;
+        for (int k = 0; k < 3; ++k) spec |= toByte(sq[k] * w) << (k * 8);
+      }
+      px = addSpecular(px, spec);
+    }
+    buf[i] = px;
+    q += t.dqx;
+    uq += t.duqx;
+    vq += t.dvqx;
+    if (!t.flat)
+      for (int k = 0; k < 4; ++k) cq[k] += t.cqx[k];
+    if (smoothSpecular)
+      for (int k = 0; k < 3; ++k) sq[k] += t.sqx[k];
+  }
+}
+
+#ifndef SOFTDEVICE_SSE2
+int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass) const {
+  Surface *zb = setup.zbuffer;
+  uint16_t *row = reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
+  double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
+  double z = (t.z0 + ox * t.dzx + oy * t.dzy) * 65535.0, dz = t.dzx * 65535.0;
+  uint32_t func = setup.zFunc;
+  bool write = setup.zWrite;
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    double zz = z + i * dz;
+    uint32_t q = zz > 0 ? (zz < 65535.0 ? static_cast<uint32_t>(zz + 0.5) : 65535u) : 0u;
+    bool ok = depthPasses(func, q, row[i]);
+    pass[i] = ok;
+    if (ok) {
+      ++count;
+      if (write) row[i] = static_cast<uint16_t>(q);
+    }
+  }
+  return count;
+}
+
+#endif
+
+void Rasterizer::writeMasked(int y, int xl, int n, const uint32_t *src, const uint8_t *pass) {
+  int i = 0;
+  while (i < n) {
+    while (i < n && !pass[i]) ++i;
+    int start = i;
+    while (i < n && pass[i]) ++i;
+    if (i > start) writeSpan(y, xl + start, i - start, src + start);
+  }
+}
+
+void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c) {
+  Triangle t;
+  if (!setupTriangle(a, b, c, t) || setupOnly) return;
+  const bool target32 = setup.target && setup.target->getBitsPerPixel() == 32;
+#ifdef SOFTDEVICE_SSE2
+  // Small opaque 3D triangles: coverage tested four pixels at a time over their box.
+  if (t.vector3D && !setup.blend && target32 && drawSmall3D(t, a, b, c)) return;
+#endif
+  std::optional<EdgeWalker> walker;
+  if (t.vector3D && EdgeWalker::fits(a, b, c)) walker.emplace(t.e, t.y0, t.xMin, t.xMax);
+  for (int y = t.y0; y <= t.y1; ++y) {
+    int xl, xr;
+    if (walker ? !walker->row(y, &xl, &xr) : !rowSpan(t, y, &xl, &xr)) continue;
+    int n = xr - xl + 1;
+#ifdef SOFTDEVICE_SSE2
+    // Opaque 3D rows into a 32-bit target: depth, shading and writing in one pass.
+    if (t.vector3D && !setup.blend && target32) {
+      drawRow3D(t, y, xl, n);
+      continue;
+    }
+#endif
+    uint8_t *pass = nullptr;
+    int passing = n;
+    if (t.depth) {
+      pass = maskBuffer(n);
+      passing = depthRow(t, y, xl, n, pass);
+      if (passing == 0) continue;
+    }
+    uint32_t *buf = spanBuffer(n);
+    if (t.gather) {
+      gatherRow(t, y, xl, n, buf);
+#ifdef SOFTDEVICE_SSE2
+    } else if (t.vector3D) {
+      shadeRow3D(t, y, xl, n, buf);
+#endif
+    } else if (t.perspective) {
+      shadeRowPerspective(t, y, xl, n, buf);
+    } else {
+      shadeRow(t, y, xl, n, buf);
+      if (t.specular) addSpecularRow(t, y, xl, n, buf);
+    }
+    if (passing == n)
+      writeSpan(y, xl, n, buf);
+    else
+      writeMasked(y, xl, n, buf, pass);
   }
 }
 

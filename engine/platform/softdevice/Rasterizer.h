@@ -9,15 +9,27 @@
 //    (the top-left fill rule), so triangles sharing an edge never draw a
 //    pixel twice and never leave a gap. Edge tests are evaluated exactly in
 //    double precision from the single-precision screen positions.
-//  - Attributes are interpolated linearly in screen space and sampled at the
-//    integer point itself (texture perspective is not applied). Texture
-//    coordinates are carried in 32.32 fixed point along a span.
+//  - Attributes are sampled at the integer point itself. They are
+//    interpolated linearly in screen space, or, with perspective on and
+//    vertices at different depths, as attribute / w and 1 / w, so textures
+//    and colours stay put on surfaces seen at an angle. Texture coordinates
+//    are carried in 32.32 fixed point along a span.
 //  - Texel i of a texture of N texels has its centre at (i + 0.5) / N: point
 //    filtering takes texel floor(u x N); linear filtering weighs the two
 //    texels around u x N - 0.5 with weights rounded to 1/256.
 //  - Texture stage 0 selects or modulates texture and diffuse colour and
-//    alpha; blending combines source and target with the Direct3D factors.
-//    Channel products are a x b / 255 rounded to nearest, sums saturate.
+//    alpha; the specular colour is added after it when asked for; blending
+//    combines source and target with the Direct3D factors. Channel products
+//    are a x b / 255 rounded to nearest, sums saturate.
+//  - With a depth buffer, z (linear in screen space) is rounded to 16 bits
+//    and compared with the stored value before a pixel is written.
+//
+// A triangle is drawn in three steps: edge setup (the edges, the rows and
+// the attribute gradients, once per triangle), then per row the covered span,
+// and the span's pixels, either gathered (one colour over a point-sampled
+// texture: texel rows copied, then modulated a row at a time) or shaded pixel
+// by pixel. Triangles drawn with depth or perspective take the 3D rows of
+// Rasterizer3D.cpp, four pixels at a time, covering exactly the same pixels.
 //
 // An axis-aligned rectangle drawn one texel per pixel (a sprite blit) takes a
 // fast path that copies texture rows. It is taken only when the general
@@ -29,6 +41,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/softdevice/SoftTypes.h"
 
 namespace kengine::softdevice {
@@ -38,7 +54,8 @@ class Surface;
 // A vertex after transformation to screen space (y down, pixel units).
 struct ScreenVertex {
   float x, y, z, rhw;
-  uint32_t color;  // ARGB
+  uint32_t color;     // ARGB
+  uint32_t specular;  // RGB, added after the texture stage when enabled
   float u, v;
 };
 
@@ -54,12 +71,22 @@ struct RasterSetup {
   Combine colorOp = COMBINE_MODULATE, alphaOp = COMBINE_TEXTURE;
   bool blend = false;
   uint32_t srcBlend = BLEND_ONE, dstBlend = BLEND_ZERO;
+  // The 3D states: a 16-bit depth buffer at least as large as the clip
+  // rectangle (null: no depth test), attributes interpolated with
+  // perspective, the specular colour added.
+  Surface *zbuffer = nullptr;
+  uint32_t zFunc = CMP_LESSEQUAL;
+  bool zWrite = true;
+  bool perspective = false;
+  bool specular = false;
 };
 
 class Rasterizer {
  public:
   RasterSetup setup;
   uint64_t fastRects = 0, triangles = 0;
+  // Benchmarks measure the triangle setup alone by leaving out the rows.
+  bool setupOnly = false;
 
   void triangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c);
   // The two triangles (d0, c0, d1) and (d0, d1, c1) that share the diagonal
@@ -72,13 +99,63 @@ class Rasterizer {
 
   // Blends n source pixels (ARGB) into row y of the target from column x.
   void writeSpan(int y, int x, int n, const uint32_t *src);
+  // Takes in a changed setup (texture, addressing) before drawing with it.
+  void configure();
 
  private:
+  struct Triangle;
+  // Edge setup: orders the corners, sets up the edges, the rows and columns
+  // to visit and the attribute gradients. False when nothing can be covered.
+  bool setupTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, Triangle &t);
+  // The covered pixels of row y, [*xl, *xr]; false for none.
+  static bool rowSpan(const Triangle &t, int y, int *xl, int *xr);
+  // Row gathering: one colour over a point-sampled texture.
+  void gatherRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  // Row shading, pixel by pixel: screen-linear or perspective-correct.
+  void shadeRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  void shadeRowPerspective(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  // The same for 3D triangles, four pixels at a time where the processor allows.
+  struct RowStart;
+  struct Span3D;
+  struct DepthSpan;
+  void shadeRow3D(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  // An opaque 3D row into a 32-bit target: depth test, shading and writing
+  // in one pass, groups of four hidden pixels left unshaded.
+  void drawRow3D(const Triangle &t, int y, int xl, int n);
+  // A small opaque 3D triangle into a 32-bit target, its box four pixels at
+  // a time with exact integer edge functions; false when it is not small.
+  bool drawSmall3D(const Triangle &t, const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c);
+  void addSpecularRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  // The depth test of a row: marks the passing pixels (writing their depth
+  // when depth writes are on) and returns how many pass.
+  int depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass) const;
+  // Writes the passing pixels of a row, in runs.
+  void writeMasked(int y, int xl, int n, const uint32_t *src, const uint8_t *pass);
+
   uint32_t sample(int64_t uFixed, int64_t vFixed, bool linear) const;
   uint32_t shade(uint32_t texel, uint32_t diffuse) const;
   uint32_t *spanBuffer(int n);
+  uint8_t *maskBuffer(int n);
+  // The set-up of a triangle drawn by the 3D rows, four pixels at a time;
+  // false when the triangle is not one of them.
+  bool setup3D(Triangle &t, const ScreenVertex &p1, const ScreenVertex &p2);
+  // What the 3D rows derive from the setup, on the first 3D triangle after
+  // a configure().
+  void derive3D();
 
   std::vector<uint32_t> m_span;
+  std::vector<uint8_t> m_mask;
+#if defined(__SSE2__)
+  // What configure() derives for the 3D rows: whether the texture suits
+  // them, texel coordinates kept within m_uLo..m_uHi and m_vLo..m_vHi, then
+  // wrapped by the masks unless clamped, and the texture's row length as a
+  // power of two (-1 when it is none).
+  bool m_configured = false;
+  bool m_vectorTexture = false;
+  __m128 m_uLo, m_uHi, m_vLo, m_vHi;
+  __m128i m_wrapU, m_wrapV;
+  int m_pitchShift = -1;
+#endif
 };
 
 // Exposed for tests: a x b / 255 rounded to nearest, for a, b in 0..255.

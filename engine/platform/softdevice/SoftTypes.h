@@ -81,8 +81,20 @@ enum RenderState : uint32_t {
   RS_LIGHTING = 137,
   RS_AMBIENT = 139,
   RS_COLORVERTEX = 141,
+  RS_LOCALVIEWER = 142,
+  RS_NORMALIZENORMALS = 143,
+  RS_DIFFUSEMATERIALSOURCE = 145,
+  RS_SPECULARMATERIALSOURCE = 146,
+  RS_AMBIENTMATERIALSOURCE = 147,
+  RS_EMISSIVEMATERIALSOURCE = 148,
   RS_COUNT = 256,
 };
+
+enum ShadeMode : uint32_t { SHADE_FLAT = 1, SHADE_GOURAUD = 2 };
+enum ZBufferType : uint32_t { ZB_FALSE = 0, ZB_TRUE = 1 };
+// Where lighting takes a material colour from: the material, or the
+// vertex's diffuse (COLOR1) or specular (COLOR2) colour when it has one.
+enum MaterialSource : uint32_t { MCS_MATERIAL = 0, MCS_COLOR1 = 1, MCS_COLOR2 = 2 };
 
 // Blend factors (Direct3D 7 values).
 enum BlendFactor : uint32_t {
@@ -143,9 +155,23 @@ enum PrimitiveType : uint32_t {
   PRIM_TRIANGLEFAN = 6,
 };
 
-// Vertex formats: lit vertices (position, reserved, diffuse, specular, one
-// texture coordinate pair).
-enum : uint32_t { FVF_LVERTEX = 0x1E2 };
+// Flexible vertex formats: a vertex holds, in this order, its position, a
+// reserved word or a normal, a diffuse and a specular colour, and texture
+// coordinate pairs (the first pair is used).
+enum : uint32_t {
+  FVF_XYZ = 0x002,
+  FVF_POSITION_MASK = 0x00E,
+  FVF_NORMAL = 0x010,
+  FVF_RESERVED1 = 0x020,
+  FVF_DIFFUSE = 0x040,
+  FVF_SPECULAR = 0x080,
+  FVF_TEXCOUNT_MASK = 0xF00,
+  FVF_TEXCOUNT_SHIFT = 8,
+  // Lit vertices: position, reserved, diffuse, specular, one texture pair.
+  FVF_LVERTEX = 0x1E2,
+  // Vertices lit by the device: position, normal, one texture pair.
+  FVF_VERTEX = 0x112,
+};
 enum : uint32_t { DRAW_WAIT = 1 };
 
 // Clear flags.
@@ -159,6 +185,43 @@ struct LVertex {
   float tu, tv;
 };
 static_assert(sizeof(LVertex) == 32, "lit vertices are 32 bytes");
+
+struct Vertex {
+  float x, y, z;
+  float nx, ny, nz;
+  float tu, tv;
+};
+static_assert(sizeof(Vertex) == 32, "vertices are 32 bytes");
+
+struct ColorValue {
+  float r, g, b, a;
+};
+
+struct Vector3 {
+  float x, y, z;
+};
+
+enum LightType : uint32_t { LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3 };
+// The largest range a light can have: the square root of the largest float.
+constexpr float LIGHT_RANGE_MAX = 1.8446743e19f;
+
+// A light in world space. Point and spot lights reach range units and fade
+// by 1 / (attenuation0 + attenuation1 d + attenuation2 d^2); a spot light's
+// cone has the full-light angle theta and the outer angle phi (radians),
+// with falloff between them.
+struct Light {
+  uint32_t type = LIGHT_DIRECTIONAL;
+  ColorValue diffuse{1, 1, 1, 0}, specular{0, 0, 0, 0}, ambient{0, 0, 0, 0};
+  Vector3 position{0, 0, 0}, direction{0, 0, 1};
+  float range = 0, falloff = 0;
+  float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+  float theta = 0, phi = 0;
+};
+
+struct Material {
+  ColorValue diffuse{1, 1, 1, 1}, ambient{0, 0, 0, 0}, specular{0, 0, 0, 0}, emissive{0, 0, 0, 0};
+  float power = 0;
+};
 
 // Row-vector 4 x 4 matrix: a point is (x, y, z, 1) x M, translation in row 3.
 struct Matrix {

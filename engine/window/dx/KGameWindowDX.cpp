@@ -12,6 +12,7 @@
 #include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "input/SoftwareCursor.h"
+#include "mesh/dx/DXMeshShared.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
@@ -202,6 +203,7 @@ void KGameWindowDX::releaseDevice() {
   if (!m_dx->device) return;
   // Pictures and meshes must not keep a device that no longer exists.
   KGraphicDX::Shared::setDirectXDevice(m_dx->directDraw, nullptr, nullptr, m_width, m_height);
+  KMesh3DDX::Shared::setMeshDevice(m_width, m_height, nullptr);
   delete m_dx->device;
   m_dx->device = nullptr;
 }
@@ -221,6 +223,7 @@ bool KGameWindowDX::createDevice() {
   if (!made) return false;
   if (m_dx->device->setViewport(Viewport{0, 0, m_width, m_height, 0.0f, 1.0f}) != RESULT_OK) return false;
   KGraphicDX::Shared::setDirectXDevice(m_dx->directDraw, m_dx->device, m_dx->backBuffer, m_width, m_height);
+  KMesh3DDX::Shared::setMeshDevice(m_width, m_height, m_dx->device);
   // Drawing before the first present happens inside a scene.
   m_dx->device->beginScene();
   return true;
@@ -229,6 +232,7 @@ bool KGameWindowDX::createDevice() {
 void KGameWindowDX::releaseDirectX() {
   if (m_dx->device) releaseDevice();
   KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, m_width, m_height);
+  KMesh3DDX::Shared::setMeshDevice(m_width, m_height, nullptr);
   releaseSurfaces();
   delete m_dx->directDraw;
   m_dx->directDraw = nullptr;

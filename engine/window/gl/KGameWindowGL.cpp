@@ -10,6 +10,7 @@
 
 #include "KGraphicGL.h"
 #include "KInputState.h"
+#include "KMesh3DGL.h"
 #include "KSysTools.h"
 #include "WindowIcon.h"
 #include "WindowProcedure.h"
@@ -76,6 +77,7 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_height = height;
   m_depth = depth;
   KGraphicGL::SetScreenSize(width, height, depth);
+  KMesh3DGL::setScreenSize(width, height);
 
   WindowDesc desc;
   desc.title = title ? title : "";

@@ -285,7 +285,10 @@ TEST(Device, SceneRulesStatesAndClear) {
   EXPECT_NE(f.device->setViewport(bad), RESULT_OK);
   // Bad draws are refused.
   f.device->beginScene();
-  EXPECT_NE(f.device->drawPrimitive(PRIM_POINTLIST, 0x112, &v, 1, 0), RESULT_OK);
+  // Formats without an untransformed position, with unknown bits, or with
+  // both a normal and the reserved word.
+  for (uint32_t format : {0x000u, 0x004u, 0x1102u, 0x032u, 0x912u})
+    EXPECT_NE(f.device->drawPrimitive(PRIM_POINTLIST, format, &v, 1, 0), RESULT_OK) << format;
   EXPECT_NE(f.device->drawPrimitive(99, FVF_LVERTEX, &v, 1, 0), RESULT_OK);
   EXPECT_NE(f.device->drawPrimitive(PRIM_POINTLIST, FVF_LVERTEX, nullptr, 3, 0), RESULT_OK);
   EXPECT_NE(f.device->setRenderState(100000, 1), RESULT_OK);

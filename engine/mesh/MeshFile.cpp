@@ -1,0 +1,46 @@
+#include "mesh/MeshFile.h"
+
+#include <cstdio>
+
+#include "KSysTools.h"
+
+namespace kengine::mesh {
+
+std::string nativePath(const char *fileName) {
+  std::string path = fileName;
+  for (char &c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+bool readWholeFile(const char *fileName, std::string *content) {
+  content->clear();
+  FILE *file = fopen(nativePath(fileName).c_str(), "rb");
+  if (!file) return false;
+  // Read to the end rather than trusting a size: a folder opens but cannot
+  // be read, and a file may change while it is read.
+  char chunk[65536];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) content->append(chunk, got);
+  bool ok = !ferror(file);
+  fclose(file);
+  if (!ok) content->clear();
+  return ok;
+}
+
+std::string texturePath(const std::string &meshFileName, const std::string &bitmapName) {
+  size_t cut = bitmapName.find_last_of("\\/:");
+  std::string name = cut == std::string::npos ? bitmapName : bitmapName.substr(cut + 1);
+  size_t folderEnd = meshFileName.find_last_of("\\/:");
+  std::string path = folderEnd == std::string::npos ? name : meshFileName.substr(0, folderEnd) + "/" + name;
+  for (char &c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+void reportDamaged(const char *fileName, const std::string &what) {
+  std::string text = std::string(fileName ? fileName : "") + ": " + what;
+  KSysTools::showMessageBox("Damaged mesh file", text.c_str());
+}
+
+}  // namespace kengine::mesh
