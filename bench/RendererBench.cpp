@@ -18,9 +18,11 @@
 
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
+#include "KGameWindowBase.h"
 #include "KGraphic.h"
 #include "KGraphicDX.h"
 #include "graphics/dx/DXPictureShared.h"
+#include "platform/Platform.h"
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
@@ -306,6 +308,7 @@ struct SDLRenderer : Renderer {
 
 struct Figures {
   double opaque = 0, blended = 0, modulated = 0, rotated = 0, frame = 0, present = -1;
+  double presentScaled = -1;  // the 800 x 600 frame scaled into a 1920 x 1080 client area
   bool ok = false;
 };
 
@@ -380,6 +383,28 @@ void print(const std::string &name, const Figures &f, int n) {
     std::printf("  present                                       %8.3f ms\n", f.present);
   else
     std::printf("  present                                       n/a\n");
+  if (f.presentScaled >= 0) std::printf("  present scaled to 1920 x 1080                 %8.3f ms\n", f.presentScaled);
+}
+
+// The window's client area made 1920 x 1080 (the frame stays 800 x 600 and
+// is scaled into it); false when the window cannot be resized so.
+bool scaleTo1080(KGameWindow *w) {
+  KGameWindowBase *base = dynamic_cast<KGameWindowBase *>(w);
+  if (!base) return false;
+  base->setResizable(true);
+  base->setClientSize(1920, 1080);
+  return base->getClientWidth() == 1920 && base->getClientHeight() == 1080;
+}
+
+const char *presentPathName() {
+  switch (kengine::platform::lastPresentPath()) {
+    case kengine::platform::PRESENT_X11_SHM:
+      return "X shared memory of the engine's own";
+    case kengine::platform::PRESENT_WINDOW_SURFACE:
+      return "SDL window surface";
+    default:
+      return "none";
+  }
 }
 
 }  // namespace
@@ -442,16 +467,27 @@ int main(int argc, char **argv) {
     std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
     if (w && w->openWindow(kWidth, kHeight, 32, true, "bench DX")) {
       KGameWindowDX *dxw = static_cast<KGameWindowDX *>(w.get());
-      int frames = 30;
-      double copy = 0, t0 = now();
-      for (int i = 0; i < frames; ++i) {
-        w->presentFrame(false, true);
-        copy += dxw->devices().directDraw->getLastPresentMicros() / 1000.0;
+      // Timed apart from the 60 Hz wait; the mean over the frames, since a
+      // present that waits for the X server is part of the cost.
+      auto presents = [&](double *paced) {
+        int frames = 60;
+        double copy = 0, t0 = now();
+        for (int i = 0; i < frames; ++i) {
+          w->presentFrame(false, true);
+          copy += dxw->devices().directDraw->getLastPresentMicros() / 1000.0;
+        }
+        *paced = (now() - t0) * 1000.0 / frames;
+        return copy / frames;
+      };
+      double paced = 0;
+      dx.present = presents(&paced);
+      std::printf("  (DX present: %.3f ms into the window through %s; %.2f ms per frame paced to 60 Hz)\n", dx.present,
+                  presentPathName(), paced);
+      if (scaleTo1080(w.get())) {
+        dx.presentScaled = presents(&paced);
+        std::printf("  (DX present scaled to 1920 x 1080: %.3f ms, smooth 1.8 times, through %s)\n", dx.presentScaled,
+                    presentPathName());
       }
-      double paced = (now() - t0) * 1000.0 / frames;
-      dx.present = copy / frames;
-      std::printf("  (DX present: %.3f ms copying into the window; %.2f ms per frame paced to 60 Hz)\n", dx.present,
-                  paced);
     }
   }
   print("software device (DX)", dx, n);
@@ -487,6 +523,7 @@ int main(int argc, char **argv) {
       r.build();
       gl = run(r, n);
       gl.present = r.present();
+      if (scaleTo1080(w.get())) gl.presentScaled = r.present();
       r.sprites.clear();
       r.bg.reset();
       r.atlas.reset();
@@ -501,6 +538,9 @@ int main(int argc, char **argv) {
     peer.present = sdlPeer.present();
     print(sdlPeer.name, peer, n);
   }
+  if (peer.ok && dx.present > 0 && peer.present > 0)
+    std::printf("\npresent 800 x 600, software device / SDL window surface: %.2f x the time (%.3f ms / %.3f ms)\n",
+                dx.present / peer.present, dx.present, peer.present);
   if (peer.ok) {
     std::printf(
         "\nratios, software device / SDL2 software renderer: opaque %.2f x, blended %.2f x, "
@@ -516,7 +556,7 @@ int main(int argc, char **argv) {
   }
   std::printf(
       "targets: software device at least 2 x the SDL2 software renderer on both sprite loads; game frame "
-      "under 2 ms of CPU\n");
+      "under 2 ms of CPU; an 800 x 600 present under 0.7 ms\n");
   SDL_Quit();
   return 0;
 }

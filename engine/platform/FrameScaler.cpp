@@ -118,10 +118,14 @@ void lerpRows(uint32_t *out, const uint32_t *a, const uint32_t *b, int n, uint32
 struct Taps {
   std::vector<int> first, second;
   std::vector<uint32_t> weight;
+  // The leading destination indices whose first source index has a
+  // neighbour to its right (first + 1 < source size).
+  int inside = 0;
   void build(int srcSize, int dstSize) {
     first.resize(static_cast<size_t>(dstSize));
     second.resize(static_cast<size_t>(dstSize));
     weight.resize(static_cast<size_t>(dstSize));
+    inside = 0;
     // Fixed point 16.16: centre of destination i at (i + 0.5) * src / dst - 0.5.
     int64_t step = (static_cast<int64_t>(srcSize) << 16) / dstSize;
     int64_t pos = step / 2 - 32768;
@@ -136,16 +140,52 @@ struct Taps {
       first[static_cast<size_t>(i)] = a;
       second[static_cast<size_t>(i)] = std::min(a + 1, srcSize - 1);
       weight[static_cast<size_t>(i)] = w;
+      if (a + 1 < srcSize) inside = i + 1;
     }
   }
 };
 
+// One source row scaled across: out[x] blends s[first[x]] and its right
+// neighbour. Two destination pixels at a time where both neighbours lie in
+// the row, each read as one 8-byte pair.
+void scaleRowAcross(uint32_t *out, const uint32_t *s, const Taps &t, const uint16_t *weights16, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 2 <= t.inside; x += 2) {
+    __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + t.first[static_cast<size_t>(x)]));
+    __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + t.first[static_cast<size_t>(x) + 1]));
+    __m128i m0 = _mm_mullo_epi16(_mm_unpacklo_epi8(p0, zero),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights16 + 8 * x)));
+    __m128i m1 = _mm_mullo_epi16(_mm_unpacklo_epi8(p1, zero),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(weights16 + 8 * (x + 1))));
+    // Left pixel times its weight plus right pixel times its weight, per channel.
+    __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1));
+    __m128i px = _mm_srli_epi16(sum, 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(px, px));
+  }
+#else
+  (void)weights16;
+#endif
+  for (; x < n; ++x)
+    out[x] =
+        lerp(s[t.first[static_cast<size_t>(x)]], s[t.second[static_cast<size_t>(x)]], t.weight[static_cast<size_t>(x)]);
+}
+
 void scaleSmooth(const uint32_t *src, int srcWidth, int srcHeight, size_t srcPitch, uint32_t *dst, int dstWidth,
                  int dstHeight, size_t dstPitch) {
   static thread_local Taps columns, rows;
-  static thread_local std::vector<uint32_t> cache;  // two source rows scaled across
+  static thread_local std::vector<uint32_t> cache;      // two source rows scaled across
+  static thread_local std::vector<uint16_t> weights16;  // per column: 4 x (256 - w), then 4 x w
   columns.build(srcWidth, dstWidth);
   rows.build(srcHeight, dstHeight);
+  weights16.resize(static_cast<size_t>(dstWidth) * 8);
+  for (int x = 0; x < dstWidth; ++x)
+    for (int c = 0; c < 4; ++c) {
+      uint16_t w = static_cast<uint16_t>(columns.weight[static_cast<size_t>(x)]);
+      weights16[static_cast<size_t>(x) * 8 + c] = static_cast<uint16_t>(256 - w);
+      weights16[static_cast<size_t>(x) * 8 + 4 + c] = w;
+    }
   cache.resize(static_cast<size_t>(dstWidth) * 2);
   uint32_t *line[2] = {cache.data(), cache.data() + dstWidth};
   int held[2] = {-1, -1};  // the source row each line holds
@@ -154,11 +194,8 @@ void scaleSmooth(const uint32_t *src, int srcWidth, int srcHeight, size_t srcPit
     if (held[1] == sy) return line[1];
     // Replace the line that the rows below no longer need (the lower index).
     int slot = held[0] < held[1] ? 0 : 1;
-    const uint32_t *s = rowAt(src, srcPitch, sy);
     uint32_t *out = line[slot];
-    for (int x = 0; x < dstWidth; ++x)
-      out[x] = lerp(s[columns.first[static_cast<size_t>(x)]], s[columns.second[static_cast<size_t>(x)]],
-                    columns.weight[static_cast<size_t>(x)]);
+    scaleRowAcross(out, rowAt(src, srcPitch, sy), columns, weights16.data(), dstWidth);
     held[slot] = sy;
     return out;
   };

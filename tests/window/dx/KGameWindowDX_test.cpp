@@ -146,6 +146,20 @@ TEST_F(DXWindow, PresentShowsTheFrameAtSixtyHertz) {
   EXPECT_LT(ms, 12 * 16.7 + 1000);  // a busy machine may only make it slower
 }
 
+TEST_F(DXWindow, PresentsThroughXSharedMemory) {
+  auto win = open(64, 48);
+  win->setClearColor(0, 0, 1, 1);
+  win->setView(0, 0, 0, 1, true);
+  win->presentFrame(false, true);
+  // Xvfb is a local server with MIT-SHM: the platform's own image is used.
+  EXPECT_EQ(kengine::platform::lastPresentPath(), kengine::platform::PRESENT_X11_SHM);
+  int x = 10, y = 10;
+  kengine::platform::clientToScreen(win->getWindowHandle(), &x, &y);
+  std::vector<uint32_t> px;
+  EXPECT_TRUE(testx::waitFor([&] { return testx::readScreen(x, y, 1, 1, &px) && px[0] == 0x0000FFu; },
+                             [&] { win->presentFrame(false, true); }));
+}
+
 TEST_F(DXWindow, VeilDarkensAllButTheLastColumn) {
   auto win = open(64, 48);
   win->setClearColor(1, 1, 1, 1);
