@@ -45,6 +45,7 @@ struct Target {
   Uint32 format = SDL_PIXELFORMAT_RGB888;
   const void *identity = nullptr;  // changes when the memory is new
   bool fresh = false;
+  int buffers = 1;  // written in turn: each needs its own full draw
 };
 
 // The frame as 32-bit pixels: the caller's own when they are, else converted
@@ -121,8 +122,9 @@ bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int h
     t.pitch = shm.pitch;
     t.width = shm.width;
     t.height = shm.height;
-    t.identity = shm.pixels;
+    t.identity = shm.identity;
     t.fresh = shm.fresh;
+    t.buffers = shm.buffers;
   } else {
     // The window surface straight in shared memory: without this SDL may
     // put an OpenGL renderer behind it, which costs more than the whole frame.
@@ -139,8 +141,10 @@ bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int h
   if (t.width <= 0 || t.height <= 0) return false;
   FrameLayout l = computeFrameLayout(width, height, t.width, t.height, window->filter);
   // Everything is drawn and sent when the memory, the layout or the bars are
-  // new; otherwise only the frame's rectangle.
-  bool all = t.fresh || !window->barsShown || window->shownSurface != t.identity || window->shownLayout != l;
+  // new (into each buffer once); otherwise only the frame's rectangle.
+  if (t.fresh || !window->barsShown || window->shownSurface != t.identity || window->shownLayout != l)
+    window->fullDrawsLeft = t.buffers;
+  bool all = window->fullDrawsLeft > 0;
   bool bars = all && l.scaled();
   bool drawn;
   if (surface && SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -151,6 +155,7 @@ bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int h
   if (surface && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (!drawn) return false;
   window->barsShown = true;
+  if (window->fullDrawsLeft > 0) window->fullDrawsLeft--;
   window->shownSurface = t.identity;
   window->shownLayout = l;
   SDL_Rect r = all ? SDL_Rect{0, 0, t.width, t.height} : SDL_Rect{l.x, l.y, l.width, l.height};

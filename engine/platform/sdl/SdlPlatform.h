@@ -32,6 +32,7 @@ struct KPlatformWindow {
   bool barsShown = false;
   kengine::platform::FrameLayout shownLayout;
   const void *shownSurface = nullptr;
+  int fullDrawsLeft = 0;  // presents that still draw and send everything (one per buffer)
   kengine::platform::detail::ShmImage *shm = nullptr;
   kengine::platform::detail::GLFrame *glFrame = nullptr;
 };
@@ -70,7 +71,9 @@ struct PresentTarget {
   uint32_t *pixels = nullptr;
   size_t pitch = 0;
   int width = 0, height = 0;
-  bool fresh = false;  // new memory: everything must be drawn
+  bool fresh = false;              // new memory: everything must be drawn
+  const void *identity = nullptr;  // the same for all buffers of one image
+  int buffers = 1;                 // images written in turn
 };
 bool beginShmPresent(KPlatformWindow *window, PresentTarget *target);
 // Sends rectangles of the image to the X server without waiting for it.

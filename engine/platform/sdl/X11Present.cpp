@@ -2,8 +2,9 @@
 // own. SDL's window surface also shares memory with the server, but waits
 // for the server to finish with every frame (a round trip that costs more
 // than the copy itself on a busy machine). Here the image is handed over
-// with a completion event and the next present waits only when the server
-// has not taken the previous frame yet, which at 60 frames a second it has.
+// with a completion event; two images are used in turn, and a present waits
+// only when the server has not yet taken the frame before the last one,
+// which at 60 frames a second it has long done, however busy the machine.
 //
 // libX11 and libXext are looked up at run time, as SDL itself does, so the
 // engine runs on machines without them (Wayland alone). Anything unexpected
@@ -83,10 +84,8 @@ bool localDisplay(Display *display) {
 
 }  // namespace
 
-struct ShmImage {
-  Display *display = nullptr;
-  Window xwindow = 0;
-  GC gc = nullptr;
+// One image in shared memory and the state of its last hand-over.
+struct ShmBuffer {
   XImage *image = nullptr;
   XShmSegmentInfo segment{};
   bool attached = false;
@@ -94,84 +93,109 @@ struct ShmImage {
   bool putPending = false;
 };
 
-// Waits until the server has taken the last frame put from the image. The
+// Two images used in turn: a frame is written into one while the server may
+// still be reading the other.
+struct ShmImage {
+  Display *display = nullptr;
+  Window xwindow = 0;
+  GC gc = nullptr;
+  int width = 0, height = 0;
+  ShmBuffer buffers[2];
+  int current = 0;  // the buffer written last
+};
+
+// Waits until the server has taken the last frame put from a buffer. The
 // completion event of the put tells Xlib how far the server is: SDL reads it
 // as it pumps, or it is read here from what the connection holds; only when
 // it has not come yet is a round trip needed.
-static bool serverTook(ShmImage *s) {
-  return static_cast<long>(LastKnownRequestProcessed(s->display) - s->lastPut) >= 0;
+static bool serverTook(Display *display, const ShmBuffer &b) {
+  return static_cast<long>(LastKnownRequestProcessed(display) - b.lastPut) >= 0;
 }
 
-static void waitForServer(ShmImage *s) {
-  if (!s->putPending) return;
-  if (!serverTook(s)) s_x.eventsQueued(s->display, QueuedAfterReading);
-  if (!serverTook(s)) s_x.sync(s->display, False);
-  s->putPending = false;
+static void waitForServer(Display *display, ShmBuffer *b) {
+  if (!b->putPending) return;
+  if (!serverTook(display, *b)) s_x.eventsQueued(display, QueuedAfterReading);
+  if (!serverTook(display, *b)) s_x.sync(display, False);
+  b->putPending = false;
+}
+
+static void releaseBuffer(Display *display, ShmBuffer *b) {
+  waitForServer(display, b);
+  if (b->attached) {
+    s_x.detach(display, &b->segment);
+    s_x.sync(display, False);
+  }
+  if (b->image) XDestroyImage(b->image);  // frees the record, not the shared memory
+  if (b->segment.shmaddr && b->segment.shmaddr != reinterpret_cast<char *>(-1)) shmdt(b->segment.shmaddr);
+  *b = ShmBuffer();
 }
 
 static void destroyImage(ShmImage *s) {
   if (!s) return;
-  waitForServer(s);
-  if (s->attached) {
-    s_x.detach(s->display, &s->segment);
-    s_x.sync(s->display, False);
-  }
-  if (s->image) XDestroyImage(s->image);  // frees the record, not the shared memory
-  if (s->segment.shmaddr && s->segment.shmaddr != reinterpret_cast<char *>(-1)) shmdt(s->segment.shmaddr);
+  for (ShmBuffer &b : s->buffers) releaseBuffer(s->display, &b);
   if (s->gc) s_x.freeGC(s->display, s->gc);
   delete s;
 }
 
-// A shared image of width x height for the window, or null (and the path
-// turned off) when the server or the visual does not allow one.
+// A shared image of width x height in the window's visual; false (the
+// buffer left empty) when the server or the visual does not allow one.
+static bool createBuffer(Display *display, const XWindowAttributes &attributes, int width, int height, ShmBuffer *b) {
+  b->segment.shmid = -1;
+  b->image = s_x.createImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
+                             &b->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  // The frame's pixels are written as they are: 32 bits, red 0xFF0000,
+  // green 0xFF00, blue 0xFF, in this machine's byte order.
+  const int hostOrder = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
+  if (!b->image || b->image->bits_per_pixel != 32 || b->image->red_mask != 0xFF0000 || b->image->green_mask != 0xFF00 ||
+      b->image->blue_mask != 0xFF || b->image->byte_order != hostOrder) {
+    releaseBuffer(display, b);
+    return false;
+  }
+  size_t bytes = static_cast<size_t>(b->image->bytes_per_line) * static_cast<size_t>(height);
+  b->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (b->segment.shmid < 0) {
+    releaseBuffer(display, b);
+    return false;
+  }
+  b->segment.shmaddr = static_cast<char *>(shmat(b->segment.shmid, nullptr, 0));
+  b->segment.readOnly = False;
+  if (b->segment.shmaddr == reinterpret_cast<char *>(-1)) {
+    shmctl(b->segment.shmid, IPC_RMID, nullptr);
+    releaseBuffer(display, b);
+    return false;
+  }
+  b->image->data = b->segment.shmaddr;
+  // A server that cannot map the segment answers with an error, caught here.
+  s_attachFailed = false;
+  XErrorHandler previous = s_x.setErrorHandler(attachErrorHandler);
+  Bool sent = s_x.attach(display, &b->segment);
+  s_x.sync(display, False);
+  s_x.setErrorHandler(previous);
+  // The segment goes away with its last user.
+  shmctl(b->segment.shmid, IPC_RMID, nullptr);
+  b->attached = sent && !s_attachFailed;
+  if (!b->attached) {
+    releaseBuffer(display, b);
+    return false;
+  }
+  return true;
+}
+
+// The window's two images, or null (and the path turned off) when the
+// server or the visual does not allow them.
 static ShmImage *createImage(Display *display, Window xwindow, int width, int height) {
   XWindowAttributes attributes;
   if (!s_x.getWindowAttributes(display, xwindow, &attributes)) return nullptr;
   ShmImage *s = new ShmImage;
   s->display = display;
   s->xwindow = xwindow;
-  s->segment.shmid = -1;
-  s->image = s_x.createImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
-                             &s->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  // The frame's pixels are written as they are: 32 bits, red 0xFF0000,
-  // green 0xFF00, blue 0xFF, in this machine's byte order.
-  const int hostOrder = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
-  if (!s->image || s->image->bits_per_pixel != 32 || s->image->red_mask != 0xFF0000 || s->image->green_mask != 0xFF00 ||
-      s->image->blue_mask != 0xFF || s->image->byte_order != hostOrder) {
-    destroyImage(s);
-    return nullptr;
-  }
-  size_t bytes = static_cast<size_t>(s->image->bytes_per_line) * static_cast<size_t>(height);
-  s->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (s->segment.shmid < 0) {
-    destroyImage(s);
-    return nullptr;
-  }
-  s->segment.shmaddr = static_cast<char *>(shmat(s->segment.shmid, nullptr, 0));
-  s->segment.readOnly = False;
-  if (s->segment.shmaddr == reinterpret_cast<char *>(-1)) {
-    shmctl(s->segment.shmid, IPC_RMID, nullptr);
-    destroyImage(s);
-    return nullptr;
-  }
-  s->image->data = s->segment.shmaddr;
-  // A server that cannot map the segment answers with an error, caught here.
-  s_attachFailed = false;
-  XErrorHandler previous = s_x.setErrorHandler(attachErrorHandler);
-  Bool sent = s_x.attach(display, &s->segment);
-  s_x.sync(display, False);
-  s_x.setErrorHandler(previous);
-  // The segment goes away with its last user.
-  shmctl(s->segment.shmid, IPC_RMID, nullptr);
-  s->attached = sent && !s_attachFailed;
-  if (!s->attached) {
-    destroyImage(s);
-    return nullptr;
-  }
+  s->width = width;
+  s->height = height;
   XGCValues values;
   values.graphics_exposures = False;
   s->gc = s_x.createGC(display, xwindow, GCGraphicsExposures, &values);
-  if (!s->gc) {
+  if (!s->gc || !createBuffer(display, attributes, width, height, &s->buffers[0]) ||
+      !createBuffer(display, attributes, width, height, &s->buffers[1])) {
     destroyImage(s);
     return nullptr;
   }
@@ -189,7 +213,7 @@ bool beginShmPresent(KPlatformWindow *window, PresentTarget *target) {
   SDL_GetWindowSize(window->sdl, &width, &height);
   if (width <= 0 || height <= 0) return false;
   ShmImage *s = window->shm;
-  if (s && (s->display != display || s->xwindow != xwindow || s->image->width != width || s->image->height != height)) {
+  if (s && (s->display != display || s->xwindow != xwindow || s->width != width || s->height != height)) {
     destroyImage(s);
     s = window->shm = nullptr;
   }
@@ -206,25 +230,30 @@ bool beginShmPresent(KPlatformWindow *window, PresentTarget *target) {
     }
     fresh = true;
   }
-  waitForServer(s);
-  target->pixels = reinterpret_cast<uint32_t *>(s->image->data);
-  target->pitch = static_cast<size_t>(s->image->bytes_per_line);
+  s->current ^= 1;
+  ShmBuffer &b = s->buffers[s->current];
+  waitForServer(display, &b);
+  target->pixels = reinterpret_cast<uint32_t *>(b.image->data);
+  target->pitch = static_cast<size_t>(b.image->bytes_per_line);
   target->width = width;
   target->height = height;
   target->fresh = fresh;
+  target->identity = s;
+  target->buffers = 2;
   return true;
 }
 
 void endShmPresent(KPlatformWindow *window, const SDL_Rect *rects, int count) {
   ShmImage *s = window->shm;
   if (!s) return;
+  ShmBuffer &b = s->buffers[s->current];
   for (int i = 0; i < count; ++i) {
     const SDL_Rect &r = rects[i];
     if (r.w <= 0 || r.h <= 0) continue;
-    s->lastPut = NextRequest(s->display);
-    s_x.putImage(s->display, s->xwindow, s->gc, s->image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
+    b.lastPut = NextRequest(s->display);
+    s_x.putImage(s->display, s->xwindow, s->gc, b.image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
                  static_cast<unsigned>(r.h), True);
-    s->putPending = true;
+    b.putPending = true;
   }
   s_x.flush(s->display);
 }
