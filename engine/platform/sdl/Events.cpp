@@ -30,7 +30,9 @@
 
 namespace kengine::platform {
 
-static std::deque<Message> s_queue;
+// Never destroyed, like the window registry: windows destroyed at exit still
+// drop their messages here.
+static std::deque<Message> &s_queue = *new std::deque<Message>;
 static const size_t kQueueLimit = 10000;  // a full queue drops new messages
 
 static void post(const Message &m) {

@@ -9,7 +9,10 @@
 
 namespace kengine::platform {
 
-static std::vector<KPlatformWindow *> s_windows;
+// The live windows. Never destroyed: a window object that a program keeps
+// in a static of its own is destroyed at exit in an order nobody chooses,
+// and must still find the registry.
+static std::vector<KPlatformWindow *> &s_windows = *new std::vector<KPlatformWindow *>;
 
 namespace detail {
 
