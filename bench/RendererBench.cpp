@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -296,13 +297,16 @@ struct SDLRenderer : Renderer {
     }
     SDL_Surface *ws = SDL_GetWindowSurface(window);
     if (!ws) return -1;
-    double t0 = now();
-    int n = 30;
-    for (int i = 0; i < n; ++i) {
+    // The median, as for the software device's present.
+    std::vector<double> times;
+    for (int i = 0; i < 31; ++i) {
+      double t0 = now();
       SDL_BlitSurface(surface, nullptr, ws, nullptr);
       SDL_UpdateWindowSurface(window);
+      times.push_back((now() - t0) * 1000.0);
     }
-    return (now() - t0) * 1000.0 / n;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
   }
 };
 
@@ -467,26 +471,31 @@ int main(int argc, char **argv) {
     std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
     if (w && w->openWindow(kWidth, kHeight, 32, true, "bench DX")) {
       KGameWindowDX *dxw = static_cast<KGameWindowDX *>(w.get());
-      // Timed apart from the 60 Hz wait; the mean over the frames, since a
-      // present that waits for the X server is part of the cost.
-      auto presents = [&](double *paced) {
-        int frames = 60;
-        double copy = 0, t0 = now();
-        for (int i = 0; i < frames; ++i) {
+      // Timed apart from the 60 Hz wait. The median of the frames, as the
+      // other loads take the best round: other processes on the machine only
+      // ever make a present slower. The mean is printed beside it.
+      auto presents = [&](double *paced, double *mean) {
+        std::vector<double> times;
+        double t0 = now();
+        for (int i = 0; i < 60; ++i) {
           w->presentFrame(false, true);
-          copy += dxw->devices().directDraw->getLastPresentMicros() / 1000.0;
+          times.push_back(dxw->devices().directDraw->getLastPresentMicros() / 1000.0);
         }
-        *paced = (now() - t0) * 1000.0 / frames;
-        return copy / frames;
+        *paced = (now() - t0) * 1000.0 / static_cast<double>(times.size());
+        double sum = 0;
+        for (double t : times) sum += t;
+        *mean = sum / static_cast<double>(times.size());
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
       };
-      double paced = 0;
-      dx.present = presents(&paced);
-      std::printf("  (DX present: %.3f ms into the window through %s; %.2f ms per frame paced to 60 Hz)\n", dx.present,
-                  presentPathName(), paced);
+      double paced = 0, mean = 0;
+      dx.present = presents(&paced, &mean);
+      std::printf("  (DX present: %.3f ms median, %.3f ms mean, through %s; %.2f ms per frame paced to 60 Hz)\n",
+                  dx.present, mean, presentPathName(), paced);
       if (scaleTo1080(w.get())) {
-        dx.presentScaled = presents(&paced);
-        std::printf("  (DX present scaled to 1920 x 1080: %.3f ms, smooth 1.8 times, through %s)\n", dx.presentScaled,
-                    presentPathName());
+        dx.presentScaled = presents(&paced, &mean);
+        std::printf("  (DX present scaled to 1920 x 1080: %.3f ms median, %.3f ms mean, smooth 1.8 times)\n",
+                    dx.presentScaled, mean);
       }
     }
   }
