@@ -297,7 +297,8 @@ TEST_P(ScaledWindow, ResizableWindowOpensAtAWholeMultipleAndScalesWhenResized) {
 
   // 1000 x 700 holds it twice, with bars around.
   window->setClientSize(1000, 700);
-  EXPECT_EQ(window->getClientWidth(), 1000);
+  EXPECT_TRUE(testx::waitFor([this] { return window->getClientWidth() == 1000 && window->getClientHeight() == 700; },
+                             [this] { window->dispatchOneMessage(); }));
   EXPECT_TRUE(screenShows([&] { return wholeMultipleShown(2, 10, 10, 40, 40, &why); })) << why;
   int ox, oy;
   frameOrigin(&ox, &oy);

@@ -292,9 +292,9 @@ void setWindowClientSize(KPlatformWindow *window, int width, int height) {
   window->windowedHeight = height;
   if (window->style != STYLE_WINDOWED || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN)) return;
   SDL_SetWindowSize(window->sdl, width, height);
-  // The X server answers a resize later; wait for it (briefly), so that the
-  // next present and mouse reading already see the new size.
-  for (int i = 0; i < 100; i++) {
+  // The X server answers a resize later; wait for it (a second at most), so
+  // that the next present and mouse reading already see the new size.
+  for (int i = 0; i < 500; i++) {
     SDL_PumpEvents();
     int w = 0, h = 0;
     SDL_GetWindowSize(window->sdl, &w, &h);
