@@ -11,6 +11,7 @@
 #include "Events.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
+#include "KGameWindowBase.h"
 #include "KSysTools.h"
 #include "KTTFont.h"
 #include "Level.h"
@@ -103,15 +104,21 @@ int parseOptions(int argc, char **argv, Options *options) {
 }
 
 std::string s_settingsPath;
+// Full screen as the player last chose it with Alt+Enter or F11 (a
+// --fullscreen or --windowed of one run is not a choice that lasts).
+bool s_fullScreenSetting = false;
 
 void keepSettings() {
   if (!settingsChanged) return;
   settingsChanged = false;
-  if (practiceMode) return;  // practice changes nothing that lasts
   GameSettings settings = loadSettings(s_settingsPath);
-  settings.speed = speed;
-  settings.levelReached = levelReached;
-  settings.muted = gameMuted;
+  settings.fullScreen = s_fullScreenSetting;
+  // Practice changes no progress that lasts.
+  if (!practiceMode) {
+    settings.speed = speed;
+    settings.levelReached = levelReached;
+    settings.muted = gameMuted;
+  }
   if (!saveSettings(s_settingsPath, settings))
     fprintf(stderr, "mirzan-worms: could not write the settings to %s\n", s_settingsPath.c_str());
 }
@@ -151,8 +158,17 @@ int main(int argc, char **argv) {
   }
   gameNewPicture = newGraphic;
   gameReportFault = KSysTools::showMessageBox;
+  // The player may resize the window (the game keeps drawing 800 x 600, scaled
+  // into it) and toggles full screen with Alt+Enter or F11.
+  KGameWindowBase *windowOptions = dynamic_cast<KGameWindowBase *>(gameWindow);
+  if (windowOptions) {
+    windowOptions->setResizable(true);
+    windowOptions->setFullScreenKeys(true);
+  }
   gameWindow->openWindow(800, 600, 32, true, "Mirzan: Worms");
   if (fullScreen) gameWindow->setFullScreen(true);
+  s_fullScreenSetting = settings.fullScreen;
+  bool shownFullScreen = windowOptions && windowOptions->isFullScreen();
   // The game's per-frame amounts assume about 60 frames a second. The software
   // device paces its presents to 60 Hz itself; an OpenGL window is paced only
   // where the driver waits for the vertical blank, so cap it to the same rate.
@@ -197,6 +213,11 @@ int main(int argc, char **argv) {
         break;
       default:
         break;
+    }
+    if (windowOptions && windowOptions->isFullScreen() != shownFullScreen) {
+      shownFullScreen = windowOptions->isFullScreen();
+      s_fullScreenSetting = shownFullScreen;
+      settingsChanged = true;
     }
     keepSettings();
   } while (!gameWindow->isQuitRequested());

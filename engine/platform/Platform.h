@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/FrameScaler.h"
 #include "platform/WinMessages.h"
 
 struct KPlatformWindow;  // the native window behind the engine's KWindowHandle
@@ -32,14 +33,25 @@ struct Message {
 // ---------------------------------------------------------------------------
 // Windows
 // ---------------------------------------------------------------------------
+// A window shows a frame of a fixed size, its client area as the program
+// sees it: width x height as asked for at creation or by setWindowStyle.
+// Where the window's real client area has another size (full screen over a
+// desktop without a display mode of the frame's size, a window the user
+// resized, a window opened at a multiple of its size) the frame is scaled
+// into it, aspect kept, centred with black bars (FrameScaler.h). Client
+// coordinates everywhere in this layer (mouse messages, cursor conversions,
+// warping, confinement, getClientSize) are the frame's.
 enum WindowStyle {
-  STYLE_WINDOWED,  // caption, close and minimise boxes, no sizing border
-  STYLE_POPUP,     // borderless; full screen while a display mode is set
+  STYLE_WINDOWED,  // caption, close and minimise boxes; a sizing border when resizable
+  STYLE_POPUP,     // borderless and full screen: at the set display mode, or over the whole desktop
 };
 
 struct WindowDesc {
   const char *title = "";
-  int width = 0, height = 0;  // client area
+  int width = 0, height = 0;  // the frame: the client area in the program's coordinates
+  int scale = 1;              // windowed, the real client area is width x height times this
+  bool resizable = false;     // the user may resize it (the frame keeps its size)
+  ScaleFilter filter = SCALE_AUTO;
   WindowStyle style = STYLE_WINDOWED;
   bool openGL = false;  // the window gets an OpenGL-capable surface
   int colorBits = 32;   // OpenGL pixel format wishes (closest is taken)
@@ -47,9 +59,9 @@ struct WindowDesc {
   WindowProc procedure = nullptr;
 };
 
-// Creates the window centred on the screen (popup style too: full screen
-// while a display mode is set, else a centred borderless window), hidden. Null on failure. An OpenGL window whose depth
-// buffer cannot be had is made without one; one without any OpenGL format is made without OpenGL.
+// Creates the window centred on the screen (popup style: full screen),
+// hidden. Null on failure. An OpenGL window whose depth buffer cannot be had
+// is made without one; one without any OpenGL format is made without OpenGL.
 KPlatformWindow *createWindow(const WindowDesc &desc);
 // Sends WM_DESTROY to the procedure, then frees the window and drops its
 // queued messages. A handle that is no longer a window is ignored.
@@ -68,9 +80,26 @@ void showWindow(KPlatformWindow *window);
 void minimizeWindow(KPlatformWindow *window);
 void restoreWindow(KPlatformWindow *window);
 bool isMinimized(KPlatformWindow *window);
-// Changes the style and places the client area at (x, y) with the size given
-// (windowed: centred when x or y is negative).
+// Changes the style and the frame's size. Windowed, the client area is placed
+// at (x, y) (centred when x or y is negative) with the real size it had when
+// last windowed, or the frame's size when the frame's size changed; popup,
+// the window goes full screen.
 void setWindowStyle(KPlatformWindow *window, WindowStyle style, int x, int y, int width, int height);
+// True while the window covers its display (popup style shown full screen).
+bool isFullScreenWindow(KPlatformWindow *window);
+// Whether the user may resize the window; how frames are scaled into it.
+void setWindowResizable(KPlatformWindow *window, bool resizable);
+void setWindowScaleFilter(KPlatformWindow *window, ScaleFilter filter);
+// Sets the real size of the client area in pixels: at once when windowed,
+// else the next time it is windowed. The frame keeps its size.
+void setWindowClientSize(KPlatformWindow *window, int width, int height);
+// Where the frame lands in the window's real client area now. False when
+// the handle is not a window.
+bool getFrameLayout(KPlatformWindow *window, FrameLayout *layout);
+// The largest whole multiple (at least 1) of a width x height client area
+// that fits on the desktop's usable area with room for a title bar: the
+// default size of a window on a high-resolution desktop.
+int fittingWindowScale(int width, int height);
 // The window that has the keyboard focus, or null. On SDL's offscreen and
 // dummy drivers, which have no focus, the window shown last.
 KPlatformWindow *getForegroundWindow();
@@ -80,7 +109,7 @@ void getScreenSize(int *width, int *height);
 void validateWindow(KPlatformWindow *window);
 // True when the window has an OpenGL-capable surface.
 bool hasOpenGL(KPlatformWindow *window);
-// The size of the client area as the system sees it.
+// The size of the client area in the program's coordinates: the frame's.
 void getClientSize(KPlatformWindow *window, int *width, int *height);
 
 // The pixel layouts presentPixels can show (the software device's formats).
@@ -91,10 +120,20 @@ enum PixelLayout {
   PIXELS_XRGB1555,
   PIXELS_ARGB4444,
 };
-// Shows width x height pixels, rows `pitch` bytes apart, in the window's
-// client area (cut to the client area when larger). False when there is no
+// Shows a frame of width x height pixels, rows `pitch` bytes apart, in the
+// window's client area, scaled where the client area has another size
+// (straight into the window's pixels, without an intermediate copy for the
+// 32-bit layouts). On X11 the pixels go through an X shared-memory image
+// without waiting for the server to take them. False when there is no
 // window to show them in or the system refuses.
 bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch, PixelLayout layout);
+// How the last present reached the window.
+enum PresentPath {
+  PRESENT_NONE,
+  PRESENT_X11_SHM,         // an X shared-memory image of the layer's own
+  PRESENT_WINDOW_SURFACE,  // SDL's window surface
+};
+PresentPath lastPresentPath();
 
 // ---------------------------------------------------------------------------
 // Message queue
@@ -152,7 +191,8 @@ void clipCursor(KPlatformWindow *window);
 
 // ---------------------------------------------------------------------------
 // Display modes. A changed mode shows popup-style windows full screen at that
-// mode; the desktop itself keeps its resolution and depth. Only the
+// mode (without one they cover the desktop, their frame scaled); the desktop
+// itself keeps its resolution and depth. Only the
 // desktop's own colour depth (24 or 32 bits) can be had.
 // ---------------------------------------------------------------------------
 enum : uint32_t {
@@ -185,7 +225,17 @@ bool createGLContext(KPlatformWindow *window);
 // Makes the window's context current; null releases the current context.
 bool makeGLCurrent(KPlatformWindow *window);
 void deleteGLContext(KPlatformWindow *window);
+// Shows the frame drawn. A window whose client area differs from its frame
+// is drawn into an off-screen frame of the frame's size (a frame buffer
+// object, bound as the context's framebuffer while it is in use), which the
+// swap scales into the window; drawing, viewports and read-backs thus stay
+// in frame coordinates. Without frame buffer objects the frame is shown
+// unscaled at the bottom-left.
 void swapBuffers(KPlatformWindow *window);
+// Selects the buffer that glReadPixels reads in the current context: the
+// back buffer or the front buffer (the frame shown last); the off-screen
+// frame in both cases while the window is scaled.
+void setGLReadBuffer(bool front);
 // False when the driver cannot set a swap interval.
 bool setSwapInterval(int interval);
 

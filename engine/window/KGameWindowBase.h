@@ -1,9 +1,9 @@
 // KGameWindowBase: what the two game windows share, whatever their renderer:
 // the native window, the message hook and event callback, the quit flag, the
 // size, full-screen flag and display mode to give back, the frame cap, the
-// brightness, the software cursor switch, and the operations that are the
-// same on both. Programs use KGameWindow; KGameWindowGL and KGameWindowDX
-// derive from this and keep only what their renderer does differently.
+// brightness, the software cursor switch, the window options (resizing,
+// scaling, full-screen keys), and the operations that are the same on both. Programs use KGameWindow; KGameWindowGL and
+// KGameWindowDX derive from this and keep only what their renderer does differently.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,35 @@ class KENGINE_API KGameWindowBase : public KGameWindow {
   uint32_t getFrameTimeMs() const { return m_frameTimeMs; }
   bool isFullScreen() const { return m_fullScreen; }
 
+  // Window options, for programs that want them; each may be set before
+  // openWindow or at any time after. The frame a program draws always keeps
+  // getWidth() x getHeight() pixels, and mouse positions are in its
+  // coordinates; where the window's client area has another size (a
+  // resized window, full screen on a display without a mode of the frame's
+  // size) the frame is scaled into it, aspect kept, centred with black bars.
+  //
+  // The user may resize the window. A resizable window opens at the largest
+  // whole multiple of its size that fits the desktop (twice or more on
+  // high-resolution desktops). Off by default.
+  void setResizable(bool resizable);
+  bool isResizable() const { return m_resizable; }
+  // Scaled frames use nearest-neighbour sampling at any scale (sharp, uneven
+  // pixels) instead of smooth scaling where no whole multiple fits. Off by
+  // default: whole multiples where at least twice the frame fits, smooth
+  // scaling otherwise.
+  void setNearestScaling(bool nearest);
+  bool isNearestScaling() const { return m_nearestScaling; }
+  // Alt+Enter and F11 toggle full screen (after the message hook and the
+  // event callback have let the key through). Off by default.
+  void setFullScreenKeys(bool enabled) { m_fullScreenKeys = enabled; }
+  bool hasFullScreenKeys() const { return m_fullScreenKeys; }
+  // The real size of the client area in pixels (0 without a window).
+  int getClientWidth();
+  int getClientHeight();
+  // Sets the real size of the client area while windowed (else for the next
+  // time the window is windowed); the frame is scaled into it.
+  void setClientSize(int width, int height);
+
  protected:
   // Each renderer numbers its screenshots and stamps its frames on its own.
   KGameWindowBase(bool wantDepthBuffer, uint32_t *screenshotCounter, uint32_t *lastFrameTime);
@@ -47,6 +76,13 @@ class KENGINE_API KGameWindowBase : public KGameWindow {
   // The end of every present: the frame cap from t0, then, when asked, the
   // wait while the window is in the background.
   void endFrame(uint32_t t0, bool waitWhileInactive);
+  // The multiple of the frame's size a new window opens at, and the options
+  // applied to a new window.
+  int openingScale() const;
+  void applyWindowOptions();
+  // The full-screen keys, when they are on: Alt+Enter or F11 pressed (not
+  // repeated) toggles full screen. True when the message was such a key.
+  bool takeFullScreenKey(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
   KWindowHandle m_windowHandle = nullptr;
   KMessageHook m_messageHook = nullptr;
@@ -58,6 +94,9 @@ class KENGINE_API KGameWindowBase : public KGameWindow {
   bool m_softwareCursor = false;
   float m_brightness = 1.0f;
   uint32_t m_frameTimeMs = 0;
+  bool m_resizable = false;
+  bool m_nearestScaling = false;
+  bool m_fullScreenKeys = false;
 
  private:
   struct SavedMode;

@@ -4,12 +4,15 @@
 // a screenshot. OpenGL renderer.
 //
 //   pictures [frames] [data folder]
+//   pictures --screenshot FILE
 //
 // frames (default 240) is how long it runs; the data folder defaults to the
 // example's own; the screenshot "pictures_screenshot.png" is written to the
-// current folder after frame 30.
+// current folder after frame 30. With --screenshot the frame after frame 30
+// goes to FILE (PNG) and the example ends (tools/screenshots.sh).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -35,8 +38,16 @@ std::unique_ptr<KGraphic> load(const char *name, bool hasAlpha) {
 int main(int argc, char **argv) {
   // Init
   std::string source = __FILE__;
-  int frames = argc > 1 ? std::atoi(argv[1]) : 240;
-  g_data = argc > 2 ? argv[2] : source.substr(0, source.rfind('/')) + "/data";
+  const char *screenshot = "pictures_screenshot.png";
+  int frames = 240;
+  g_data = source.substr(0, source.rfind('/')) + "/data";
+  if (argc > 2 && std::strcmp(argv[1], "--screenshot") == 0) {
+    screenshot = argv[2];
+    frames = 31;
+  } else {
+    if (argc > 1) frames = std::atoi(argv[1]);
+    if (argc > 2) g_data = argv[2];
+  }
 
   std::unique_ptr<KGameWindow> window(newGameWindow(K_OPENGL, false));
   if (!window || !window->openWindow(800, 600, 32, true, "KEngine pictures")) {
@@ -93,7 +104,7 @@ int main(int argc, char **argv) {
     font.drawTextCentered("PNG  JPEG  BMP  TGA  GIF", 0, 800, 540, 2);
     font.drawTextRightAligned("frame", 780, 570, 0);
 
-    if (frame == 30 && !window->saveScreenshot("pictures_screenshot.png", K_SHOT_PNG, 0, 0))
+    if (frame == 30 && !window->saveScreenshot(screenshot, K_SHOT_PNG, 0, 0))
       std::fprintf(stderr, "screenshot not written\n");
     window->presentFrame(true, true);
   }

@@ -1,10 +1,21 @@
-// window_events: opens the 800 x 600 game window on OpenGL, clears it every
-// frame and prints every engine event it receives. Ends when the window is
-// closed or Escape is released.
+// window_events: opens the 800 x 600 game window on OpenGL, prints every
+// engine event it receives and marks the mouse position. The window may be
+// resized, and Alt+Enter or F11 switch full screen (window options); the
+// frame stays 800 x 600 and the mouse stays in its coordinates. Ends when
+// the window is closed or Escape is released.
+//
+//   window_events [--screenshot FILE]
+//
+// With --screenshot a frame goes to FILE (PNG) and the example ends
+// (tools/screenshots.sh).
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
+#include "KGameWindowBase.h"
+#include "KGraphic.h"
 #include "KInputState.h"
 
 static bool s_escapeReleased = false;
@@ -58,28 +69,54 @@ static bool onEvent(KWindowEvent *e) {
   return true;
 }
 
-int main() {
+int main(int argc, char **argv) {
   // Init
+  const char *screenshot = argc > 2 && strcmp(argv[1], "--screenshot") == 0 ? argv[2] : nullptr;
   KGameWindow *window = newGameWindow(K_OPENGL, false);
   if (!window) {
     fprintf(stderr, "no OpenGL window available\n");
     return 1;
   }
   window->setEventCallback(onEvent);
+  KGameWindowBase *options = dynamic_cast<KGameWindowBase *>(window);
+  if (options) {
+    options->setResizable(true);
+    options->setFullScreenKeys(true);
+  }
   if (!window->openWindow(800, 600, 32, true, "Mirzan: Worms")) {
     fprintf(stderr, "the window could not be opened\n");
     delete window;
     return 1;
   }
   window->setClearColor(0.15f, 0.10f, 0.05f, 1.0f);
+  std::unique_ptr<KGraphic> marks(newGraphic());
+  if (screenshot) KInputState::setMousePosition(520, 230);
 
   // Update and draw
-  while (!window->isQuitRequested() && !s_escapeReleased) {
+  for (int frame = 0; !window->isQuitRequested() && !s_escapeReleased; frame++) {
     window->setView(0, 0, 0, 1, true);
+    // A grid of 100 pixels, the frame's edge and the mouse position.
+    for (int x = 100; x < 800; x += 100) marks->fillRect((float)x, 0, (float)x + 1, 600, 0.35f, 0.25f, 0.15f, 1);
+    for (int y = 100; y < 600; y += 100) marks->fillRect(0, (float)y, 800, (float)y + 1, 0.35f, 0.25f, 0.15f, 1);
+    marks->fillRect(0, 0, 800, 4, 0.9f, 0.6f, 0.2f, 1);
+    marks->fillRect(0, 596, 800, 600, 0.9f, 0.6f, 0.2f, 1);
+    marks->fillRect(0, 0, 4, 600, 0.9f, 0.6f, 0.2f, 1);
+    marks->fillRect(796, 0, 800, 600, 0.9f, 0.6f, 0.2f, 1);
+    float mx = KInputState::getMouseX(), my = KInputState::getMouseY();
+    marks->fillRect(mx - 12, my - 1, mx + 13, my + 2, 1, 1, 1, 1);
+    marks->fillRect(mx - 1, my - 12, mx + 2, my + 13, 1, 1, 1, 1);
+    if (screenshot && frame == 10) {
+      bool written = window->saveScreenshot(screenshot, K_SHOT_PNG, 0, 0);
+      if (!written) fprintf(stderr, "screenshot not written\n");
+      marks.reset();
+      delete window;
+      return written ? 0 : 1;
+    }
     window->presentFrame(true, true);
   }
 
-  // Shutdown
+  // Shutdown: the picture goes before the window.
+  marks.reset();
   delete window;
   return 0;
 }

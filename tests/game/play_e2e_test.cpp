@@ -5,6 +5,7 @@
 //   - a level played to its end: "Level 1 cleared", level 2, the progress
 //     kept in the settings, and --level accepting the level reached;
 //   - SIGTERM and SIGINT end the game cleanly on the front screen and in play;
+//   - F11 and Alt+Return switch full screen, kept in the settings;
 //   - the command line, and data that is missing, reported with exit code 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -85,6 +86,16 @@ class XServer {
       return 0;
     return window;
   }
+  // The size of the game's window on the screen; false without one.
+  bool gameWindowSize(int *width, int *height) {
+    Window window = gameWindow();
+    XWindowAttributes attributes;
+    if (!window || !XGetWindowAttributes(m_display, window, &attributes)) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+  }
+  int screenWidth() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
   // Gives the game the keyboard focus and tells whether it has it.
   bool focusGame() {
     Window window = gameWindow();
@@ -490,6 +501,51 @@ TEST_F(GameEndToEnd, SignalsEndTheGameCleanly) {
     ASSERT_NO_FATAL_FAILURE(toPlaying(ready, &playing));
     game.signal(SIGINT);
     EXPECT_EQ(game.wait(20000), 0) << game.errors();
+  }
+}
+
+// F11 and Alt+Return switch full screen (the picture scaled to the screen,
+// which has no 800 x 600 mode) and back; the choice is kept for the next
+// run, while --windowed applies to one run only.
+TEST_F(GameEndToEnd, FullScreenKeysAndTheKeptChoice) {
+  std::string settings = m_config.path + "/mirzan-worms/settings.ini";
+  auto covers = [&](bool full) {
+    int w = 0, h = 0;
+    if (!m_x.gameWindowSize(&w, &h)) return false;
+    return full ? w == m_x.screenWidth() : w == 800 && h == 600;
+  };
+  {
+    GameProcess game;
+    ASSERT_NO_FATAL_FAILURE(startToFront(game));
+    ASSERT_NO_FATAL_FAILURE(key("F11"));
+    EXPECT_TRUE(waitUntil([&] { return covers(true); }, 20000)) << game.errors();
+    // The front screen's choices are written as it ends.
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.wait(20000), 0) << game.errors();
+    EXPECT_NE(readFile(settings).find("fullscreen=1"), std::string::npos) << readFile(settings);
+  }
+  {
+    // Kept: the next run opens full screen; Alt+Return goes back to the window.
+    GameProcess game;
+    ASSERT_TRUE(game.start({}, {"XDG_CONFIG_HOME=" + m_config.path, "SDL_AUDIODRIVER=dummy"})) << game.errors();
+    ASSERT_TRUE(waitUntil([&] { return (m_x.focusGame() && covers(true)) || !game.running(); }, 60000))
+        << game.errors();
+    ASSERT_NO_FATAL_FAILURE(key("alt+Return"));
+    EXPECT_TRUE(waitUntil([&] { return covers(false); }, 20000)) << game.errors();
+    Shot shot;
+    EXPECT_TRUE(m_x.waitForShot([&](const Shot &s) { return onFront(s); }, 20000, &shot));
+    ASSERT_NO_FATAL_FAILURE(quitFromFront(game));
+    EXPECT_NE(readFile(settings).find("fullscreen=0"), std::string::npos) << readFile(settings);
+  }
+  {
+    // One run full screen from the command line changes nothing kept.
+    GameProcess game;
+    ASSERT_TRUE(game.start({"--fullscreen"}, {"XDG_CONFIG_HOME=" + m_config.path, "SDL_AUDIODRIVER=dummy"}));
+    ASSERT_TRUE(waitUntil([&] { return (m_x.focusGame() && covers(true)) || !game.running(); }, 60000))
+        << game.errors();
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.wait(20000), 0) << game.errors();
+    EXPECT_NE(readFile(settings).find("fullscreen=0"), std::string::npos) << readFile(settings);
   }
 }
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the engine from a build tree into a temporary prefix, then builds a
-# program outside the repository against it twice (find_package and
-# pkg-config) and runs both on an INI file and a TAR archive made here.
+# The engine as a package. Installs it from a build tree into a temporary
+# prefix, then builds a program outside the repository four ways (the CMake
+# package and pkg-config, each from the install and from the build tree) and
+# runs each on an INI file and a TAR archive made here. Checks the shared
+# library's SONAME, the package version rules (1.0 found; 2.0 and 0.9 not),
+# and that pkg-config gives the flags the CMake package gives.
 #   check_install.sh BUILD_DIR CONSUMER_SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -23,6 +26,19 @@ for h in "$incdir"/*.h; do
   echo "#include \"$(basename "$h")\"" | c++ -std=c++17 -fsyntax-only -I"$incdir" -x c++ -
 done
 
+# The shared library: versioned file, SONAME of the major version, links.
+libdir=$(find "$prefix" -name kengine.pc -printf '%h\n' | head -n 1)
+libdir=$(dirname "$libdir")
+real=$(find "$libdir" -maxdepth 1 -name 'libkengine.so.*.*.*' | head -n 1)
+[ -n "$real" ] || { echo "no versioned libkengine.so.X.Y.Z in $libdir" >&2; exit 1; }
+version=${real##*/libkengine.so.}
+major=${version%%.*}
+soname=$(readelf -d "$real" | sed -n 's/.*(SONAME).*\[\(.*\)\].*/\1/p')
+[ "$soname" = "libkengine.so.$major" ] || { echo "SONAME is '$soname', not libkengine.so.$major" >&2; exit 1; }
+[ "$(readlink "$libdir/libkengine.so.$major")" = "libkengine.so.$version" ]
+[ "$(readlink "$libdir/libkengine.so")" = "libkengine.so.$major" ]
+echo "library: libkengine.so.$version, SONAME $soname"
+
 # Data: an INI file with CR LF line ends and an archive made by GNU tar.
 printf '[game]\r\nname=Mirzan\r\nlevel=3\r\n' > "$work/settings.ini"
 mkdir -p "$work/pack/levels"
@@ -37,14 +53,60 @@ expect() {
   grep -qx 'tar: hello from the archive' <<<"$out"
 }
 
-# 1. CMake package.
-cmake -S "$src" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/cmake-build" >/dev/null
-(cd "$work" && expect "$work/cmake-build/consumer" settings.ini game name data.tar levels/note.txt)
+# The CMake package, from a prefix path; prints the version and include
+# folders it found.
+cmake_consumer() {
+  local dir=$1 path=$2
+  shift 2
+  cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$path" "$@"
+}
 
-# 2. pkg-config.
-libdir=$(find "$prefix" -name kengine.pc -printf '%h\n' | head -n 1)
-export PKG_CONFIG_PATH="$libdir"
+# 1. CMake package, installed: 1.0 is found, with the version of the library.
+cmake_consumer "$work/cmake-install" "$prefix" > "$work/cmake-install.log"
+cmake --build "$work/cmake-install" >/dev/null
+grep -q "KEngine version: $version" "$work/cmake-install.log"
+(cd "$work" && expect "$work/cmake-install/consumer" settings.ini game name data.tar levels/note.txt)
+
+# Another major version, or an older one, is refused.
+for wanted in 2.0 0.9; do
+  if cmake_consumer "$work/cmake-refused-$wanted" "$prefix" -DKENGINE_WANTED=$wanted >/dev/null 2>&1; then
+    echo "find_package(KEngine $wanted) accepted version $version" >&2
+    exit 1
+  fi
+done
+
+# 2. CMake package, build tree.
+cmake_consumer "$work/cmake-tree" "$build" > "$work/cmake-tree.log"
+cmake --build "$work/cmake-tree" >/dev/null
+grep -q "KEngine version: $version" "$work/cmake-tree.log"
+(cd "$work" && expect "$work/cmake-tree/consumer" settings.ini game name data.tar levels/note.txt)
+
+# pkg-config sees the same version and the same include folders as the CMake
+# package, installed and in the build tree.
+same_flags() {
+  local log=$1
+  local cmake_dirs pc_dirs
+  cmake_dirs=$(sed -n 's/.*KEngine includes: //p' "$log" | tr ';' '\n' | sort -u)
+  pc_dirs=$(pkg-config --cflags-only-I kengine | tr ' ' '\n' | sed -n 's/^-I//p' | xargs -r -n1 realpath | sort -u)
+  cmake_dirs=$(echo "$cmake_dirs" | xargs -r -n1 realpath | sort -u)
+  if [ "$cmake_dirs" != "$pc_dirs" ]; then
+    echo "pkg-config and CMake give other include folders:" >&2
+    diff <(echo "$cmake_dirs") <(echo "$pc_dirs") >&2 || true
+    exit 1
+  fi
+  [ "$(pkg-config --modversion kengine)" = "$version" ]
+  pkg-config --atleast-version=1.0 kengine
+}
+
+# 3. pkg-config, installed.
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
+same_flags "$work/cmake-install.log"
 c++ -std=c++17 "$src/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --libs kengine)
-(cd "$work" && LD_LIBRARY_PATH="$(dirname "$libdir")" expect "$work/consumer-pc" settings.ini game name data.tar 'levels\note.txt')
+(cd "$work" && LD_LIBRARY_PATH="$libdir" expect "$work/consumer-pc" settings.ini game name data.tar 'levels\note.txt')
+
+# 4. pkg-config, build tree (kengine-uninstalled.pc).
+export PKG_CONFIG_PATH="$build"
+same_flags "$work/cmake-tree.log"
+c++ -std=c++17 "$src/main.cpp" -o "$work/consumer-pc-tree" $(pkg-config --cflags --libs kengine)
+(cd "$work" && LD_LIBRARY_PATH="$build" expect "$work/consumer-pc-tree" settings.ini game name data.tar levels/note.txt)
 echo "install check passed"

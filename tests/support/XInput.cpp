@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +166,33 @@ void syncServer() {
   if (!display) return;
   XSync(display, False);
   XCloseDisplay(display);
+}
+
+bool readScreen(int x, int y, int width, int height, std::vector<uint32_t> *pixels) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XImage *image =
+      XGetImage(display, DefaultRootWindow(display), x, y, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+  bool ok = image != nullptr;
+  if (ok) {
+    pixels->assign((size_t)width * (size_t)height, 0);
+    for (int j = 0; j < height; j++)
+      for (int i = 0; i < width; i++) (*pixels)[(size_t)j * width + i] = (uint32_t)XGetPixel(image, i, j) & 0xFFFFFF;
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return ok;
+}
+
+bool pointerPosition(int *x, int *y) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  Window root, child;
+  int wx, wy;
+  unsigned mask;
+  bool ok = XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &wx, &wy, &mask);
+  XCloseDisplay(display);
+  return ok;
 }
 
 }  // namespace testx

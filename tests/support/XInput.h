@@ -3,9 +3,11 @@
 // close-box request (WM_DELETE_WINDOW) that a window manager sends.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace testx {
 
@@ -39,5 +41,10 @@ bool waitFor(const std::function<bool()> &condition, const std::function<void()>
 // Returns once the X server has handled every request sent so far by any
 // client that finished sending (xdotool runs to completion first).
 void syncServer();
+// What the screen shows in a rectangle, as the X server has it: 0xRRGGBB
+// per pixel, rows top first. False when it cannot be read.
+bool readScreen(int x, int y, int width, int height, std::vector<uint32_t> *pixels);
+// The pointer's position on the screen.
+bool pointerPosition(int *x, int *y);
 
 }  // namespace testx

@@ -77,10 +77,17 @@ class FullScreen : public ::testing::Test {
     // The window gives the desktop back when it goes.
     EXPECT_TRUE(desktop().desktop);
   }
+  // The real client area on the screen, in pixels.
   void clientRect(int *x, int *y, int *w, int *h) {
+    kengine::platform::FrameLayout layout;
+    kengine::platform::getFrameLayout(window->getWindowHandle(), &layout);
+    // Frame point (0, 0) is shown at the layout's corner of the client area.
     *x = *y = 0;
     kengine::platform::clientToScreen(window->getWindowHandle(), x, y);
-    kengine::platform::getClientSize(window->getWindowHandle(), w, h);
+    *x -= layout.x;
+    *y -= layout.y;
+    *w = layout.windowWidth;
+    *h = layout.windowHeight;
   }
   std::unique_ptr<KGameWindowGL> window;
 };
@@ -101,7 +108,7 @@ TEST_F(FullScreen, AtTheScreensSizeCoversTheScreen) {
   EXPECT_EQ(h, screen.height);
 }
 
-TEST_F(FullScreen, AModeTheScreenLacksLeavesACentredBorderlessWindow) {
+TEST_F(FullScreen, AModeTheScreenLacksCoversTheDesktopWithTheFrameScaled) {
   DisplayMode screen = desktop();
   open(320, 200, false);
   EXPECT_TRUE(window->isFullScreen());
@@ -109,12 +116,18 @@ TEST_F(FullScreen, AModeTheScreenLacksLeavesACentredBorderlessWindow) {
   int x, y, w, h;
   testx::pumpUntil(window.get(), [&] {
     clientRect(&x, &y, &w, &h);
-    return x == (screen.width - 320) / 2 && y == (screen.height - 200) / 2 && w == 320 && h == 200;
+    return x == 0 && y == 0 && w == screen.width && h == screen.height;
   });
-  EXPECT_EQ(x, (screen.width - 320) / 2);
-  EXPECT_EQ(y, (screen.height - 200) / 2);
-  EXPECT_EQ(w, 320);
-  EXPECT_EQ(h, 200);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(w, screen.width);
+  EXPECT_EQ(h, screen.height);
+  // The program still sees its own frame.
+  EXPECT_EQ(window->getWidth(), 320);
+  int cw = 0, ch = 0;
+  kengine::platform::getClientSize(window->getWindowHandle(), &cw, &ch);
+  EXPECT_EQ(cw, 320);
+  EXPECT_EQ(ch, 200);
 }
 
 TEST_F(FullScreen, SwitchingBackAndForth) {
@@ -131,10 +144,12 @@ TEST_F(FullScreen, SwitchingBackAndForth) {
   int x, y, w, h;
   testx::pumpUntil(window.get(), [&] {
     clientRect(&x, &y, &w, &h);
-    return x == 0 && y == 0;
+    return x == 0 && y == 0 && w == screen.width;
   });
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
+  EXPECT_EQ(w, screen.width);
+  EXPECT_EQ(h, screen.height);
 
   EXPECT_FALSE(window->setFullScreen(false));
   EXPECT_FALSE(window->isFullScreen());

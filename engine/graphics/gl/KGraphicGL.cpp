@@ -11,6 +11,7 @@
 #include "graphics/PictureDecoder.h"
 #include "graphics/PictureHelpers.h"
 #include "graphics/imagekit/ImageKit.h"
+#include "platform/Platform.h"
 
 short KGraphicGL::screenWidth = 0;
 short KGraphicGL::screenHeight = 0;
@@ -603,7 +604,7 @@ bool KGraphicGL::grab(bool backBuffer, KGrabFilter filter) {
     std::free(read);
     return false;
   }
-  glReadBuffer(backBuffer ? GL_BACK : GL_FRONT);
+  kengine::platform::setGLReadBuffer(!backBuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, sw, sh, GL_RGBA, GL_UNSIGNED_BYTE, read);
 

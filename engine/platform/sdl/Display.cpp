@@ -98,16 +98,41 @@ void restoreDesktopMode() {
 
 namespace detail {
 
+// Full screen over the desktop: the window is made borderless at the size
+// and place of its display first, then asked to be full screen. A window
+// manager keeps it above its panels; without one (a bare X server) the
+// size and place already cover the display.
+static void coverDesktop(KPlatformWindow *window) {
+  Uint32 flags = SDL_GetWindowFlags(window->sdl);
+  if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+  if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window->sdl, 0);
+  int display = SDL_GetWindowDisplayIndex(window->sdl);
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+  SDL_SetWindowResizable(window->sdl, SDL_FALSE);
+  SDL_SetWindowBordered(window->sdl, SDL_FALSE);
+  SDL_SetWindowSize(window->sdl, bounds.w, bounds.h);
+  SDL_SetWindowPosition(window->sdl, bounds.x, bounds.y);
+  SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 void applyDisplayMode(KPlatformWindow *window) {
   if (!window) return;
-  bool full = s_modeSet && window->style == STYLE_POPUP;
-  if (full) {
+  if (window->style == STYLE_POPUP && s_modeSet) {
+    SDL_SetWindowResizable(window->sdl, SDL_FALSE);
+    SDL_SetWindowBordered(window->sdl, SDL_FALSE);
+    if ((SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
+      SDL_SetWindowFullscreen(window->sdl, 0);
+    SDL_SetWindowSize(window->sdl, s_mode.w, s_mode.h);
     SDL_SetWindowDisplayMode(window->sdl, &s_mode);
     SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN);
+  } else if (window->style == STYLE_POPUP) {
+    coverDesktop(window);
   } else if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) {
     SDL_SetWindowFullscreen(window->sdl, 0);
-    SDL_SetWindowSize(window->sdl, window->width, window->height);
+    SDL_SetWindowSize(window->sdl, window->windowedWidth, window->windowedHeight);
   }
+  layoutChanged(window);
 }
 
 }  // namespace detail

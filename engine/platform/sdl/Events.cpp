@@ -11,14 +11,15 @@
 //                        turns it into WM_CHAR (WM_SYSCHAR); text without a
 //                        key press is queued as WM_CHAR at once
 //   mouse motion         WM_MOUSEMOVE (coalesced); wParam = MK_* flags,
-//                        lParam = client x | y << 16
+//                        lParam = client x | y << 16 (in the frame's
+//                        coordinates when the window is scaled)
 //   button press         WM_xBUTTONDOWN, or WM_xBUTTONDBLCLK for the second
 //                        click of a double click (SDL's click count)
 //   button release       WM_xBUTTONUP
 //   wheel                WM_MOUSEWHEEL; high word of wParam = notches x 120,
 //                        low word MK_* flags; lParam = screen x | y << 16
 //   close box, SDL_QUIT  WM_CLOSE
-//   exposure             the window waits for WM_PAINT, handed out when the
+//   exposure, resize     the window waits for WM_PAINT, handed out when the
 //                        queue is otherwise empty, until it is validated
 //   focus gained / lost  WM_ACTIVATEAPP with wParam 1 / 0
 //   joystick             MM_JOYnMOVE, MM_JOYnBUTTONDOWN / UP to the window
@@ -34,8 +35,9 @@
 
 namespace kengine::platform {
 
-// Never destroyed, for the same reason as the window list.
-static std::deque<Message> &s_queue = *new std::deque<Message>();
+// Never destroyed, like the window registry: windows destroyed at exit still
+// drop their messages here.
+static std::deque<Message> &s_queue = *new std::deque<Message>;
 static const size_t kQueueLimit = 10000;  // a full queue drops new messages
 
 static void post(const Message &m) {
@@ -125,7 +127,9 @@ static void takeMotion(const SDL_MouseMotionEvent &e) {
   KPlatformWindow *window = detail::windowFromId(e.windowID);
   if (!window || e.which == SDL_TOUCH_MOUSEID) return;
   uintptr_t wParam = mouseKeyFlags(e.state);
-  intptr_t lParam = makeLParam(e.x, e.y);
+  int x = e.x, y = e.y;
+  detail::toFrame(window, &x, &y);
+  intptr_t lParam = makeLParam(x, y);
   if (!s_queue.empty() && s_queue.back().window == window && s_queue.back().message == WM_MOUSEMOVE) {
     s_queue.back().wParam = wParam;
     s_queue.back().lParam = lParam;
@@ -161,7 +165,9 @@ static void takeButton(const SDL_MouseButtonEvent &e) {
     message = (e.clicks >= 2 && e.clicks % 2 == 0) ? base + 2 : base;
     buttons |= SDL_BUTTON(e.button);
   }
-  post(window, message, mouseKeyFlags(buttons), makeLParam(e.x, e.y));
+  int x = e.x, y = e.y;
+  detail::toFrame(window, &x, &y);
+  post(window, message, mouseKeyFlags(buttons), makeLParam(x, y));
 }
 
 static void takeWheel(const SDL_MouseWheelEvent &e) {
@@ -183,6 +189,12 @@ static void takeWindowEvent(const SDL_WindowEvent &e) {
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       window->needsPaint = true;
+      window->barsShown = false;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // A scaled frame moves and its bars change.
+      window->needsPaint = true;
+      detail::layoutChanged(window);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       post(window, WM_ACTIVATEAPP, 1, 0);

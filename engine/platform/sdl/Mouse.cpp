@@ -66,12 +66,16 @@ void setCursorPos(int x, int y) {
   if (detail::initVideo()) SDL_WarpMouseGlobal(x, y);
 }
 
+// Client coordinates are the frame's: a scaled window maps its real pixels
+// to frame pixels and back (FrameScaler.h).
 bool screenToClient(KPlatformWindow *window, int *x, int *y) {
   if (!isWindow(window)) return false;
   int wx = 0, wy = 0;
   SDL_GetWindowPosition(window->sdl, &wx, &wy);
-  if (x) *x -= wx;
-  if (y) *y -= wy;
+  int px = (x ? *x : 0) - wx, py = (y ? *y : 0) - wy;
+  detail::toFrame(window, &px, &py);
+  if (x) *x = px;
+  if (y) *y = py;
   return true;
 }
 
@@ -79,8 +83,11 @@ bool clientToScreen(KPlatformWindow *window, int *x, int *y) {
   if (!isWindow(window)) return false;
   int wx = 0, wy = 0;
   SDL_GetWindowPosition(window->sdl, &wx, &wy);
-  if (x) *x += wx;
-  if (y) *y += wy;
+  int px = x ? *x : 0, py = y ? *y : 0;
+  FrameLayout layout = detail::frameLayout(window);
+  if (layout.scaled()) frameToWindow(layout, &px, &py);
+  if (x) *x = px + wx;
+  if (y) *y = py + wy;
   return true;
 }
 
@@ -104,13 +111,38 @@ int showCursor(bool show) {
   return s_cursorCount;
 }
 
+// A scaled window confines the cursor to its frame, not to its bars.
+static void confineToFrame(KPlatformWindow *window) {
+  FrameLayout layout = detail::frameLayout(window);
+  if (!layout.scaled() || layout.width <= 0 || layout.height <= 0) {
+    SDL_SetWindowMouseRect(window->sdl, nullptr);
+    return;
+  }
+  SDL_Rect r{layout.x, layout.y, layout.width, layout.height};
+  SDL_SetWindowMouseRect(window->sdl, &r);
+}
+
 void clipCursor(KPlatformWindow *window) {
-  if (isWindow(s_clipWindow)) SDL_SetWindowMouseGrab(s_clipWindow->sdl, SDL_FALSE);
+  if (isWindow(s_clipWindow)) {
+    SDL_SetWindowMouseRect(s_clipWindow->sdl, nullptr);
+    SDL_SetWindowMouseGrab(s_clipWindow->sdl, SDL_FALSE);
+  }
   s_clipWindow = nullptr;
   if (isWindow(window)) {
     SDL_SetWindowMouseGrab(window->sdl, SDL_TRUE);
+    confineToFrame(window);
     s_clipWindow = window;
   }
 }
+
+namespace detail {
+
+void layoutChanged(KPlatformWindow *window) {
+  if (!window) return;
+  window->barsShown = false;
+  if (window == s_clipWindow && isWindow(window)) confineToFrame(window);
+}
+
+}  // namespace detail
 
 }  // namespace kengine::platform

@@ -9,16 +9,32 @@
 
 #include "platform/Platform.h"
 
+namespace kengine::platform::detail {
+struct ShmImage;  // X11Present.cpp
+struct GLFrame;   // GLContext.cpp
+}  // namespace kengine::platform::detail
+
 struct KPlatformWindow {
   SDL_Window *sdl = nullptr;
   uint32_t id = 0;  // SDL window id
   SDL_GLContext gl = nullptr;
   bool openGL = false;  // made with an OpenGL-capable surface
+  int depthBits = 0;    // of its OpenGL surface
   kengine::platform::WindowProc procedure = nullptr;
   void *userData = nullptr;
   kengine::platform::WindowStyle style = kengine::platform::STYLE_WINDOWED;
-  int width = 0, height = 0;  // client size asked for
-  bool needsPaint = false;    // exposed, not yet validated
+  int width = 0, height = 0;                  // the frame: the client size the program sees
+  int windowedWidth = 0, windowedHeight = 0;  // the real client size when windowed
+  bool resizable = false;
+  kengine::platform::ScaleFilter filter = kengine::platform::SCALE_AUTO;
+  bool needsPaint = false;  // exposed, not yet validated
+  // The bars beside a scaled frame are shown for shownLayout on shownSurface.
+  bool barsShown = false;
+  kengine::platform::FrameLayout shownLayout;
+  const void *shownSurface = nullptr;
+  int fullDrawsLeft = 0;  // presents that still draw and send everything (one per buffer)
+  kengine::platform::detail::ShmImage *shm = nullptr;
+  kengine::platform::detail::GLFrame *glFrame = nullptr;
 };
 
 namespace kengine::platform {
@@ -38,9 +54,34 @@ const std::vector<KPlatformWindow *> &allWindows();
 void takeEvent(const SDL_Event &event);
 // Drops the queued messages of a window that is going away (Events.cpp).
 void forgetMessages(KPlatformWindow *window);
-// Shows a popup-style window full screen at the set display mode, or not
-// full screen when no mode is set (Display.cpp).
+// Shows a popup-style window full screen: at the set display mode, or over
+// the desktop when no mode is set; a windowed one at its windowed size
+// (Display.cpp).
 void applyDisplayMode(KPlatformWindow *window);
+// The window's frame in its real client area (Windows.cpp).
+kengine::platform::FrameLayout frameLayout(KPlatformWindow *window);
+// A point of the real client area in frame coordinates (Windows.cpp).
+void toFrame(KPlatformWindow *window, int *x, int *y);
+// Called when the window's real size may have changed: the bars are drawn
+// again and a confined cursor follows the frame (Mouse.cpp).
+void layoutChanged(KPlatformWindow *window);
+// The X shared-memory image a present writes into, sized to the real client
+// area; false when the window cannot present that way (X11Present.cpp).
+struct PresentTarget {
+  uint32_t *pixels = nullptr;
+  size_t pitch = 0;
+  int width = 0, height = 0;
+  bool fresh = false;              // new memory: everything must be drawn
+  const void *identity = nullptr;  // the same for all buffers of one image
+  int buffers = 1;                 // images written in turn
+};
+bool beginShmPresent(KPlatformWindow *window, PresentTarget *target);
+// Sends rectangles of the image to the X server without waiting for it.
+void endShmPresent(KPlatformWindow *window, const SDL_Rect *rects, int count);
+// Frees the window's shared-memory image (X11Present.cpp) and off-screen
+// OpenGL frame (GLContext.cpp); before the window goes.
+void releaseShmImage(KPlatformWindow *window);
+void releaseGLFrame(KPlatformWindow *window);
 // The virtual key and scan code of an SDL scancode; false for keys without
 // one (Keys.cpp).
 bool keyFromScancode(SDL_Scancode scancode, int *virtualKey, int *scanCode);

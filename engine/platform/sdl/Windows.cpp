@@ -9,9 +9,10 @@
 
 namespace kengine::platform {
 
-// Never destroyed: a window may outlive static destruction (a program's global
-// window object is destroyed after this file's statics).
-static std::vector<KPlatformWindow *> &s_windows = *new std::vector<KPlatformWindow *>();
+// The live windows. Never destroyed: a window object that a program keeps
+// in a static of its own is destroyed at exit in an order nobody chooses,
+// and must still find the registry.
+static std::vector<KPlatformWindow *> &s_windows = *new std::vector<KPlatformWindow *>;
 
 namespace detail {
 
@@ -81,17 +82,19 @@ static void setGLAttributes(int colorBits, int depthBits) {
 
 KPlatformWindow *createWindow(const WindowDesc &desc) {
   if (!detail::initVideo()) return nullptr;
-  if (desc.width <= 0 || desc.height <= 0) return nullptr;
+  if (desc.width <= 0 || desc.height <= 0 || desc.width > 16384 || desc.height > 16384) return nullptr;
+  int scale = desc.scale >= 1 && desc.scale <= 16 ? desc.scale : 1;
+  int realWidth = desc.width * scale, realHeight = desc.height * scale;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (desc.style == STYLE_POPUP) flags |= SDL_WINDOW_BORDERLESS;
-  // Centred: a popup window is full screen while a display mode is set, and
-  // without one (the mode change failed) it stays centred on the desktop.
-  int x = (int)SDL_WINDOWPOS_CENTERED;
+  if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  int x = desc.style == STYLE_POPUP ? 0 : (int)SDL_WINDOWPOS_CENTERED;
   int y = x;
   const char *title = desc.title ? desc.title : "";
 
   SDL_Window *sdl = nullptr;
   bool openGL = false;
+  int depthBits = 0;
   if (desc.openGL) {
     // The OpenGL library stays loaded for the process once a window wanted
     // it, instead of being loaded again for every window.
@@ -100,24 +103,31 @@ KPlatformWindow *createWindow(const WindowDesc &desc) {
     // The pixel format is fixed when the window is made: try the wished
     // depth buffer, then none, then a window without OpenGL.
     setGLAttributes(desc.colorBits, desc.depthBits);
-    sdl = SDL_CreateWindow(title, x, y, desc.width, desc.height, flags | SDL_WINDOW_OPENGL);
+    depthBits = desc.depthBits;
+    sdl = SDL_CreateWindow(title, x, y, realWidth, realHeight, flags | SDL_WINDOW_OPENGL);
     if (!sdl && desc.depthBits > 0) {
       setGLAttributes(desc.colorBits, 0);
-      sdl = SDL_CreateWindow(title, x, y, desc.width, desc.height, flags | SDL_WINDOW_OPENGL);
+      depthBits = 0;
+      sdl = SDL_CreateWindow(title, x, y, realWidth, realHeight, flags | SDL_WINDOW_OPENGL);
     }
     openGL = sdl != nullptr;
   }
-  if (!sdl) sdl = SDL_CreateWindow(title, x, y, desc.width, desc.height, flags);
+  if (!sdl) sdl = SDL_CreateWindow(title, x, y, realWidth, realHeight, flags);
   if (!sdl) return nullptr;
 
   KPlatformWindow *w = new KPlatformWindow;
   w->sdl = sdl;
   w->id = SDL_GetWindowID(sdl);
   w->openGL = openGL;
+  w->depthBits = openGL ? depthBits : 0;
   w->procedure = desc.procedure;
   w->style = desc.style;
   w->width = desc.width;
   w->height = desc.height;
+  w->windowedWidth = realWidth;
+  w->windowedHeight = realHeight;
+  w->resizable = desc.resizable;
+  w->filter = desc.filter;
   s_windows.push_back(w);
   if (w->style == STYLE_POPUP) detail::applyDisplayMode(w);
   return w;
@@ -136,6 +146,8 @@ void destroyWindow(KPlatformWindow *window) {
   s_windows.erase(it);
   detail::forgetMessages(window);
   detail::forgetJoystickWindow(window);
+  detail::releaseShmImage(window);
+  detail::releaseGLFrame(window);
   if (window->gl) {
     if (SDL_GL_GetCurrentContext() == window->gl) SDL_GL_MakeCurrent(window->sdl, nullptr);
     SDL_GL_DeleteContext(window->gl);
@@ -222,25 +234,110 @@ bool isMinimized(KPlatformWindow *window) {
   return (SDL_GetWindowFlags(window->sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
+// The real client size of a window shown windowed, kept for its next time
+// windowed: a size the user gave it survives full screen.
+static void keepWindowedSize(KPlatformWindow *window) {
+  if (window->style != STYLE_WINDOWED || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN)) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window->sdl, &w, &h);
+  if (w > 0 && h > 0) {
+    window->windowedWidth = w;
+    window->windowedHeight = h;
+  }
+}
+
 void setWindowStyle(KPlatformWindow *window, WindowStyle style, int x, int y, int width, int height) {
-  if (!isWindow(window) || width <= 0 || height <= 0) return;
+  if (!isWindow(window) || width <= 0 || height <= 0 || width > 16384 || height > 16384) return;
+  keepWindowedSize(window);
+  if (width != window->width || height != window->height) {
+    window->windowedWidth = width;
+    window->windowedHeight = height;
+  }
   window->style = style;
   window->width = width;
   window->height = height;
   if (style == STYLE_WINDOWED) {
-    if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window->sdl, 0);
+    detail::applyDisplayMode(window);
     SDL_SetWindowBordered(window->sdl, SDL_TRUE);
-    SDL_SetWindowSize(window->sdl, width, height);
+    SDL_SetWindowResizable(window->sdl, window->resizable ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(window->sdl, window->windowedWidth, window->windowedHeight);
     if (x < 0 || y < 0) x = y = (int)SDL_WINDOWPOS_CENTERED;
     SDL_SetWindowPosition(window->sdl, x, y);
   } else {
-    SDL_SetWindowBordered(window->sdl, SDL_FALSE);
-    SDL_SetWindowSize(window->sdl, width, height);
-    SDL_SetWindowPosition(window->sdl, x, y);
     detail::applyDisplayMode(window);
   }
   window->needsPaint = true;
+  detail::layoutChanged(window);
 }
+
+bool isFullScreenWindow(KPlatformWindow *window) {
+  return isWindow(window) && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void setWindowResizable(KPlatformWindow *window, bool resizable) {
+  if (!isWindow(window)) return;
+  window->resizable = resizable;
+  if (window->style == STYLE_WINDOWED) SDL_SetWindowResizable(window->sdl, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+void setWindowScaleFilter(KPlatformWindow *window, ScaleFilter filter) {
+  if (!isWindow(window)) return;
+  window->filter = filter;
+  detail::layoutChanged(window);
+}
+
+void setWindowClientSize(KPlatformWindow *window, int width, int height) {
+  if (!isWindow(window) || width <= 0 || height <= 0 || width > 16384 || height > 16384) return;
+  window->windowedWidth = width;
+  window->windowedHeight = height;
+  if (window->style != STYLE_WINDOWED || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN)) return;
+  SDL_SetWindowSize(window->sdl, width, height);
+  // The X server answers a resize later; wait for it (a second at most), so
+  // that the next present and mouse reading already see the new size.
+  for (int i = 0; i < 500; i++) {
+    SDL_PumpEvents();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    if (w == width && h == height) break;
+    SDL_Delay(2);
+  }
+  window->needsPaint = true;
+  detail::layoutChanged(window);
+}
+
+bool getFrameLayout(KPlatformWindow *window, FrameLayout *layout) {
+  if (!isWindow(window) || !layout) return false;
+  *layout = detail::frameLayout(window);
+  return true;
+}
+
+int fittingWindowScale(int width, int height) {
+  if (width <= 0 || height <= 0 || !detail::initVideo()) return 1;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  // Room for a title bar and a frame around the client area.
+  const int decoration = 48;
+  int scale = 1;
+  while (scale < 16 && (scale + 1) * width <= usable.w - decoration / 4 &&
+         (scale + 1) * height <= usable.h - decoration)
+    scale++;
+  return scale;
+}
+
+namespace detail {
+
+FrameLayout frameLayout(KPlatformWindow *window) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window->sdl, &w, &h);
+  return computeFrameLayout(window->width, window->height, w, h, window->filter);
+}
+
+void toFrame(KPlatformWindow *window, int *x, int *y) {
+  FrameLayout layout = frameLayout(window);
+  if (layout.scaled()) windowToFrame(layout, x, y);
+}
+
+}  // namespace detail
 
 KPlatformWindow *getForegroundWindow() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
@@ -259,7 +356,10 @@ bool hasOpenGL(KPlatformWindow *window) { return isWindow(window) && window->ope
 
 void getClientSize(KPlatformWindow *window, int *width, int *height) {
   int w = 0, h = 0;
-  if (isWindow(window)) SDL_GetWindowSize(window->sdl, &w, &h);
+  if (isWindow(window)) {
+    w = window->width;
+    h = window->height;
+  }
   if (width) *width = w;
   if (height) *height = h;
 }

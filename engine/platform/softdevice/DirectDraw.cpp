@@ -108,18 +108,13 @@ Result DirectDraw::createDevice(DeviceType type, Surface *renderTarget, Device *
   return RESULT_OK;
 }
 
-Result DirectDraw::show(Surface *front, const Rect *srcRect) {
+Result DirectDraw::show(Surface *front) {
+  // The whole surface is the window's frame, whatever part of it changed:
+  // the window scales the frame as a whole.
   int64_t t0 = monotonicMicros();
-  Rect r = srcRect ? *srcRect : Rect{0, 0, front->getWidth(), front->getHeight()};
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, front->getWidth());
-  r.bottom = std::min(r.bottom, front->getHeight());
-  if (r.right > r.left && r.bottom > r.top && m_window) {
-    int bpp = front->getBitsPerPixel() / 8;
-    const uint8_t *p = front->bits() + static_cast<size_t>(r.top) * front->getPitch() + r.left * bpp;
-    presentToWindow(m_window, p, r.right - r.left, r.bottom - r.top, front->getPitch(), front->getFormat());
-  }
+  if (m_window && front->getWidth() > 0 && front->getHeight() > 0)
+    presentToWindow(m_window, front->bits(), front->getWidth(), front->getHeight(), front->getPitch(),
+                    front->getFormat());
   m_lastPresentMicros = monotonicMicros() - t0;
   return RESULT_OK;
 }
@@ -167,10 +162,7 @@ Result DirectDraw::blit(Surface *dst, const Rect *dstRect, Surface *src, const R
         reinterpret_cast<uint16_t *>(dp)[ox] = static_cast<uint16_t>(out);
     }
   }
-  if (dst->getCaps() & CAPS_PRIMARYSURFACE) {
-    Rect shown{dx, dy, dx + std::max(s.right - s.left, 0), dy + std::max(s.bottom - s.top, 0)};
-    return show(dst, &shown);
-  }
+  if (dst->getCaps() & CAPS_PRIMARYSURFACE) return show(dst);
   return RESULT_OK;
 }
 
@@ -178,7 +170,7 @@ Result DirectDraw::flip(Surface *primary) {
   if (!primary || !primary->getChained()) return RESULT_INVALID;
   if (primary->isLost() || primary->getChained()->isLost()) return RESULT_SURFACE_LOST;
   primary->swapContents(*primary->getChained());
-  return show(primary, nullptr);
+  return show(primary);
 }
 
 Result DirectDraw::waitForVerticalBlank() {

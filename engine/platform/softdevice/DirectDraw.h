@@ -68,7 +68,7 @@ class DirectDraw {
   void forgetSurface(Surface *surface);
 
  private:
-  Result show(Surface *front, const Rect *srcRect);
+  Result show(Surface *front);
 
   KPlatformWindow *m_window = nullptr;
   uint32_t m_coop = 0;

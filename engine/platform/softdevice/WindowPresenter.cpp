@@ -15,7 +15,12 @@ bool enterFullScreenMode(KPlatformWindow *window, int width, int height, int bit
   }
   mode.width = width;
   mode.height = height;
-  return platform::changeDisplayMode(mode);
+  if (platform::changeDisplayMode(mode)) return true;
+  // No mode of that size: the popup window covers the desktop and the frame
+  // is scaled into it, as long as the colour depth can be had.
+  mode.fields &= ~(platform::DM_PELSWIDTH | platform::DM_PELSHEIGHT);
+  if (!platform::changeDisplayMode(mode)) return false;
+  return platform::isFullScreenWindow(window);
 }
 
 void leaveFullScreenMode(KPlatformWindow *) { platform::restoreDesktopMode(); }

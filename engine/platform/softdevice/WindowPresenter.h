@@ -10,12 +10,14 @@ struct KPlatformWindow;
 
 namespace kengine::softdevice {
 
-// Shows width x height pixels (rows pitch bytes apart, in format) in the
-// window's client area. False when there is no window to show them in.
+// Shows width x height pixels (rows pitch bytes apart, in format) as the
+// window's frame, scaled when its client area has another size. False when
+// there is no window to show them in.
 bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, int height, int pitch,
                      PixelFormat format);
-// Sets the display mode in which the (popup) window shows full screen;
-// false when the mode cannot be had.
+// Shows the (popup) window full screen: at a display mode of width x height
+// when there is one, otherwise over the whole desktop with the frame scaled.
+// False when the window cannot be shown full screen at all.
 bool enterFullScreenMode(KPlatformWindow *window, int width, int height, int bitsPerPixel);
 void leaveFullScreenMode(KPlatformWindow *window);
 bool getWindowClientSize(KPlatformWindow *window, int *width, int *height);

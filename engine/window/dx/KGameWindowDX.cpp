@@ -87,6 +87,9 @@ bool KGameWindowDX::openWindow(short width, short height, short depth, bool wind
   desc.style = windowed ? STYLE_WINDOWED : STYLE_POPUP;
   desc.openGL = false;
   desc.procedure = windowProcedure;
+  desc.scale = openingScale();
+  desc.resizable = m_resizable;
+  desc.filter = m_nearestScaling ? SCALE_NEAREST : SCALE_AUTO;
   m_windowHandle = createWindow(desc);
   if (!m_windowHandle) return false;
   setWindowUserData(m_windowHandle, this);
@@ -382,6 +385,7 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
 intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowDX *self = static_cast<KGameWindowDX *>(getWindowUserData(window));
   if (self && self->offerMessage(window, message, wParam, lParam)) return 0;
+  if (self && self->takeFullScreenKey(message, wParam, lParam)) return 0;
   switch (message) {
     case WM_CLOSE:
     case WM_DESTROY:

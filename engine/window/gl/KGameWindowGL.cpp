@@ -96,6 +96,9 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   desc.colorBits = (unsigned char)depth;
   desc.depthBits = m_wantDepthBuffer ? 16 : 0;
   desc.procedure = windowProcedure;
+  desc.scale = openingScale();
+  desc.resizable = m_resizable;
+  desc.filter = m_nearestScaling ? SCALE_NEAREST : SCALE_AUTO;
   m_windowHandle = createWindow(desc);
   if (!m_windowHandle) return false;
   setWindowUserData(m_windowHandle, this);
@@ -249,6 +252,7 @@ void KGameWindowGL::onActivateApp(bool active) {
 intptr_t KGameWindowGL::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   KGameWindowGL *self = static_cast<KGameWindowGL *>(getWindowUserData(window));
   if (self && self->offerMessage(window, message, wParam, lParam)) return 0;
+  if (self && self->takeFullScreenKey(message, wParam, lParam)) return 0;
   switch (message) {
     case WM_CLOSE:
     case WM_DESTROY:

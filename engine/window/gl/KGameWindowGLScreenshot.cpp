@@ -9,6 +9,7 @@
 #include "KGameWindowGL.h"
 #include "KGraphicGL.h"
 #include "graphics/imagekit/ImageKit.h"
+#include "platform/Platform.h"
 #include "window/Screenshot.h"
 
 bool KGameWindowGL::saveScreenshot(const char *path, int format, int width, int height) {
@@ -29,7 +30,7 @@ bool KGameWindowGL::saveScreenshot(const char *path, int format, int width, int 
   // Cleared, so that a size larger than the window reads as black there.
   uint8_t *pixels = (uint8_t *)std::calloc((size_t)width * (size_t)height, 4);
   if (!pixels) return false;
-  glReadBuffer(GL_BACK);
+  kengine::platform::setGLReadBuffer(false);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   size_t count = (size_t)width * (size_t)height;

@@ -146,6 +146,20 @@ TEST_F(DXWindow, PresentShowsTheFrameAtSixtyHertz) {
   EXPECT_LT(ms, 12 * 16.7 + 1000);  // a busy machine may only make it slower
 }
 
+TEST_F(DXWindow, PresentsThroughXSharedMemory) {
+  auto win = open(64, 48);
+  win->setClearColor(0, 0, 1, 1);
+  win->setView(0, 0, 0, 1, true);
+  win->presentFrame(false, true);
+  // Xvfb is a local server with MIT-SHM: the platform's own image is used.
+  EXPECT_EQ(kengine::platform::lastPresentPath(), kengine::platform::PRESENT_X11_SHM);
+  int x = 10, y = 10;
+  kengine::platform::clientToScreen(win->getWindowHandle(), &x, &y);
+  std::vector<uint32_t> px;
+  EXPECT_TRUE(testx::waitFor([&] { return testx::readScreen(x, y, 1, 1, &px) && px[0] == 0x0000FFu; },
+                             [&] { win->presentFrame(false, true); }));
+}
+
 TEST_F(DXWindow, VeilDarkensAllButTheLastColumn) {
   auto win = open(64, 48);
   win->setClearColor(1, 1, 1, 1);
@@ -240,12 +254,27 @@ TEST_F(DXWindow, FullScreenSwitchesRebuildPictures) {
   std::remove(png.c_str());
 }
 
-TEST_F(DXWindow, UnavailableFullScreenModeIsReported) {
-  std::unique_ptr<KGameWindow> win(newGameWindow(K_DIRECTX, false));
+TEST_F(DXWindow, FullScreenWithoutAModeOfItsSizeCoversTheDesktop) {
+  int sw = 0, sh = 0;
+  kengine::platform::getScreenSize(&sw, &sh);
+  std::unique_ptr<KGameWindowDX> win(static_cast<KGameWindowDX *>(newGameWindow(K_DIRECTX, false)));
   // No display offers a mode this odd.
-  EXPECT_FALSE(win->openWindow(333, 222, 32, false, "full"));
+  ASSERT_TRUE(win->openWindow(333, 222, 32, false, "full"));
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(win->isFullScreen());
+  EXPECT_EQ(win->getClientWidth(), sw);
+  EXPECT_EQ(win->getClientHeight(), sh);
+  // The device draws the program's frame.
+  EXPECT_EQ(win->devices().primarySurface->getWidth(), 333);
+  EXPECT_EQ(win->devices().backBuffer->getHeight(), 222);
+}
+
+TEST_F(DXWindow, FullScreenThatCannotBeHadIsReported) {
+  std::unique_ptr<KGameWindow> win(newGameWindow(K_DIRECTX, false));
+  // No display shows 8 bits per pixel.
+  EXPECT_FALSE(win->openWindow(320, 240, 8, false, "full"));
   ASSERT_FALSE(g_boxes.empty());
-  EXPECT_NE(g_boxes.back().find("Could not switch screen to 333x222 32 bits"), std::string::npos) << g_boxes.back();
+  EXPECT_NE(g_boxes.back().find("Could not switch screen to 320x240 8 bits"), std::string::npos) << g_boxes.back();
   // Presenting without a device only lets messages through.
   win->presentFrame(false, true);
 }
