@@ -6,7 +6,8 @@
 # grows from the target's seeds and regressions; what the fuzzer finds lands
 # in build-fuzz/findings/TARGET/. Fix each finding and copy its input into
 # fuzz/corpus/TARGET/regressions/, where the test command replays it.
-# Targets: ini tar png jpeg gif bmp tga picture_name level.
+# Targets: ini tar png jpeg gif bmp tga picture_name level mesh_ase mesh_text
+# mesh_binary.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -lt 2 ]; then
