@@ -50,5 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const MeshFaceCorner &corner : f.corner) sum += corner.u + corner.v;
     sum += f.nx + f.ny + f.nz;
   }
-  return static_cast<int>(sum) & 0;
+  // Kept so that the reads above are not optimised away.
+  static volatile float sink;
+  sink = sum;
+  return 0;
 }
