@@ -16,6 +16,9 @@
 
 using namespace kengine::mesh;
 
+// Where the checksum goes, so that the reads are not optimised away.
+volatile float g_sink;
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   // Damaged files show a message box; here it goes nowhere.
   KSysTools::setMessageBoxHook([](const char *, const char *) {});
@@ -50,8 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const MeshFaceCorner &corner : f.corner) sum += corner.u + corner.v;
     sum += f.nx + f.ny + f.nz;
   }
-  // Kept so that the reads above are not optimised away.
-  static volatile float sink;
-  sink = sum;
+  g_sink = sum;
   return 0;
 }
