@@ -434,6 +434,22 @@ const char *presentPathName() {
   }
 }
 
+// Where the time of a turned sprite goes on the software device: the
+// pipeline stopped after the vertices, after the triangle setup, and whole.
+void printRotatedStages(Renderer &r, sd::Device *device, int n) {
+  Layout l(n);
+  const sd::Device::Stage stages[] = {sd::Device::STAGE_VERTICES, sd::Device::STAGE_SETUP, sd::Device::STAGE_PIXELS};
+  double micros[3];
+  for (int i = 0; i < 3; ++i) {
+    device->setLastStage(stages[i]);
+    micros[i] = 1e6 / (measureRotated(r, l, n) * (n / 4));
+  }
+  device->setLastStage(sd::Device::STAGE_PIXELS);
+  std::printf(
+      "  (a rotated sprite: %.2f us in all, %.2f us up to its vertices, %.2f us triangle setup, %.2f us pixels)\n",
+      micros[2], micros[0], micros[1] - micros[0], micros[2] - micros[1]);
+}
+
 // The software device set up as the DirectX window sets it up (back buffer,
 // device, the window's view), measured in turns with SDL's software renderer
 // so that both see the same load on the machine.
@@ -468,9 +484,12 @@ Figures measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer) {
       dx = best(dx, run(r, n));
       if (peerRenderer) *peer = best(*peer, run(*peerRenderer, n));
     }
-    std::printf("  (device: %llu fast-path rectangles, %llu general triangles; best of %d rounds)\n",
-                static_cast<unsigned long long>(device->fastRectCount()),
-                static_cast<unsigned long long>(device->triangleCount()), kRounds);
+    std::printf(
+        "  (device: %llu fast-path rectangles, %llu general triangles, %llu of them in pairs; best of %d rounds)\n",
+        static_cast<unsigned long long>(device->fastRectCount()),
+        static_cast<unsigned long long>(device->triangleCount()),
+        static_cast<unsigned long long>(2 * device->pairCount()), kRounds);
+    printRotatedStages(r, device, n);
   }
   KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
   delete device;
