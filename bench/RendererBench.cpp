@@ -213,6 +213,7 @@ struct SDLRenderer : Renderer {
   SDL_Texture *bg = nullptr, *atlas = nullptr, *over = nullptr;
   int camX = 0, camY = 0;
   SDL_Window *window = nullptr;
+  bool openGL = false;
   SDL_Renderer *windowRenderer = nullptr;
   SDL_Texture *windowTexture = nullptr;
 
@@ -228,6 +229,24 @@ struct SDLRenderer : Renderer {
     if (!surface) return false;
     renderer = SDL_CreateSoftwareRenderer(surface);
     if (!renderer) return false;
+    return makeTextures();
+  }
+  // SDL's own OpenGL renderer in a window of its own, batching on: the peer
+  // of the OpenGL window. False when SDL gives another driver.
+  bool initOpenGL() {
+    name = "SDL2 OpenGL renderer";
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    window = SDL_CreateWindow("bench SDL GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
+                              SDL_WINDOW_OPENGL);
+    if (!window) return false;
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name) != "opengl") return false;
+    openGL = true;
+    return makeTextures();
+  }
+  bool makeTextures() {
     sprites.push_back(texture(spritePixels(32, 10), 32, 32));
     sprites.push_back(texture(spritePixels(32, 90), 32, 32));
     sprites.push_back(texture(spritePixels(64, 170), 64, 64));
@@ -288,8 +307,16 @@ struct SDLRenderer : Renderer {
     SDL_Rect src{(index % 16) * 16, (index / 16 % 4) * 16, 12, 16}, dst{x, y, 12, 16};
     SDL_RenderCopy(renderer, atlas, &src, &dst);
   }
-  void finish() override { SDL_RenderFlush(renderer); }
+  void finish() override {
+    SDL_RenderFlush(renderer);
+    if (openGL) glFinish();
+  }
   double present() override {
+    if (openGL) {
+      double t0 = now();
+      for (int i = 0; i < 30; ++i) SDL_RenderPresent(renderer);
+      return (now() - t0) * 1000.0 / 30;
+    }
     // The peer's present: its surface shown in a window through SDL's own path.
     if (!window) {
       window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
@@ -569,6 +596,18 @@ Figures measureOpenGL(int n) {
   return gl;
 }
 
+// SDL's own OpenGL renderer, measured after the OpenGL window has closed.
+Figures measureSDLOpenGL(int n, std::string *name) {
+  Figures f;
+  SDLRenderer r;
+  bool ok = r.initOpenGL();
+  *name = r.name;
+  if (!ok) return f;
+  f = run(r, n);
+  f.present = r.present();
+  return f;
+}
+
 void printRatios(const char *what, const char *peerName, const Figures &f, const Figures &peer) {
   std::printf(
       "ratios, %s / %s: opaque %.2f x, blended %.2f x, blended+modulated %.2f x, rotated %.2f x, game frame "
@@ -578,13 +617,18 @@ void printRatios(const char *what, const char *peerName, const Figures &f, const
 }
 
 // Every renderer's figures, then the ratios to the peers and the targets.
-void printReport(int n, const Figures &dx, const Figures &gl, const Figures &peer, const std::string &peerName) {
+void printReport(int n, const Figures &dx, const Figures &gl, const Figures &peer, const std::string &peerName,
+                 const Figures &glPeer, const std::string &glPeerName) {
   print("software device (DX)", dx, n);
   if (gl.ok)
     print("OpenGL window (GL)", gl, n);
   else
     std::printf("%-28s not available here\n", "OpenGL window (GL)");
   if (peer.ok) print(peerName, peer, n);
+  if (glPeer.ok)
+    print(glPeerName, glPeer, n);
+  else
+    std::printf("%-28s not available here\n", glPeerName.c_str());
   if (peer.ok && dx.present > 0 && peer.present > 0)
     std::printf("\npresent 800 x 600, software device / SDL window surface: %.2f x the time (%.3f ms / %.3f ms)\n",
                 dx.present / peer.present, dx.present, peer.present);
@@ -593,9 +637,11 @@ void printReport(int n, const Figures &dx, const Figures &gl, const Figures &pee
     printRatios("software device", "SDL2 software renderer", dx, peer);
     if (gl.ok) printRatios("OpenGL window", "SDL2 software renderer", gl, peer);
   }
+  if (gl.ok && glPeer.ok) printRatios("OpenGL window", "SDL2 OpenGL renderer", gl, glPeer);
   std::printf(
       "targets: software device at least 2 x the SDL2 software renderer on both sprite loads; game frame "
-      "under 2 ms of CPU; an 800 x 600 present under 0.7 ms\n");
+      "under 2 ms of CPU; an 800 x 600 present under 0.7 ms; OpenGL window at least 1 x SDL2's OpenGL renderer "
+      "on sprites, its game frame under 2 ms\n");
 }
 
 }  // namespace
@@ -613,8 +659,10 @@ int main(int argc, char **argv) {
   Figures dx = measureSoftwareDevice(n, peerOk ? &sdlPeer : nullptr, &peer);
   measureSoftwarePresents(&dx);
   Figures gl = measureOpenGL(n);
+  std::string glPeerName;
+  Figures glPeer = measureSDLOpenGL(n, &glPeerName);
   if (peer.ok) peer.present = sdlPeer.present();
-  printReport(n, dx, gl, peer, sdlPeer.name);
+  printReport(n, dx, gl, peer, sdlPeer.name, glPeer, glPeerName);
   SDL_Quit();
   return 0;
 }
