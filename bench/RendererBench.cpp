@@ -213,6 +213,7 @@ struct SDLRenderer : Renderer {
   SDL_Texture *bg = nullptr, *atlas = nullptr, *over = nullptr;
   int camX = 0, camY = 0;
   SDL_Window *window = nullptr;
+  bool openGL = false;
   SDL_Renderer *windowRenderer = nullptr;
   SDL_Texture *windowTexture = nullptr;
 
@@ -228,6 +229,24 @@ struct SDLRenderer : Renderer {
     if (!surface) return false;
     renderer = SDL_CreateSoftwareRenderer(surface);
     if (!renderer) return false;
+    return makeTextures();
+  }
+  // SDL's own OpenGL renderer in a window of its own, batching on: the peer
+  // of the OpenGL window. False when SDL gives another driver.
+  bool initOpenGL() {
+    name = "SDL2 OpenGL renderer";
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    window = SDL_CreateWindow("bench SDL GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
+                              SDL_WINDOW_OPENGL);
+    if (!window) return false;
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name) != "opengl") return false;
+    openGL = true;
+    return makeTextures();
+  }
+  bool makeTextures() {
     sprites.push_back(texture(spritePixels(32, 10), 32, 32));
     sprites.push_back(texture(spritePixels(32, 90), 32, 32));
     sprites.push_back(texture(spritePixels(64, 170), 64, 64));
@@ -288,8 +307,16 @@ struct SDLRenderer : Renderer {
     SDL_Rect src{(index % 16) * 16, (index / 16 % 4) * 16, 12, 16}, dst{x, y, 12, 16};
     SDL_RenderCopy(renderer, atlas, &src, &dst);
   }
-  void finish() override { SDL_RenderFlush(renderer); }
+  void finish() override {
+    SDL_RenderFlush(renderer);
+    if (openGL) glFinish();
+  }
   double present() override {
+    if (openGL) {
+      double t0 = now();
+      for (int i = 0; i < 30; ++i) SDL_RenderPresent(renderer);
+      return (now() - t0) * 1000.0 / 30;
+    }
     // The peer's present: its surface shown in a window through SDL's own path.
     if (!window) {
       window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
@@ -316,47 +343,70 @@ struct Figures {
   bool ok = false;
 };
 
-Figures run(Renderer &r, int n) {
-  Figures f;
-  std::vector<Pos> pos32 = positions(n, 32, 7), pos64 = positions(12, 64, 9), posSmall = positions(40, 32, 11),
-                   posText = positions(120, 16, 13);
-  auto sprites = [&](bool blended, bool modulated) {
-    return [&, blended, modulated] {
-      r.clear();
-      for (int i = 0; i < n; ++i)
-        r.sprite(i & 1, pos32[static_cast<size_t>(i)].x, pos32[static_cast<size_t>(i)].y, blended, modulated);
-    };
-  };
-  auto fin = [&] { r.finish(); };
-  f.opaque = measure(sprites(false, false), fin);
-  f.blended = measure(sprites(true, false), fin);
-  f.modulated = measure(sprites(true, true), fin);
-  f.rotated = measure(
+// The positions every renderer draws at.
+struct Layout {
+  std::vector<Pos> pos32, pos64, posSmall, posText;
+  explicit Layout(int n)
+      : pos32(positions(n, 32, 7)),
+        pos64(positions(12, 64, 9)),
+        posSmall(positions(40, 32, 11)),
+        posText(positions(120, 16, 13)) {}
+};
+
+// n sprites of 32 x 32 on a cleared target: opaque, blended, or blended and tinted.
+double measureSprites(Renderer &r, const Layout &l, int n, bool blended, bool modulated) {
+  return measure(
+      [&] {
+        r.clear();
+        for (int i = 0; i < n; ++i)
+          r.sprite(i & 1, l.pos32[static_cast<size_t>(i)].x, l.pos32[static_cast<size_t>(i)].y, blended, modulated);
+      },
+      [&] { r.finish(); });
+}
+
+// n / 4 sprites blended and turned by 30 to 36 degrees.
+double measureRotated(Renderer &r, const Layout &l, int n) {
+  return measure(
       [&] {
         r.clear();
         for (int i = 0; i < n / 4; ++i)
-          r.rotated(i & 1, pos32[static_cast<size_t>(i)].x, pos32[static_cast<size_t>(i)].y, 30.0f + i % 7);
+          r.rotated(i & 1, l.pos32[static_cast<size_t>(i)].x, l.pos32[static_cast<size_t>(i)].y, 30.0f + i % 7);
       },
-      fin);
-  // The game's play frame: the 800 x 600 ground; through the scrolled camera
-  // 40 sprites of 32 x 32 and 12 of 64 x 64 blended, a few tinted; the
-  // 800 x 600 overlay blended over all; 10 HUD icons and 40 text glyphs.
-  f.frame = measure(
+      [&] { r.finish(); });
+}
+
+// The game's play frame: the 800 x 600 ground; through the scrolled camera
+// 40 sprites of 32 x 32 and 12 of 64 x 64 blended, a few tinted; the
+// 800 x 600 overlay blended over all; 10 HUD icons and 40 text glyphs.
+double measureGameFrame(Renderer &r, const Layout &l) {
+  return measure(
       [&] {
         r.camera(0, 0);
         r.background();
         r.camera(123.25f, 47.5f);
         for (int i = 0; i < 40; ++i)
-          r.sprite(i & 1, posSmall[static_cast<size_t>(i)].x + 123, posSmall[static_cast<size_t>(i)].y + 47, true,
+          r.sprite(i & 1, l.posSmall[static_cast<size_t>(i)].x + 123, l.posSmall[static_cast<size_t>(i)].y + 47, true,
                    i % 8 == 0);
         for (int i = 0; i < 12; ++i)
-          r.sprite(2, pos64[static_cast<size_t>(i)].x + 123, pos64[static_cast<size_t>(i)].y + 47, true, false);
+          r.sprite(2, l.pos64[static_cast<size_t>(i)].x + 123, l.pos64[static_cast<size_t>(i)].y + 47, true, false);
         r.camera(0, 0);
         r.overlay();
         for (int i = 0; i < 10; ++i) r.sprite(i & 1, 150 + 40 * i, 525, true, false);
-        for (int i = 0; i < 40; ++i) r.glyph(i, posText[static_cast<size_t>(i)].x, posText[static_cast<size_t>(i)].y);
+        for (int i = 0; i < 40; ++i)
+          r.glyph(i, l.posText[static_cast<size_t>(i)].x, l.posText[static_cast<size_t>(i)].y);
       },
-      fin);
+      [&] { r.finish(); });
+}
+
+// One round of every load.
+Figures run(Renderer &r, int n) {
+  Layout l(n);
+  Figures f;
+  f.opaque = measureSprites(r, l, n, false, false);
+  f.blended = measureSprites(r, l, n, true, false);
+  f.modulated = measureSprites(r, l, n, true, true);
+  f.rotated = measureRotated(r, l, n);
+  f.frame = measureGameFrame(r, l);
   f.ok = true;
   return f;
 }
@@ -411,33 +461,40 @@ const char *presentPathName() {
   }
 }
 
-}  // namespace
+// Where the time of a turned sprite goes on the software device: the
+// pipeline stopped after the vertices, after the triangle setup, and whole.
+void printRotatedStages(Renderer &r, sd::Device *device, int n) {
+  Layout l(n);
+  const sd::Device::Stage stages[] = {sd::Device::STAGE_VERTICES, sd::Device::STAGE_SETUP, sd::Device::STAGE_PIXELS};
+  double micros[3];
+  for (int i = 0; i < 3; ++i) {
+    device->setLastStage(stages[i]);
+    micros[i] = 1e6 / (measureRotated(r, l, n) * (n / 4));
+  }
+  device->setLastStage(sd::Device::STAGE_PIXELS);
+  std::printf(
+      "  (a rotated sprite: %.2f us in all, %.2f us up to its vertices, %.2f us triangle setup, %.2f us pixels)\n",
+      micros[2], micros[0], micros[1] - micros[0], micros[2] - micros[1]);
+}
 
-int main(int argc, char **argv) {
-  int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-  if (argc > 2) g_seconds = std::max(0.1, std::atof(argv[2]));
-  std::printf("%d sprites of 32 x 32 per frame, %.1f s per load, %d x %d target\n", n, g_seconds, kWidth, kHeight);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) SDL_Init(0);
-
-  // The software device, set up as the DirectX window sets it up, and the
-  // peer, measured in turns.
-  Figures dx, peer;
-  SDLRenderer sdlPeer;
-  bool peerOk = sdlPeer.init();
-  if (!peerOk) std::printf("SDL2 software renderer not available: %s\n", SDL_GetError());
+// The software device set up as the DirectX window sets it up (back buffer,
+// device, the window's view), measured in turns with SDL's software renderer
+// so that both see the same load on the machine.
+Figures measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer) {
+  Figures dx;
+  sd::DirectDraw dd;
+  sd::SurfaceDesc d;
+  d.width = kWidth;
+  d.height = kHeight;
+  d.caps = sd::CAPS_OFFSCREENPLAIN | sd::CAPS_3DDEVICE | sd::CAPS_VIDEOMEMORY;
+  sd::Surface *back = nullptr;
+  sd::Device *device = nullptr;
+  dd.createSurface(d, &back);
+  dd.createDevice(sd::DEVICE_RGB, back, &device);
+  KGraphicDX::Shared::setDirectXDevice(&dd, device, back, kWidth, kHeight);
+  device->beginScene();
+  kengine::dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
   {
-    sd::DirectDraw dd;
-    sd::SurfaceDesc d;
-    d.width = kWidth;
-    d.height = kHeight;
-    d.caps = sd::CAPS_OFFSCREENPLAIN | sd::CAPS_3DDEVICE | sd::CAPS_VIDEOMEMORY;
-    sd::Surface *back = nullptr;
-    sd::Device *device = nullptr;
-    dd.createSurface(d, &back);
-    dd.createDevice(sd::DEVICE_RGB, back, &device);
-    KGraphicDX::Shared::setDirectXDevice(&dd, device, back, kWidth, kHeight);
-    device->beginScene();
-    kengine::dxview::apply(device, back, kWidth, kHeight, -1, 0, 0, 1, false, false, 0);
     EngineRenderer r;
     r.name = "software device (DX)";
     r.make = [] { return new KGraphicDX(); };
@@ -452,120 +509,160 @@ int main(int argc, char **argv) {
     r.build();
     for (int round = 0; round < kRounds; ++round) {
       dx = best(dx, run(r, n));
-      if (peerOk) peer = best(peer, run(sdlPeer, n));
+      if (peerRenderer) *peer = best(*peer, run(*peerRenderer, n));
     }
-    std::printf("  (device: %llu fast-path rectangles, %llu general triangles; best of %d rounds)\n",
-                static_cast<unsigned long long>(device->fastRectCount()),
-                static_cast<unsigned long long>(device->triangleCount()), kRounds);
-    r.sprites.clear();
-    r.bg.reset();
-    r.atlas.reset();
-    r.over.reset();
-    KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
-    delete device;
-    delete back;
+    std::printf(
+        "  (device: %llu fast-path rectangles, %llu general triangles, %llu of them in pairs; best of %d rounds)\n",
+        static_cast<unsigned long long>(device->fastRectCount()),
+        static_cast<unsigned long long>(device->triangleCount()),
+        static_cast<unsigned long long>(2 * device->pairCount()), kRounds);
+    printRotatedStages(r, device, n);
   }
-  // The software device's present through a DirectX window, when one opens:
-  // the copy into the window, timed apart from the 60 Hz vertical-blank wait.
-  {
-    std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
-    if (w && w->openWindow(kWidth, kHeight, 32, true, "bench DX")) {
-      KGameWindowDX *dxw = static_cast<KGameWindowDX *>(w.get());
-      // Timed apart from the 60 Hz wait. The median of the frames, as the
-      // other loads take the best round: other processes on the machine only
-      // ever make a present slower. The mean is printed beside it.
-      auto presents = [&](double *paced, double *mean) {
-        std::vector<double> times;
-        double t0 = now();
-        for (int i = 0; i < 60; ++i) {
-          w->presentFrame(false, true);
-          times.push_back(dxw->devices().directDraw->getLastPresentMicros() / 1000.0);
-        }
-        *paced = (now() - t0) * 1000.0 / static_cast<double>(times.size());
-        double sum = 0;
-        for (double t : times) sum += t;
-        *mean = sum / static_cast<double>(times.size());
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-      };
-      double paced = 0, mean = 0;
-      dx.present = presents(&paced, &mean);
-      std::printf("  (DX present: %.3f ms median, %.3f ms mean, through %s; %.2f ms per frame paced to 60 Hz)\n",
-                  dx.present, mean, presentPathName(), paced);
-      if (scaleTo1080(w.get())) {
-        dx.presentScaled = presents(&paced, &mean);
-        std::printf("  (DX present scaled to 1920 x 1080: %.3f ms median, %.3f ms mean, smooth 1.8 times)\n",
-                    dx.presentScaled, mean);
-      }
-    }
-  }
-  print("software device (DX)", dx, n);
+  KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
+  delete device;
+  delete back;
+  return dx;
+}
 
+// The software device's present through a DirectX window, when one opens:
+// the copy into the window, timed apart from the 60 Hz vertical-blank wait,
+// at 1x and scaled to 1920 x 1080.
+void measureSoftwarePresents(Figures *dx) {
+  std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
+  if (!w || !w->openWindow(kWidth, kHeight, 32, true, "bench DX")) return;
+  KGameWindowDX *dxw = static_cast<KGameWindowDX *>(w.get());
+  // The median of the frames, as the other loads take the best round: other
+  // processes on the machine only ever make a present slower. The mean is
+  // printed beside it.
+  auto presents = [&](double *paced, double *mean) {
+    std::vector<double> times;
+    double t0 = now();
+    for (int i = 0; i < 60; ++i) {
+      w->presentFrame(false, true);
+      times.push_back(dxw->devices().directDraw->getLastPresentMicros() / 1000.0);
+    }
+    *paced = (now() - t0) * 1000.0 / static_cast<double>(times.size());
+    double sum = 0;
+    for (double t : times) sum += t;
+    *mean = sum / static_cast<double>(times.size());
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  double paced = 0, mean = 0;
+  dx->present = presents(&paced, &mean);
+  std::printf("  (DX present: %.3f ms median, %.3f ms mean, through %s; %.2f ms per frame paced to 60 Hz)\n",
+              dx->present, mean, presentPathName(), paced);
+  if (scaleTo1080(w.get())) {
+    dx->presentScaled = presents(&paced, &mean);
+    std::printf("  (DX present scaled to 1920 x 1080: %.3f ms median, %.3f ms mean, smooth 1.8 times)\n",
+                dx->presentScaled, mean);
+  }
+}
+
+// The OpenGL window's pictures, draws finished with glFinish; not ok when no
+// OpenGL window opens here.
+Figures measureOpenGL(int n) {
   Figures gl;
-  {
-    std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
-    bool opened = w && w->openWindow(kWidth, kHeight, 32, true, "bench GL");
-    // The OpenGL pictures are a module of their own; without it, no figures.
-    std::unique_ptr<KGraphic> probe(opened ? newGraphic() : nullptr);
-    if (opened && probe) {
-      w->setFrameRateCap(0);
-      EngineRenderer r;
-      r.name = "OpenGL window (GL)";
-      r.make = [] { return newGraphic(); };
-      r.clearFn = [] {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-      };
-      r.finishFn = [] { glFinish(); };
-      r.cameraFn = [&](float x, float y) {
-        if (x == 0 && y == 0)
-          w->resetView();
-        else
-          w->setView(-x, y, 0, 1, false);
-      };
-      r.presentFn = [&] {
-        double t0 = now();
-        for (int i = 0; i < 30; ++i) w->presentFrame(false, true);
-        return (now() - t0) * 1000.0 / 30;
-      };
+  std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
+  bool opened = w && w->openWindow(kWidth, kHeight, 32, true, "bench GL");
+  // The OpenGL pictures are a module of their own; without it, no figures.
+  std::unique_ptr<KGraphic> probe(opened ? newGraphic() : nullptr);
+  if (!opened || !probe) return gl;
+  w->setFrameRateCap(0);
+  EngineRenderer r;
+  r.name = "OpenGL window (GL)";
+  r.make = [] { return newGraphic(); };
+  r.clearFn = [] {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  };
+  r.finishFn = [] { glFinish(); };
+  r.cameraFn = [&](float x, float y) {
+    if (x == 0 && y == 0)
       w->resetView();
-      r.build();
-      gl = run(r, n);
-      gl.present = r.present();
-      if (scaleTo1080(w.get())) gl.presentScaled = r.present();
-      r.sprites.clear();
-      r.bg.reset();
-      r.atlas.reset();
-      r.over.reset();
-      print("OpenGL window (GL)", gl, n);
-    } else {
-      std::printf("%-28s not available here\n", "OpenGL window (GL)");
-    }
-  }
+    else
+      w->setView(-x, y, 0, 1, false);
+  };
+  r.presentFn = [&] {
+    double t0 = now();
+    for (int i = 0; i < 30; ++i) w->presentFrame(false, true);
+    return (now() - t0) * 1000.0 / 30;
+  };
+  w->resetView();
+  r.build();
+  gl = run(r, n);
+  gl.present = r.present();
+  if (scaleTo1080(w.get())) gl.presentScaled = r.present();
+  return gl;
+}
 
-  if (peer.ok) {
-    peer.present = sdlPeer.present();
-    print(sdlPeer.name, peer, n);
-  }
+// SDL's own OpenGL renderer, measured after the OpenGL window has closed.
+Figures measureSDLOpenGL(int n, std::string *name) {
+  Figures f;
+  SDLRenderer r;
+  bool ok = r.initOpenGL();
+  *name = r.name;
+  if (!ok) return f;
+  f = run(r, n);
+  f.present = r.present();
+  return f;
+}
+
+void printRatios(const char *what, const char *peerName, const Figures &f, const Figures &peer) {
+  std::printf(
+      "ratios, %s / %s: opaque %.2f x, blended %.2f x, blended+modulated %.2f x, rotated %.2f x, game frame "
+      "%.2f x\n",
+      what, peerName, f.opaque / peer.opaque, f.blended / peer.blended, f.modulated / peer.modulated,
+      f.rotated / peer.rotated, f.frame / peer.frame);
+}
+
+// Every renderer's figures, then the ratios to the peers and the targets.
+void printReport(int n, const Figures &dx, const Figures &gl, const Figures &peer, const std::string &peerName,
+                 const Figures &glPeer, const std::string &glPeerName) {
+  print("software device (DX)", dx, n);
+  if (gl.ok)
+    print("OpenGL window (GL)", gl, n);
+  else
+    std::printf("%-28s not available here\n", "OpenGL window (GL)");
+  if (peer.ok) print(peerName, peer, n);
+  if (glPeer.ok)
+    print(glPeerName, glPeer, n);
+  else
+    std::printf("%-28s not available here\n", glPeerName.c_str());
   if (peer.ok && dx.present > 0 && peer.present > 0)
     std::printf("\npresent 800 x 600, software device / SDL window surface: %.2f x the time (%.3f ms / %.3f ms)\n",
                 dx.present / peer.present, dx.present, peer.present);
   if (peer.ok) {
-    std::printf(
-        "\nratios, software device / SDL2 software renderer: opaque %.2f x, blended %.2f x, "
-        "blended+modulated %.2f x, rotated %.2f x, game frame %.2f x\n",
-        dx.opaque / peer.opaque, dx.blended / peer.blended, dx.modulated / peer.modulated, dx.rotated / peer.rotated,
-        dx.frame / peer.frame);
-    if (gl.ok)
-      std::printf(
-          "ratios, OpenGL window / SDL2 software renderer: opaque %.2f x, blended %.2f x, blended+modulated "
-          "%.2f x, rotated %.2f x, game frame %.2f x\n",
-          gl.opaque / peer.opaque, gl.blended / peer.blended, gl.modulated / peer.modulated, gl.rotated / peer.rotated,
-          gl.frame / peer.frame);
+    std::printf("\n");
+    printRatios("software device", "SDL2 software renderer", dx, peer);
+    if (gl.ok) printRatios("OpenGL window", "SDL2 software renderer", gl, peer);
   }
+  if (gl.ok && glPeer.ok) printRatios("OpenGL window", "SDL2 OpenGL renderer", gl, glPeer);
   std::printf(
       "targets: software device at least 2 x the SDL2 software renderer on both sprite loads; game frame "
-      "under 2 ms of CPU; an 800 x 600 present under 0.7 ms\n");
+      "under 2 ms of CPU; an 800 x 600 present under 0.7 ms; OpenGL window at least 1 x SDL2's OpenGL renderer "
+      "on sprites, its game frame under 2 ms\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
+  if (argc > 2) g_seconds = std::max(0.1, std::atof(argv[2]));
+  std::printf("%d sprites of 32 x 32 per frame, %.1f s per load, %d x %d target\n", n, g_seconds, kWidth, kHeight);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) SDL_Init(0);
+
+  SDLRenderer sdlPeer;
+  bool peerOk = sdlPeer.init();
+  if (!peerOk) std::printf("SDL2 software renderer not available: %s\n", SDL_GetError());
+  Figures peer;
+  Figures dx = measureSoftwareDevice(n, peerOk ? &sdlPeer : nullptr, &peer);
+  measureSoftwarePresents(&dx);
+  Figures gl = measureOpenGL(n);
+  std::string glPeerName;
+  Figures glPeer = measureSDLOpenGL(n, &glPeerName);
+  if (peer.ok) peer.present = sdlPeer.present();
+  printReport(n, dx, gl, peer, sdlPeer.name, glPeer, glPeerName);
   SDL_Quit();
   return 0;
 }

@@ -266,6 +266,16 @@ void KGraphicGL::bindForMesh() {
 
 // ---------------------------------------------------------------------------
 // Quads
+//
+// A blit that is not turned or zoomed changes no matrix (no push and pop
+// around its quad) and sets only states that differ from the last blit's
+// as far as OpenGL is concerned (the texture binding is skipped when it is
+// the same; enabling, blend factors and the current colour set to what they
+// are flush nothing). So consecutive blits with one texture and one state
+// reach the driver as a run of quads in one vertex buffer and one draw:
+// Mesa's immediate mode appends them and draws them together at the first
+// state change, read-back, buffer swap or other draw. Pixels and the state
+// left behind (the current colour above all) are those of one draw per blit.
 // ---------------------------------------------------------------------------
 
 void KGraphicGL::emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY) {
@@ -311,7 +321,6 @@ void KGraphicGL::emitTwoCorners(float sx1, float sy1, float sx2, float sy2, floa
   if (flipX) std::swap(u1, u2);
   if (flipY) std::swap(v1, v2);
   int ix1 = truncInt(x1), iy1 = truncInt(y1), ix2 = truncInt(x2), iy2 = truncInt(y2);
-  glPushMatrix();
   glBegin(GL_QUADS);
   glTexCoord2f(u1, v1);
   glVertex3i(ix1, iy1, 0);
@@ -322,7 +331,6 @@ void KGraphicGL::emitTwoCorners(float sx1, float sy1, float sx2, float sy2, floa
   glTexCoord2f(u2, v1);
   glVertex3i(ix2, iy1, 0);
   glEnd();
-  glPopMatrix();
 }
 
 // ---------------------------------------------------------------------------
@@ -333,18 +341,14 @@ void KGraphicGL::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx
   if (!m_texture) return;
   bind();
   glDisable(GL_BLEND);
-  glPushMatrix();
   emitQuad(sx1, sy1, sx2, sy2, dx, (short)(screenHeight - dy), flipX, flipY);
-  glPopMatrix();
 }
 
 void KGraphicGL::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
   if (!m_texture) return;
   bind();
   glDisable(GL_BLEND);
-  glPushMatrix();
   emitQuadF(sx1, sy1, sx2, sy2, dx, (float)screenHeight - dy, flipX, flipY);
-  glPopMatrix();
 }
 
 void KGraphicGL::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
@@ -357,9 +361,7 @@ void KGraphicGL::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, sho
     glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
   else
     glColor4f(1, 1, 1, 1);
-  glPushMatrix();
   emitQuad(sx1, sy1, sx2, sy2, dx, (short)(screenHeight - dy), flipX, flipY);
-  glPopMatrix();
 }
 
 void KGraphicGL::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
@@ -372,9 +374,7 @@ void KGraphicGL::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, fl
     glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
   else
     glColor4f(1, 1, 1, 1);
-  glPushMatrix();
   emitQuadF(sx1, sy1, sx2, sy2, dx, (float)screenHeight - dy, flipX, flipY);
-  glPopMatrix();
 }
 
 void KGraphicGL::rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
@@ -414,8 +414,8 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
   if (zoom == 0.0f || !(alpha > 0.0f) || !m_texture) return;
   float hw = (sx2 - sx1) * 0.5f + pivotX, hh = (sy2 - sy1) * 0.5f + pivotY;
   float y0 = integer ? (float)(short)(screenHeight - (short)dy) : (float)screenHeight - dy;
-  glPushMatrix();
   bool transformed = angle != 0.0f || zoom != 1.0f;
+  if (transformed) glPushMatrix();
   if (transformed) {
     glTranslatef(dx + hw, y0 - hh, 0);
     if (angle != 0.0f) glRotatef(angle, 0, 0, 1);
@@ -428,7 +428,6 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
-  glPushMatrix();
   if (integer) {
     if (transformed)
       emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
@@ -440,9 +439,8 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
     else
       emitQuadF(sx1, sy1, sx2, sy2, dx, y0, flipX, flipY);
   }
-  glPopMatrix();
   glColor4f(1, 1, 1, 1);
-  glPopMatrix();
+  if (transformed) glPopMatrix();
 }
 
 void KGraphicGL::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
@@ -469,16 +467,16 @@ void KGraphicGL::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, 
     glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
   else
     glColor4f(1, 1, 1, alpha < 0.0f ? 1.0f : alpha);
-  glPushMatrix();
   if (angle != 0.0f) {
+    glPushMatrix();
     glTranslatef(dx1 + hw, yA - hh, 0);
     glRotatef(angle, 0, 0, 1);
     emitTwoCorners(sx1, sy1, sx2, sy2, -hw, hh, dw - hw, (yB - yA) + hh, flipX, flipY);
+    glPopMatrix();
   } else {
     emitTwoCorners(sx1, sy1, sx2, sy2, dx1, yA, dx2, yB, flipX, flipY);
   }
   glColor4f(1, 1, 1, 1);
-  glPopMatrix();
 }
 
 void KGraphicGL::blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4,
@@ -492,7 +490,6 @@ void KGraphicGL::blitFourCorners(float u1, float v1, float u2, float v2, float u
   else
     glColor4f(1, 1, 1, 1);
   float side = m_textureSide, h = (float)screenHeight;
-  glPushMatrix();
   glBegin(GL_QUADS);
   glTexCoord2f(u1 / side, v1 / side);
   glVertex3i(truncInt(x1), truncInt(h - y1), 0);
@@ -503,7 +500,6 @@ void KGraphicGL::blitFourCorners(float u1, float v1, float u2, float v2, float u
   glTexCoord2f(u4 / side, v4 / side);
   glVertex3i(truncInt(x4), truncInt(h - y4), 0);
   glEnd();
-  glPopMatrix();
 }
 
 void KGraphicGL::blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle) {

@@ -895,6 +895,13 @@ static bool sameVertex(const ScreenVertex &a, const ScreenVertex &b) {
   return a.x == b.x && a.y == b.y && a.color == b.color && a.u == b.u && a.v == b.v;
 }
 
+// One colour and specular at every vertex: flat shading changes nothing.
+static bool sameColors(const ScreenVertex *v, int count) {
+  for (int i = 1; i < count; ++i)
+    if (v[i].color != v[0].color || v[i].specular != v[0].specular) return false;
+  return true;
+}
+
 void Device::drawTriangles(uint32_t type, int count) {
   const ScreenVertex *v = m_screen.data();
   const RasterSetup &s = m_raster.setup;
@@ -911,6 +918,16 @@ void Device::drawTriangles(uint32_t type, int count) {
   if (canFast && type == PRIM_TRIANGLELIST && count == 6 && sameVertex(v[3], v[2]) && sameVertex(v[5], v[0]) &&
       plain(6) && m_raster.rectangle(v[0], v[2], v[1], v[4]))
     return;
+  // A turned or zoomed blit: its two triangles row by row together, when
+  // they read one colour over a point-sampled texture.
+  if (canFast && (type == PRIM_TRIANGLESTRIP ? count == 4 : type == PRIM_TRIANGLELIST && count == 6) &&
+      m_raster.pairsGather() && plain(count) && sameColors(v, count)) {
+    if (count == 4)
+      m_raster.pair(v[0], v[1], v[2], v[2], v[1], v[3]);
+    else
+      m_raster.pair(v[0], v[1], v[2], v[3], v[4], v[5]);
+    return;
+  }
   size_t n = static_cast<size_t>(count);
   // Large draws on a target of some height: two threads, when there are two cores.
   static const bool twoCores = std::thread::hardware_concurrency() >= 2;

@@ -83,9 +83,11 @@ class Device {
 
   // Counters for tests and benchmarks: rectangles drawn by the fast path,
   // triangles set up by the general rasteriser (by each thread that draws
-  // some of their rows).
+  // some of their rows), and of those the pairs drawn together.
   uint64_t fastRectCount() const { return m_raster.fastRects; }
   uint64_t triangleCount() const { return m_raster.triangles + m_raster2.triangles; }
+  // Pairs of triangles (turned or zoomed blits) drawn row by row together.
+  uint64_t pairCount() const { return m_raster.pairs; }
   // Tests compare the fast path with the general rasteriser by turning it off.
   void setFastPathEnabled(bool enabled) { m_fastPath = enabled; }
   // Benchmarks time the pipeline's parts by stopping it early: after the

@@ -229,6 +229,152 @@ static inline uint32_t blendKnown(uint32_t s, uint32_t d, BlendKind kind, bool t
   return out;
 }
 
+#ifdef SOFTDEVICE_SSE2
+// Four source pixels blended with four target pixels by a known kind.
+__attribute__((always_inline)) static inline __m128i blendGroup(__m128i s, __m128i d, BlendKind kind,
+                                                                bool targetAlpha) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  __m128i out[2];
+  for (int h = 0; h < 2; ++h) {
+    __m128i s16 = h ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+    __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+    __m128i sa = alpha16(s16);
+    __m128i isa = _mm_sub_epi16(full, sa);
+    __m128i r;
+    switch (kind) {
+      case KIND_SA_ISA:
+        r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, isa));
+        break;
+      case KIND_ONE_ISA:
+        r = _mm_add_epi16(s16, mul255v(d16, isa));
+        break;
+      case KIND_ZERO_ISA:
+        r = mul255v(d16, isa);
+        break;
+      default: {
+        __m128i da = targetAlpha ? alpha16(d16) : full;
+        r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, da));
+        break;
+      }
+    }
+    out[h] = r;
+  }
+  return _mm_packus_epi16(out[0], out[1]);
+}
+#endif
+
+// The fetching of texels along the lines, one after the other.
+struct LineFetcher {
+  const uint32_t *texels;
+  size_t pitch;
+  const TexelLine *line;
+  int64_t u, v, du, dv;
+  int left;
+  LineFetcher(const uint32_t *t, size_t p, const TexelLine *l)
+      : texels(t), pitch(p), line(l), u(l->u), v(l->v), du(l->du), dv(l->dv), left(l->n) {}
+  __attribute__((always_inline)) uint32_t next() {
+    while (left == 0) {
+      ++line;
+      u = line->u;
+      v = line->v;
+      du = line->du;
+      dv = line->dv;
+      left = line->n;
+    }
+    --left;
+    uint32_t t = texels[static_cast<size_t>(v >> 32) * pitch + static_cast<size_t>(u >> 32)];
+    u += du;
+    v += dv;
+    return t;
+  }
+};
+
+// Kind, modulation and copying fixed at compile time, so the loop carries
+// no decisions but the exact shortcuts of whole groups.
+template <BlendKind kind, bool modulated, bool copy>
+static void texelLinesInto(uint32_t *dst, LineFetcher f, int n, uint32_t color, bool colorToo, bool alphaToo,
+                           bool targetAlpha) {
+  int i = 0;
+#ifdef SOFTDEVICE_SSE2
+  uint32_t eff = (colorToo ? color & 0x00FFFFFFu : 0x00FFFFFFu) | (alphaToo ? color & 0xFF000000u : 0xFF000000u);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(eff)), zero);
+  const __m128i amask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    uint32_t t0 = f.next(), t1 = f.next(), t2 = f.next(), t3 = f.next();
+    __m128i s = _mm_setr_epi32(static_cast<int>(t0), static_cast<int>(t1), static_cast<int>(t2), static_cast<int>(t3));
+    if (modulated) s = _mm_packus_epi16(mul255v(_mm_unpacklo_epi8(s, zero), c), mul255v(_mm_unpackhi_epi8(s, zero), c));
+    __m128i *out = reinterpret_cast<__m128i *>(dst + i);
+    if (copy) {
+      _mm_storeu_si128(out, s);
+      continue;
+    }
+    // Whole groups of transparent or opaque source pixels have exact shortcuts.
+    if (kind != KIND_SA_DA) {
+      __m128i sal = _mm_and_si128(s, amask);
+      if (kind != KIND_ONE_ISA && _mm_movemask_epi8(_mm_cmpeq_epi32(sal, zero)) == 0xFFFF) continue;
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(sal, amask)) == 0xFFFF) {
+        _mm_storeu_si128(out, kind == KIND_ZERO_ISA ? zero : s);
+        continue;
+      }
+    }
+    _mm_storeu_si128(out, blendGroup(s, _mm_loadu_si128(out), kind, targetAlpha));
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t t = f.next();
+    if (modulated) t = modulatePixel(t, color, colorToo, alphaToo);
+    dst[i] = copy ? t : blendKnown(t, dst[i], kind, targetAlpha);
+  }
+}
+
+template <BlendKind kind>
+static void texelLinesKind(uint32_t *dst, LineFetcher &f, int n, uint32_t color, bool colorToo, bool alphaToo,
+                           bool targetAlpha) {
+  if (colorToo || alphaToo)
+    texelLinesInto<kind, true, false>(dst, f, n, color, colorToo, alphaToo, targetAlpha);
+  else
+    texelLinesInto<kind, false, false>(dst, f, n, color, colorToo, alphaToo, targetAlpha);
+}
+
+void blendTexelLines(uint32_t *dst, const uint32_t *texels, size_t pitch, const TexelLine *lines, int count,
+                     uint32_t color, bool colorToo, bool alphaToo, bool blend, uint32_t srcFactor, uint32_t dstFactor,
+                     bool targetAlpha) {
+  int n = 0;
+  for (int k = 0; k < count; ++k) n += lines[k].n;
+  if (n <= 0) return;
+  LineFetcher f(texels, pitch, lines);
+  bool modulated = colorToo || alphaToo;
+  if (!blend || (srcFactor == BLEND_ONE && dstFactor == BLEND_ZERO)) {
+    if (modulated)
+      texelLinesInto<KIND_GENERIC, true, true>(dst, f, n, color, colorToo, alphaToo, targetAlpha);
+    else
+      texelLinesInto<KIND_GENERIC, false, true>(dst, f, n, color, colorToo, alphaToo, targetAlpha);
+    return;
+  }
+  switch (kindOf(srcFactor, dstFactor)) {
+    case KIND_SA_ISA:
+      texelLinesKind<KIND_SA_ISA>(dst, f, n, color, colorToo, alphaToo, targetAlpha);
+      return;
+    case KIND_ONE_ISA:
+      texelLinesKind<KIND_ONE_ISA>(dst, f, n, color, colorToo, alphaToo, targetAlpha);
+      return;
+    case KIND_ZERO_ISA:
+      texelLinesKind<KIND_ZERO_ISA>(dst, f, n, color, colorToo, alphaToo, targetAlpha);
+      return;
+    case KIND_SA_DA:
+      texelLinesKind<KIND_SA_DA>(dst, f, n, color, colorToo, alphaToo, targetAlpha);
+      return;
+    default:
+      for (int i = 0; i < n; ++i) {
+        uint32_t t = f.next();
+        if (modulated) t = modulatePixel(t, color, colorToo, alphaToo);
+        dst[i] = blendPixel(t, dst[i], srcFactor, dstFactor, targetAlpha);
+      }
+  }
+}
+
 void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t srcFactor, uint32_t dstFactor,
                 bool targetAlpha) {
   if (n <= 0) return;

@@ -5,6 +5,7 @@
 // vector variants only do it four pixels at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kengine::softdevice {
@@ -18,6 +19,21 @@ void modulateRowReversed(uint32_t *dst, const uint32_t *src, int n, uint32_t col
 // targetAlpha false: the target has no alpha (DESTALPHA reads as 255).
 void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t srcFactor, uint32_t dstFactor,
                 bool targetAlpha);
+
+// Texels fetched along a line: texel (u >> 32, v >> 32) of the texture rows
+// for each of n pixels, (u, v) stepping by (du, dv) in 32.32 fixed point.
+struct TexelLine {
+  int64_t u, v, du, dv;
+  int n;
+};
+
+// Blends the texels of one or more lines, one after the other, into a
+// 32-bit target row, as modulateRow then blendRow32 would. Every sample must
+// lie inside the texture. The texels never pass through memory between
+// fetching and blending.
+void blendTexelLines(uint32_t *dst, const uint32_t *texels, size_t pitch, const TexelLine *lines, int count,
+                     uint32_t color, bool colorToo, bool alphaToo, bool blend, uint32_t srcFactor, uint32_t dstFactor,
+                     bool targetAlpha);
 
 // One pixel, the reference for all the row variants.
 uint32_t blendPixel(uint32_t src, uint32_t dst, uint32_t srcFactor, uint32_t dstFactor, bool targetAlpha);

@@ -67,7 +67,11 @@ struct Edge {
 inline int64_t toFixed(double v) {
   if (!(v > -1e9)) v = -1e9;
   if (v > 1e9) v = 1e9;
-  return static_cast<int64_t>(std::floor(v * 4294967296.0));
+  // The floor without a library call: the conversion truncates, exactly,
+  // as |v| x 2^32 stays below 2^63.
+  double f = v * 4294967296.0;
+  int64_t i = static_cast<int64_t>(f);
+  return static_cast<double>(i) > f ? i - 1 : i;
 }
 
 inline uint32_t channelOf(uint32_t c, int k) { return (c >> (k * 8)) & 255u; }
@@ -146,7 +150,7 @@ class EdgeWalker {
 
   // The covered span of row y (the rows come in order from y0), [*xl, *xr];
   // false for none.
-  bool row(int y, int *xl, int *xr) {
+  __attribute__((always_inline)) bool row(int y, int *xl, int *xr) {
     bool covered = true;
     for (int i = 0; i < m_flats; ++i)
       if (!m_flat[i]->inside(m_lo + 1, y)) covered = false;

@@ -288,8 +288,8 @@ __attribute__((always_inline)) inline bool Rasterizer::rowSpan(const Triangle &t
   return true;
 }
 
-__attribute__((always_inline)) inline void Rasterizer::gatherRow(const Triangle &t, int y, int xl, int n,
-                                                                 uint32_t *buf) const {
+__attribute__((always_inline)) inline void Rasterizer::gatherTexels(const Triangle &t, int y, int xl, int n,
+                                                                    uint32_t *buf) const {
   const RasterSetup &s = setup;
   double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
   int64_t u = toFixed(t.u0 + ox * t.dux + oy * t.duy), v = toFixed(t.v0 + ox * t.dvx + oy * t.dvy);
@@ -304,6 +304,22 @@ __attribute__((always_inline)) inline void Rasterizer::gatherRow(const Triangle 
     }
   } else if (t.clampBoth) {
     int wMax = s.texWidth - 1, hMax = s.texHeight - 1;
+    // The samples of a row lie on a line: when its first and last lie inside
+    // the texture, so do all, and none needs clamping (the usual case for a
+    // turned sprite, whose corners sit on the texture's border).
+    const int64_t kFar = int64_t{1} << 40;
+    if (n < (1 << 20) && du > -kFar && du < kFar && dv > -kFar && dv < kFar) {
+      int64_t uEnd = u + du * (n - 1), vEnd = v + dv * (n - 1);
+      auto in = [](int64_t f, int max) { return f >= 0 && (f >> 32) <= max; };
+      if (in(u, wMax) && in(uEnd, wMax) && in(v, hMax) && in(vEnd, hMax)) {
+        for (int i = 0; i < n; ++i) {
+          buf[i] = tex[static_cast<size_t>(v >> 32) * pitch + static_cast<size_t>(u >> 32)];
+          u += du;
+          v += dv;
+        }
+        return;
+      }
+    }
     for (int i = 0; i < n; ++i) {
       int x = std::clamp(static_cast<int>(u >> 32), 0, wMax), yy = std::clamp(static_cast<int>(v >> 32), 0, hMax);
       buf[i] = tex[static_cast<size_t>(yy) * pitch + static_cast<size_t>(x)];
@@ -317,6 +333,11 @@ __attribute__((always_inline)) inline void Rasterizer::gatherRow(const Triangle 
       v += dv;
     }
   }
+}
+
+__attribute__((always_inline)) inline void Rasterizer::gatherRow(const Triangle &t, int y, int xl, int n,
+                                                                 uint32_t *buf) const {
+  gatherTexels(t, y, xl, n, buf);
   if (t.colorMod || t.alphaMod) modulateRow(buf, buf, n, t.p0->color, t.colorMod, t.alphaMod);
 }
 
@@ -451,6 +472,10 @@ void Rasterizer::writeMasked(int y, int xl, int n, const uint32_t *src, const ui
 void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c) {
   Triangle t;
   if (!setupTriangle(a, b, c, t) || setupOnly) return;
+  rows(t, a, b, c);
+}
+
+void Rasterizer::rows(const Triangle &t, const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c) {
   const bool target32 = setup.target && setup.target->getBitsPerPixel() == 32;
 #ifdef SOFTDEVICE_SSE2
   // Small opaque 3D triangles: coverage tested four pixels at a time over their box.
@@ -494,6 +519,92 @@ void Rasterizer::triangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     else
       writeMasked(y, xl, n, buf, pass);
   }
+}
+
+bool Rasterizer::pairsGather() const {
+  const RasterSetup &s = setup;
+  return s.texels && s.magFilter == FILTER_POINT && s.minFilter == FILTER_POINT && s.colorOp != COMBINE_DIFFUSE &&
+         s.alphaOp != COMBINE_DIFFUSE && !s.zbuffer && !s.specular;
+}
+
+void Rasterizer::pair(const ScreenVertex &a0, const ScreenVertex &a1, const ScreenVertex &a2, const ScreenVertex &b0,
+                      const ScreenVertex &b1, const ScreenVertex &b2) {
+  Triangle ta, tb;
+  bool hasA = setupTriangle(a0, a1, a2, ta), hasB = setupTriangle(b0, b1, b2, tb);
+  if (setupOnly) return;
+  if (!hasA || !hasB || !ta.gather || !tb.gather) {
+    if (hasA) rows(ta, a0, a1, a2);
+    if (hasB) rows(tb, b0, b1, b2);
+    return;
+  }
+  ++pairs;
+  // Edge walks where the corners allow them: the same spans as rowSpan.
+  std::optional<EdgeWalker> wa, wb;
+  if (EdgeWalker::fits(a0, a1, a2)) wa.emplace(ta.e, ta.y0, ta.xMin, ta.xMax);
+  if (EdgeWalker::fits(b0, b1, b2)) wb.emplace(tb.e, tb.y0, tb.xMin, tb.xMax);
+  const RasterSetup &s = setup;
+  Surface *target = s.target;
+  // Texels blended straight into a 32-bit target, spans inside it.
+  const bool direct = target && target->getBitsPerPixel() == 32;
+  const bool targetAlpha = target && target->hasAlpha();
+  const bool sameColor = ta.p0->color == tb.p0->color;
+  // Texel steps along a row, as gatherTexels takes them.
+  const int64_t duA = toFixed(ta.dux), dvA = toFixed(ta.dvx), duB = toFixed(tb.dux), dvB = toFixed(tb.dvx);
+  auto inTarget = [&](int y, int xl, int xr) {
+    return y >= 0 && y < target->getHeight() && xl >= 0 && xr < target->getWidth();
+  };
+  auto draw = [&](const Triangle &t, int y, int xl, const TexelLine *lines, int count) {
+    uint32_t *row = reinterpret_cast<uint32_t *>(target->bits() + static_cast<size_t>(y) * target->getPitch()) + xl;
+    blendTexelLines(row, s.texels, static_cast<size_t>(s.texPitch), lines, count, t.p0->color, t.colorMod, t.alphaMod,
+                    s.blend, s.srcBlend, s.dstBlend, targetAlpha);
+  };
+  auto span = [&](const Triangle &t, int64_t du, int64_t dv, int y, int xl, int xr) {
+    int n = xr - xl + 1;
+    TexelLine line;
+    if (direct && inTarget(y, xl, xr) && texelLine(t, du, dv, y, xl, n, &line)) {
+      draw(t, y, xl, &line, 1);
+      return;
+    }
+    uint32_t *buf = spanBuffer(n);
+    gatherRow(t, y, xl, n, buf);
+    writeSpan(y, xl, n, buf);
+  };
+  int yEnd = std::max(ta.y1, tb.y1);
+  for (int y = std::min(ta.y0, tb.y0); y <= yEnd; ++y) {
+    int al = 0, ar = -1, bl = 0, br = -1;
+    bool inA = y >= ta.y0 && y <= ta.y1 && (wa ? wa->row(y, &al, &ar) : rowSpan(ta, y, &al, &ar));
+    bool inB = y >= tb.y0 && y <= tb.y1 && (wb ? wb->row(y, &bl, &br) : rowSpan(tb, y, &bl, &br));
+    // The two halves of a row meet: one pass over both.
+    if (inA && inB && direct && sameColor && (ar + 1 == bl || br + 1 == al)) {
+      bool aLeft = ar + 1 == bl;
+      const Triangle &left = aLeft ? ta : tb, &right = aLeft ? tb : ta;
+      int ll = aLeft ? al : bl, lr = aLeft ? ar : br, rl = aLeft ? bl : al, rr = aLeft ? br : ar;
+      TexelLine lines[2];
+      if (inTarget(y, ll, rr) && texelLine(left, aLeft ? duA : duB, aLeft ? dvA : dvB, y, ll, lr - ll + 1, &lines[0]) &&
+          texelLine(right, aLeft ? duB : duA, aLeft ? dvB : dvA, y, rl, rr - rl + 1, &lines[1])) {
+        draw(ta, y, ll, lines, 2);
+        continue;
+      }
+    }
+    if (inA) span(ta, duA, dvA, y, al, ar);
+    if (inB) span(tb, duB, dvB, y, bl, br);
+  }
+}
+
+__attribute__((always_inline)) inline bool Rasterizer::texelLine(const Triangle &t, int64_t du, int64_t dv, int y,
+                                                                 int xl, int n, TexelLine *line) const {
+  const RasterSetup &s = setup;
+  // The samples of a row lie on a line: when its first and last lie inside
+  // the texture, so do all, and every addressing mode leaves them as they are.
+  const int64_t kFar = int64_t{1} << 40;
+  if (!(n < (1 << 20) && du > -kFar && du < kFar && dv > -kFar && dv < kFar)) return false;
+  double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
+  int64_t u = toFixed(t.u0 + ox * t.dux + oy * t.duy), v = toFixed(t.v0 + ox * t.dvx + oy * t.dvy);
+  int64_t uEnd = u + du * (n - 1), vEnd = v + dv * (n - 1);
+  auto in = [](int64_t f, int size) { return f >= 0 && (f >> 32) < size; };
+  if (!(in(u, s.texWidth) && in(uEnd, s.texWidth) && in(v, s.texHeight) && in(vEnd, s.texHeight))) return false;
+  *line = TexelLine{u, v, du, dv, n};
+  return true;
 }
 
 bool Rasterizer::rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0,

@@ -45,6 +45,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/softdevice/PixelOps.h"
 #include "platform/softdevice/SoftTypes.h"
 
 namespace kengine::softdevice {
@@ -84,7 +85,7 @@ struct RasterSetup {
 class Rasterizer {
  public:
   RasterSetup setup;
-  uint64_t fastRects = 0, triangles = 0;
+  uint64_t fastRects = 0, triangles = 0, pairs = 0;
   // Benchmarks measure the triangle setup alone by leaving out the rows.
   bool setupOnly = false;
 
@@ -93,6 +94,17 @@ class Rasterizer {
   // d0-d1. Draws them through the fast path and returns true when they form
   // an eligible rectangle; returns false and draws nothing otherwise.
   bool rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0, const ScreenVertex &c1);
+  // Whether pair() draws with the current setup: a point-sampled texture,
+  // stage results that read it, no depth or specular.
+  bool pairsGather() const;
+  // Two triangles drawn row by row together, each with its own edges and
+  // texture gradients, so the pixels are those of triangle(a...) then
+  // triangle(b...): a pixel's result depends only on the writes to it, which
+  // keep their order. Where the two spans of a row meet (the halves of a
+  // turned or zoomed quad), their texels are gathered into one row and
+  // blended in one pass.
+  void pair(const ScreenVertex &a0, const ScreenVertex &a1, const ScreenVertex &a2, const ScreenVertex &b0,
+            const ScreenVertex &b1, const ScreenVertex &b2);
   // Lines leave out their last pixel, as Direct3D's do.
   void line(const ScreenVertex &a, const ScreenVertex &b);
   void point(const ScreenVertex &a);
@@ -109,8 +121,15 @@ class Rasterizer {
   bool setupTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, Triangle &t);
   // The covered pixels of row y, [*xl, *xr]; false for none.
   static bool rowSpan(const Triangle &t, int y, int *xl, int *xr);
-  // Row gathering: one colour over a point-sampled texture.
+  // The rows of a triangle after its setup.
+  void rows(const Triangle &t, const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c);
+  // Row gathering: one colour over a point-sampled texture, the texels
+  // alone, then modulated.
+  void gatherTexels(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
   void gatherRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
+  // The texel line of a gathered span (du, dv: the triangle's texel steps
+  // along a row); false when some sample lies outside the texture.
+  bool texelLine(const Triangle &t, int64_t du, int64_t dv, int y, int xl, int n, TexelLine *line) const;
   // Row shading, pixel by pixel: screen-linear or perspective-correct.
   void shadeRow(const Triangle &t, int y, int xl, int n, uint32_t *out) const;
   void shadeRowPerspective(const Triangle &t, int y, int xl, int n, uint32_t *out) const;

@@ -812,3 +812,43 @@ TEST_F(GLPicture, FrontBufferGrabHoldsTheShownFrame) {
 }
 
 }  // namespace
+
+// Blits run together in the driver only because they leave the matrices as
+// they found them: every kind of blit, turned or not, keeps the modelview
+// matrix and the depth of its stack.
+TEST_F(GLPicture, BlitsLeaveTheMatricesAsTheyFoundThem) {
+  std::vector<uint32_t> px(16 * 16, word(200, 100, 50));
+  auto picture = fromPixels(px, 16, 16);
+  glTranslatef(3, 4, 0);  // a view of some kind, as a window sets one
+  struct Case {
+    const char *what;
+    std::function<void()> draw;
+  } cases[] = {
+      {"blitRegion", [&] { picture->blitRegion(0, 0, 16, 16, 10, 10, false, false); }},
+      {"blitRegionF", [&] { picture->blitRegionF(0, 0, 16, 16, 10.5f, 10, true, false); }},
+      {"blitRegionAlpha", [&] { picture->blitRegionAlpha(0, 0, 16, 16, 10, 10, false, true); }},
+      {"blitRegionAlphaF", [&] { picture->blitRegionAlphaF(0, 0, 16, 16, 10, 10.5f, false, false); }},
+      {"blitRegionAlphaRotoZoom, plain",
+       [&] { picture->blitRegionAlphaRotoZoom(0, 0, 16, 16, 10, 10, 0, 1, 1, false, false, 0, 0); }},
+      {"blitRegionAlphaRotoZoom, turned",
+       [&] { picture->blitRegionAlphaRotoZoom(0, 0, 16, 16, 10, 10, 30, 2, 1, false, false, 0, 0); }},
+      {"blitRegionRotoZoom", [&] { picture->blitRegionRotoZoom(0, 0, 16, 16, 10, 10, 30, 2, false, false); }},
+      {"stretchRegionAlpha, plain",
+       [&] { picture->stretchRegionAlpha(0, 0, 16, 16, 5, 5, 40, 30, 1, 0, false, false, 0, 0); }},
+      {"stretchRegionAlpha, turned",
+       [&] { picture->stretchRegionAlpha(0, 0, 16, 16, 5, 5, 40, 30, 1, 45, false, false, 0, 0); }},
+      {"blitFourCorners",
+       [&] { picture->blitFourCorners(0, 0, 16, 0, 16, 16, 0, 16, 10, 10, 30, 10, 30, 30, 10, 30); }},
+  };
+  for (const Case &c : cases) {
+    GLfloat before[16], after[16];
+    GLint depthBefore = 0, depthAfter = 0;
+    glGetFloatv(GL_MODELVIEW_MATRIX, before);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+    c.draw();
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
+    EXPECT_EQ(depthAfter, depthBefore) << c.what;
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << c.what;
+  }
+}

@@ -1,5 +1,6 @@
 #include "platform/softdevice/Rasterizer.h"
 
+#include <cmath>
 #include <random>
 
 #include "SoftFixture.h"
@@ -245,6 +246,82 @@ TEST(Rasterizer, FastPathGivesTheGeneralPixels) {
   }
   // Most of these quads are blits one texel per pixel.
   EXPECT_GT(taken, 100u);
+}
+
+TEST(Rasterizer, TurnedAndZoomedQuadsGiveTheTrianglePixels) {
+  // Quads turned and zoomed about random points, as strips and as lists of
+  // two triangles, partly outside the target: drawing their triangles row by
+  // row together must give exactly what drawing them one after the other does.
+  std::mt19937 rng(23);
+  const PixelFormat targets[] = {FORMAT_X8R8G8B8, FORMAT_A8R8G8B8, FORMAT_R5G6B5};
+  const uint32_t modes[][2] = {{BLEND_ONE, BLEND_ZERO},
+                               {BLEND_SRCALPHA, BLEND_INVSRCALPHA},
+                               {BLEND_ONE, BLEND_INVSRCALPHA},
+                               {BLEND_SRCALPHA, BLEND_DESTALPHA},
+                               {BLEND_DESTCOLOR, BLEND_INVSRCCOLOR}};
+  uint64_t paired = 0;
+  for (int round = 0; round < 400; ++round) {
+    PixelFormat target = targets[round % 3];
+    SoftFixture together(64, 64, target), apart(64, 64, target);
+    apart.device->setFastPathEnabled(false);
+    int tw = 1 << (1 + rng() % 5), th = 1 << (1 + rng() % 5);
+    Surface *texA = together.texture(tw, th), *texB = apart.texture(tw, th);
+    uint8_t *a, *b;
+    int pitch;
+    texA->lock(&a, &pitch);
+    texB->lock(&b, &pitch);
+    for (int i = 0; i < pitch * th; ++i) a[i] = b[i] = static_cast<uint8_t>(rng());
+    texA->unlock();
+    texB->unlock();
+    uint32_t background = rng();
+    together.fill(background);
+    apart.fill(background);
+    float angle = static_cast<float>(rng() % 3600) * 0.1f * 3.14159265f / 180.0f;
+    if (round % 5 == 0) angle = 0;                               // zoomed only
+    float zoom = 0.35f + static_cast<float>(rng() % 40) * 0.1f;  // never 1: no blit one texel per pixel
+    float cx = static_cast<float>(rng() % 90) - 13.0f + 0.5f * static_cast<float>(rng() % 2);
+    float cy = static_cast<float>(rng() % 90) - 13.0f + 0.5f * static_cast<float>(rng() % 2);
+    float hw = tw * zoom * 0.5f, hh = th * zoom * 0.5f, c = std::cos(angle), sn = std::sin(angle);
+    auto corner = [&](float x, float y, float u, float v, uint32_t color) {
+      return SoftFixture::vertex(cx + x * c - y * sn, cy + x * sn + y * c, color, u, v);
+    };
+    uint32_t color = rng() % 2 ? 0xFFFFFFFFu : rng();
+    // Texture coordinates: the whole texture, or a part of it beyond its
+    // border (clamped or wrapped).
+    float u1 = 0, v1 = 0, u2 = 1, v2 = 1;
+    if (rng() % 3 == 0) {
+      u1 = -0.25f;
+      v2 = 1.5f;
+    }
+    LVertex q[4] = {corner(-hw, -hh, u1, v1, color), corner(hw, -hh, u2, v1, color), corner(-hw, hh, u1, v2, color),
+                    corner(hw, hh, u2, v2, color)};
+    LVertex list[6] = {q[0], q[1], q[2], q[2], q[1], q[3]};
+    auto &mode = modes[rng() % 5];
+    bool strip = rng() % 2;
+    uint32_t address = rng() % 2 ? ADDRESS_CLAMP : ADDRESS_WRAP;
+    for (SoftFixture *f : {&together, &apart}) {
+      f->device->setTexture(0, f == &together ? texA : texB);
+      f->device->setRenderState(RS_ALPHABLENDENABLE, mode[1] != BLEND_ZERO);
+      f->device->setRenderState(RS_SRCBLEND, mode[0]);
+      f->device->setRenderState(RS_DESTBLEND, mode[1]);
+      f->device->setTextureStageState(0, TSS_ADDRESS, address);
+      if (strip)
+        EXPECT_EQ(f->device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, q, 4, 0), RESULT_OK);
+      else
+        EXPECT_EQ(f->device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, list, 6, 0), RESULT_OK);
+    }
+    paired += together.device->pairCount();
+    ASSERT_EQ(apart.device->pairCount(), 0u);
+    // (A quad that maps one texel to a pixel takes the rectangle path.)
+    if (together.device->fastRectCount() == 0) {
+      ASSERT_EQ(together.device->triangleCount(), apart.device->triangleCount()) << "round " << round;
+    }
+    ASSERT_TRUE(together.snapshot() == apart.snapshot())
+        << "round " << round << ": angle " << angle << ", zoom " << zoom << " at " << cx << "," << cy;
+    delete texA;
+    delete texB;
+  }
+  EXPECT_GT(paired, 300u);
 }
 
 TEST(Rasterizer, LinesPointsAndSixteenBitTargets) {
