@@ -255,7 +255,6 @@ static void buildCursorPicture() {
     return;
   }
   s_cursorPicture->createFromPixels(s_cursorPixels.data(), (int)w, (int)h, false);
-  s_cursorPicture->originMarker = 1;
 }
 
 void KInputState::drawSoftwareCursor() {
