@@ -57,7 +57,11 @@ class KENGINE_API KGraphic {
   virtual void setColorKey(bool enabled, unsigned char r, unsigned char g, unsigned char b);
   virtual void setTextureWrap(bool repeat) { m_wrap = repeat; }
   virtual void setColor(float r, float g, float b, float a);
-  virtual bool createFromPixels(const uint32_t *pixels, int width, int height, bool trueColor) = 0;
+  // Builds the texture from the caller's array of width x height words (bytes
+  // red, green, blue, alpha). The array is the caller's writable one: with
+  // the colour key on, OpenGL zeroes its keyed words in place, and keeps its
+  // address for updateFromPixels, so it must outlive those calls.
+  virtual bool createFromPixels(uint32_t *pixels, int width, int height, bool trueColor) = 0;
   virtual void updateFromPixels() = 0;
   virtual void bindForMesh() = 0;
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 // The font face is held as an opaque handle; it is FreeType's face.
@@ -94,8 +95,7 @@ void KTTFont::setPixelHeight(int pixels) {
   int before = getLineHeight();
   FT_Set_Pixel_Sizes(ftFace(m_face), 0, (FT_UInt)(pixels < 0 ? 0 : pixels));
   if (getLineHeight() != before) {
-    delete m_atlas;
-    m_atlas = nullptr;
+    deleteAtlas();
   }
 }
 
@@ -104,15 +104,20 @@ void KTTFont::setPointHeight(int points) {
   int before = getLineHeight();
   FT_Set_Char_Size(ftFace(m_face), 0, (FT_F26Dot6)points * 64, 96, 96);
   if (getLineHeight() != before) {
-    delete m_atlas;
-    m_atlas = nullptr;
+    deleteAtlas();
   }
+}
+
+void KTTFont::deleteAtlas() {
+  delete m_atlas;
+  m_atlas = nullptr;
+  m_atlasPixels.clear();
+  m_atlasPixels.shrink_to_fit();
 }
 
 void KTTFont::buildAtlas() {
   if (!m_face) return;
-  delete m_atlas;
-  m_atlas = nullptr;
+  deleteAtlas();
   if (getLineHeight() == 0) FT_Set_Char_Size(ftFace(m_face), 0, 768, 96, 96);
   // No atlas of this line height fits a texture.
   if (getLineHeight() > kengine::imagekit::MAX_SIDE) return;
@@ -148,7 +153,12 @@ void KTTFont::buildAtlas() {
   widest = std::max(widest, x);
   int atlasW = widest, atlasH = y + tallest;
 
-  std::vector<uint32_t> pixels((size_t)atlasW * (size_t)atlasH, 0);
+  std::vector<uint32_t> &pixels = m_atlasPixels;
+  try {
+    pixels.assign((size_t)atlasW * (size_t)atlasH, 0);
+  } catch (const std::bad_alloc &) {
+    return;
+  }
   std::vector<unsigned char> coverage;
   for (int code = 32; code <= 255; code++) {
     if (FT_Load_Char(ftFace(m_face), (FT_ULong)code, FT_LOAD_RENDER) != 0) continue;
@@ -173,9 +183,11 @@ void KTTFont::buildAtlas() {
   if (!m_atlas) return;
   m_atlas->setSmoothFiltering(true);
   m_atlas->originMarker = 1;
-  m_atlas->createFromPixels(pixels.empty() ? nullptr : pixels.data(), atlasW, atlasH, true);
+  bool made = m_atlas->createFromPixels(pixels.empty() ? nullptr : pixels.data(), atlasW, atlasH, true);
   m_atlas->setSmoothFiltering(true);
-  m_atlas->originMarker = 1;
+  // An atlas that could not be made (no device yet, or no memory) counts as
+  // lost content, so the next draw builds it again.
+  m_atlas->originMarker = made || pixels.empty() ? 1 : 2;
 }
 
 void KTTFont::setColor(float r, float g, float b, float a) {

@@ -4,6 +4,9 @@
 // made for the renderer in use. Depends on FreeType 2.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "KEngineExport.h"
 
 class KGraphic;
@@ -50,8 +53,12 @@ class KENGINE_API KTTFont {
 
  private:
   void blitGlyph(const GlyphInfo &glyph, int x, int y);
+  void deleteAtlas();
 
   KGraphic *m_atlas = nullptr;
+  // The array the atlas was made from, kept as long as the atlas: an OpenGL
+  // picture keeps its address for updateFromPixels.
+  std::vector<uint32_t> m_atlasPixels;
   Face *m_face = nullptr;
   float m_colorR = 1, m_colorG = 1, m_colorB = 1;
   float m_drawOpacity = 1;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KEngineFactory.h"
@@ -89,14 +91,45 @@ void drawScene(int parts, int dxFillShift, bool dx) {
   (void)dx;
 }
 
+// Opacities and colours outside 0..1 in every blended draw, or the values
+// both renderers must take for them instead.
+void drawOpacities(bool clampedByHand, bool gl) {
+  std::unique_ptr<KGraphic> sprite(newGraphic()), ground(newGraphic());
+  std::vector<uint32_t> px = spritePixels();
+  ASSERT_TRUE(sprite->createFromPixels(px.data(), 16, 12, true));
+  std::vector<uint32_t> g(64 * 32);
+  for (size_t i = 0; i < g.size(); ++i) g[i] = 0xFF000000u | static_cast<uint32_t>(i * 7 % 256) << 8 | 0x30;
+  ASSERT_TRUE(ground->createFromPixels(g.data(), 64, 32, true));
+  ground->blitRegion(0, 0, 64, 32, 10, 10, false, false);
+  ground->blitRegion(0, 0, 64, 32, 80, 10, false, false);
+  struct Value {
+    float given, clamped;
+    float operator()(bool byHand) const { return byHand ? clamped : given; }
+  };
+  const Value over{1.2f, 1.0f}, far{3.0f, 1.0f}, under{-1.0f, 0.0f}, half{0.5f, 0.5f};
+  bool c = clampedByHand;
+  sprite->blitRegionAlphaRotoZoom(0, 0, 16, 12, 12, 12, 0, 1, over(c), false, false, 0, 0);
+  sprite->blitRegionAlphaRotoZoom(0, 0, 16, 12, 30, 12, 0, 1, far(c), false, false, 0, 0);
+  sprite->blitRegionAlphaRotoZoom(0, 0, 16, 12, 48, 12, 0, 1, under(c), false, false, 0, 0);
+  sprite->stretchRegionAlpha(0, 0, 16, 12, 12, 26, 28, 38, over(c), 0, false, false, 0, 0);
+  // An unmodulated stretch on OpenGL takes an opacity below 0 as 1; the
+  // software device clamps it to 0 like every other.
+  float belowZero = c ? (gl ? 1.0f : 0.0f) : -1.0f;
+  sprite->stretchRegionAlpha(0, 0, 16, 12, 30, 26, 46, 38, belowZero, 0, false, false, 0, 0);
+  sprite->stretchRegionAlpha(0, 0, 16, 12, 48, 26, 64, 38, far(c), 0, false, false, 0, 0);
+  ground->fillRect(82, 12, 100, 20, over(c), under(c), half(c), far(c));
+  ground->fillRect(102, 12, 120, 20, far(c), half(c), over(c), under(c));
+  ground->fillRect(122, 12, 140, 20, half(c), far(c), under(c), over(c));
+}
+
 // Top row first, 0xRRGGBB.
-std::vector<uint32_t> drawOpenGL(int parts, int fillShift) {
+std::vector<uint32_t> drawOpenGL(const std::function<void()> &scene) {
   std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
   std::vector<uint32_t> out;
   if (!w || !w->openWindow(W, H, 32, true, "gl")) return out;
   w->setClearColor(0, 0, 0, 1);
   w->setView(0, 0, 0, 1, true);
-  drawScene(parts, fillShift, false);
+  scene();
   std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -110,19 +143,27 @@ std::vector<uint32_t> drawOpenGL(int parts, int fillShift) {
   return out;
 }
 
-std::vector<uint32_t> drawDirectX(int parts, int fillShift) {
+std::vector<uint32_t> drawDirectX(const std::function<void()> &scene) {
   std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
   std::vector<uint32_t> out;
   if (!w || !w->openWindow(W, H, 32, true, "dx")) return out;
   w->setClearColor(0, 0, 0, 1);
   w->setView(0, 0, 0, 1, true);
   w->resetView();
-  drawScene(parts, fillShift, true);
+  scene();
   kengine::softdevice::Surface *back = static_cast<KGameWindowDX *>(w.get())->devices().backBuffer;
   out.resize(static_cast<size_t>(W) * H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) back->getPixel(x, y, &out[static_cast<size_t>(y) * W + x]);
   return out;
+}
+
+std::vector<uint32_t> drawOpenGL(int parts, int fillShift) {
+  return drawOpenGL([=] { drawScene(parts, fillShift, false); });
+}
+
+std::vector<uint32_t> drawDirectX(int parts, int fillShift) {
+  return drawDirectX([=] { drawScene(parts, fillShift, true); });
 }
 
 int countDifferences(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, std::string *first) {
@@ -193,4 +234,21 @@ TEST(Differential, DocumentedDifferences) {
   EXPECT_EQ(left(gl, 70), 92);
   EXPECT_EQ(dx[static_cast<size_t>(59) * W + 110], 0u);
   EXPECT_NE(gl[static_cast<size_t>(59) * W + 110], 0u);
+}
+
+TEST(Differential, OpacityOutsideZeroToOneIsClamped) {
+  // Each renderer draws the out-of-range values as the values clamped by hand.
+  std::vector<uint32_t> glGiven = drawOpenGL([] { drawOpacities(false, true); });
+  if (glGiven.empty()) GTEST_SKIP() << "no OpenGL window here";
+  std::vector<uint32_t> glClamped = drawOpenGL([] { drawOpacities(true, true); });
+  std::vector<uint32_t> dxGiven = drawDirectX([] { drawOpacities(false, false); });
+  std::vector<uint32_t> dxClamped = drawDirectX([] { drawOpacities(true, false); });
+  std::string first;
+  EXPECT_EQ(countDifferences(glClamped, glGiven, &first), 0) << "OpenGL: " << first;
+  EXPECT_EQ(countDifferences(dxClamped, dxGiven, &first), 0) << "software device: " << first;
+  // An opacity of 1.2 is full opacity, not the 20 % a wrapped byte gives.
+  uint32_t texel = spritePixels()[5 * 16 + 13];  // bytes red, green, blue, alpha
+  uint32_t rgb = (texel & 255) << 16 | (texel >> 8 & 255) << 8 | (texel >> 16 & 255);
+  EXPECT_EQ(dxGiven[static_cast<size_t>(17) * W + 25], rgb);
+  EXPECT_EQ(glGiven[static_cast<size_t>(17) * W + 25], rgb);
 }

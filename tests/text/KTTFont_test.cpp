@@ -111,6 +111,25 @@ TEST_F(TextTest, ControlCharactersDrawNothingAndMoveNoPen) {
   EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uint8_t v) { return v == 0; }));
 }
 
+TEST_F(TextTest, AtlasUploadedAgainFromItsArrayDrawsTheSameText) {
+  KTTFont font(kFont);
+  font.setPixelHeight(24);
+  font.buildAtlas();
+  ASSERT_NE(font.getAtlas(), nullptr);
+  font.drawText("Worms", 100, 100, 0);
+  std::vector<uint8_t> before = gltest::frame();
+  // Blocks of the atlas array's size filled with white: memory freed after
+  // the build would be handed out again here.
+  size_t words = (size_t)font.getAtlas()->getWidth() * (size_t)font.getAtlas()->getHeight();
+  std::vector<std::vector<uint32_t>> scribbles;
+  for (int i = 0; i < 8; i++) scribbles.emplace_back(words, 0xFFFFFFFFu);
+  // The OpenGL atlas uploads the array it was made from again.
+  font.getAtlas()->updateFromPixels();
+  gltest::clear(0, 0, 0);
+  font.drawText("Worms", 100, 100, 0);
+  EXPECT_TRUE(before == gltest::frame());
+}
+
 TEST_F(TextTest, RightAlignmentEndsAtXRight) {
   KTTFont font(kFont);
   font.setPixelHeight(24);

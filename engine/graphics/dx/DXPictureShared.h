@@ -4,6 +4,7 @@
 // around a device change. Engine-internal: the window, the meshes, tests.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "KGraphicDX.h"
@@ -16,6 +17,14 @@ class Surface;
 
 struct KGraphicDX::Texture {
   kengine::softdevice::Surface *surface = nullptr;
+  // What the last load was made from, so that a device change makes the
+  // same picture again: a mask file beside the picture's file, or the bytes
+  // of a picture loaded from memory (a copy: the caller's may be gone).
+  bool masked = false;
+  std::string maskFileName;
+  bool maskTrueColor = false;
+  bool fromMemory = false;
+  std::vector<unsigned char> bytes;
 };
 
 struct KGraphicDX::Shared {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "graphics/PictureDecoder.h"
 #include "graphics/PictureHelpers.h"
@@ -40,8 +42,13 @@ inline float radians(float degrees) { return degrees * 6.2831855f * 0.0027777778
 using kengine::graphics::truncInt;
 using kengine::graphics::truncShort;
 
-// A colour component 0..1 times 255, truncated, kept to one byte.
-inline uint32_t channel(float v) { return static_cast<uint32_t>(truncInt(v * 255.0f)) & 255u; }
+// A colour component times 255, truncated; components outside 0..1 count as
+// 0 or 1, as OpenGL clamps them (an opacity of 1.2 must not wrap to 20 %).
+inline uint32_t channel(float v) {
+  if (v < 0.0f) v = 0.0f;
+  if (v > 1.0f) v = 1.0f;
+  return static_cast<uint32_t>(truncInt(v * 255.0f));
+}
 inline uint32_t argb(float a, float r, float g, float b) {
   return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
@@ -60,9 +67,10 @@ Matrix translated(const Matrix &m, float x, float y) {
   return r;
 }
 
-// The side of a picture's texture surface, from `minimum` up.
+// The side of a picture's texture surface, from `minimum` up; 0 beyond the
+// largest surface the device makes.
 int sideFor(int width, int height, int minimum) {
-  return kengine::graphics::textureSide(width, height, minimum, 1 << 30);
+  return kengine::graphics::textureSide(width, height, minimum, MAX_SURFACE_SIDE);
 }
 
 }  // namespace
@@ -128,8 +136,18 @@ void KGraphicDX::restoreSurface() {
   }
   if (originMarker == 2) return;
   if (originMarker == 0 && !m_fileName.empty()) {
+    // The same load again: from the kept bytes, with the mask, or the file.
     std::string name = m_fileName;
-    loadImage(name.c_str(), m_loadTrueColor, m_loadHasAlpha);
+    const Texture &t = *m_texture;
+    if (t.fromMemory) {
+      loadImageFromMemory(name.c_str(), t.bytes.data(), static_cast<int>(t.bytes.size()), m_loadTrueColor,
+                          m_loadHasAlpha);
+    } else if (t.masked) {
+      std::string mask = t.maskFileName;
+      loadImageWithMask(name.c_str(), mask.c_str(), t.maskTrueColor);
+    } else {
+      loadImage(name.c_str(), m_loadTrueColor, m_loadHasAlpha);
+    }
     Shared::currentTexture = nullptr;
   }
 }
@@ -169,16 +187,34 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
     return false;
   }
   m_fileName = fileName;
+  // A picture from memory keeps a copy of its bytes to be made again after a
+  // device change. `data` may be the copy kept by the last load: it is read
+  // before the copy is replaced.
+  std::vector<unsigned char> kept;
   std::unique_ptr<kengine::imagekit::Image> image, mask;
+  try {
+    if (fromMemory && data && size > 0) kept.assign(data, data + size);
+  } catch (const std::bad_alloc &) {
+    m_fileName.clear();
+    return false;
+  }
   if (fromMemory)
     image = size > 0 ? kengine::picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size)) : nullptr;
   else
     image = kengine::picturedecoder::decodeImageFile(fileName, false, false);
   if (maskFileName) mask = kengine::picturedecoder::decodeImageFile(maskFileName, false, false);
-  if (!image) {
+  // A picture whose declared size is beyond the decoder's limits or budget
+  // failed to decode: it is not an empty picture.
+  if (!image || image->isOversized()) {
     m_fileName.clear();
     return false;
   }
+  Texture &t = *m_texture;
+  t.fromMemory = fromMemory;
+  t.bytes.swap(kept);
+  t.masked = maskFileName != nullptr;
+  t.maskFileName = maskFileName ? maskFileName : "";
+  t.maskTrueColor = trueColor;
   int w = image->getWidth(), h = image->getHeight();
   int side = sideFor(w, h, 1);
   bool image32 = image->getBitsPerPixel() == 32 || image->hasAlpha();
@@ -187,7 +223,8 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
     bool alpha = fromMemory ? (hasAlpha && image32) : (hasAlpha || image32);
     format = alpha ? FORMAT_A4R4G4B4 : FORMAT_X1R5G5B5;
   }
-  if (!createTextureSurface(side, side, format)) return false;
+  // Beyond the largest texture, or no memory for it: the load fails.
+  if (side == 0 || !createTextureSurface(side, side, format)) return false;
   uint8_t *bits = nullptr;
   int pitch = 0;
   if (m_texture->surface->lock(&bits, &pitch) != RESULT_OK) {
@@ -211,7 +248,12 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
       reinterpret_cast<uint16_t *>(row)[x] = static_cast<uint16_t>(Surface::pack(format, value));
   });
   m_texture->surface->unlock();
-  Shared::device->preload(m_texture->surface);
+  // A 16-bit texture is widened for the device here; no memory for that
+  // fails the load rather than the draws.
+  if (Shared::device->preload(m_texture->surface) == RESULT_OUT_OF_MEMORY) {
+    releaseImage();
+    return false;
+  }
   return true;
 }
 
@@ -226,13 +268,13 @@ bool KGraphicDX::createTextureSurface(int width, int height, int pixelFormat) {
   return Shared::directDraw->createSurface(desc, &m_texture->surface) == RESULT_OK;
 }
 
-bool KGraphicDX::createFromPixels(const uint32_t *pixels, int width, int height, bool) {
+bool KGraphicDX::createFromPixels(uint32_t *pixels, int width, int height, bool) {
   if (!pixels || width < 1 || height < 1) return false;
   if (!Shared::directDraw) return false;
   // A picture rebuilt in place gives up its previous surface.
   releaseImage();
   int side = sideFor(width, height, 4);
-  if (!createTextureSurface(side, side, FORMAT_A8R8G8B8)) return false;
+  if (side == 0 || !createTextureSurface(side, side, FORMAT_A8R8G8B8)) return false;
   uint8_t *bits = nullptr;
   int pitch = 0;
   if (m_texture->surface->lock(&bits, &pitch) != RESULT_OK) {

@@ -157,17 +157,17 @@ void KGraphicGL::uploadTexture(const unsigned char *pixels, int internalFormat) 
   m_texture = name;
 }
 
-bool KGraphicGL::createFromPixels(const uint32_t *pixels, int width, int height, bool trueColor) {
+bool KGraphicGL::createFromPixels(uint32_t *pixels, int width, int height, bool trueColor) {
   if (!pixels || width < 1 || height < 1) return false;
   int side = textureSideFor(width, height);
   if (side == 0) return false;
   size_t count = (size_t)width * (size_t)height;
   if (m_keyOn) {
-    // The key is applied to the caller's array itself (it must be writable).
+    // The key is applied to the caller's array itself, so that
+    // updateFromPixels uploads it keyed.
     uint32_t key = (uint32_t)m_keyR | ((uint32_t)m_keyG << 8) | ((uint32_t)m_keyB << 16);
-    uint32_t *words = const_cast<uint32_t *>(pixels);
     for (size_t i = 0; i < count; i++)
-      if ((words[i] & 0xFFFFFFu) == key) words[i] = 0;
+      if ((pixels[i] & 0xFFFFFFu) == key) pixels[i] = 0;
   }
   size_t bytes = (size_t)side * (size_t)side * 4;
   unsigned char *buffer = (unsigned char *)std::calloc(bytes, 1);

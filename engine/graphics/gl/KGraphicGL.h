@@ -42,7 +42,7 @@ class KENGINE_API KGraphicGL : public KGraphic {
   bool captureBackBuffer(KGrabFilter filter) override;
   bool captureFrontBuffer() override;
   void setTextureWrap(bool repeat) override;
-  bool createFromPixels(const uint32_t *pixels, int width, int height, bool trueColor) override;
+  bool createFromPixels(uint32_t *pixels, int width, int height, bool trueColor) override;
   void updateFromPixels() override;
   void bindForMesh() override;
 

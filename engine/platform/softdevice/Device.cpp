@@ -315,8 +315,7 @@ Result Device::setTexture(uint32_t stage, Surface *texture) {
 Result Device::preload(Surface *texture) {
   if (!texture || !(texture->getCaps() & CAPS_TEXTURE)) return RESULT_INVALID;
   if (texture->isLost()) return RESULT_SURFACE_LOST;
-  texture->texels();
-  return RESULT_OK;
+  return texture->texels() ? RESULT_OK : RESULT_OUT_OF_MEMORY;
 }
 
 static Combine combineOf(uint32_t op, uint32_t arg1, uint32_t arg2) {
@@ -349,6 +348,8 @@ bool Device::prepare() {
     if (m_texture->isLost()) return false;
     if (m_texture->getWidth() > 0 && m_texture->getHeight() > 0) {
       s.texels = m_texture->texels();
+      // No memory for a 16-bit texture's widened texels: nothing is drawn.
+      if (!s.texels) return false;
       s.texWidth = m_texture->getWidth();
       s.texHeight = m_texture->getHeight();
       s.texPitch = m_texture->texelPitch();

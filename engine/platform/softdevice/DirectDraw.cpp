@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/Surface.h"
@@ -14,6 +16,13 @@ int64_t monotonicMicros() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// A new surface with its memory, or null when the memory cannot be had.
+static std::unique_ptr<Surface> makeSurface(int width, int height, PixelFormat format, uint32_t caps, uint32_t caps2) {
+  std::unique_ptr<Surface> s(new (std::nothrow) Surface(width, height, format, caps, caps2));
+  if (!s || !s->hasMemory()) return nullptr;
+  return s;
 }
 
 DirectDraw::DirectDraw() { m_tickOrigin = monotonicMicros(); }
@@ -39,7 +48,7 @@ PixelFormat DirectDraw::getDisplayFormat() const { return m_displayBits == 16 ? 
 
 Result DirectDraw::setDisplayMode(int width, int height, int bitsPerPixel) {
   if (!(m_coop & COOP_EXCLUSIVE)) return RESULT_INVALID;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return RESULT_INVALID;
+  if (width <= 0 || height <= 0 || width > MAX_SURFACE_SIDE || height > MAX_SURFACE_SIDE) return RESULT_INVALID;
   // The device draws 16- and 32-bit surfaces; 24 bits is shown as 32.
   if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return RESULT_NO_DISPLAY;
   if (!enterFullScreenMode(m_window, width, height, bitsPerPixel)) return RESULT_NO_DISPLAY;
@@ -70,22 +79,26 @@ Result DirectDraw::createSurface(const SurfaceDesc &desc, Surface **surface) {
     format = getDisplayFormat();
     bool chain = (desc.caps & CAPS_FLIP) != 0;
     if (chain && (desc.backBufferCount != 1 || !(m_coop & COOP_EXCLUSIVE))) return RESULT_INVALID;
-    Surface *primary = new Surface(width, height, format, desc.caps);
+    std::unique_ptr<Surface> primary = makeSurface(width, height, format, desc.caps, 0);
+    if (!primary) return RESULT_OUT_OF_MEMORY;
     if (chain) {
-      Surface *back = new Surface(width, height, format, CAPS_BACKBUFFER | CAPS_3DDEVICE | CAPS_VIDEOMEMORY);
+      Surface *back =
+          makeSurface(width, height, format, CAPS_BACKBUFFER | CAPS_3DDEVICE | CAPS_VIDEOMEMORY, 0).release();
+      if (!back) return RESULT_OUT_OF_MEMORY;
       back->setOwner(this);
       m_surfaces.push_back(back);
       primary->adoptChained(back);
     }
     primary->setOwner(this);
-    m_surfaces.push_back(primary);
-    *surface = primary;
+    m_surfaces.push_back(primary.get());
+    *surface = primary.release();
     return RESULT_OK;
   }
   if (desc.caps & CAPS_ZBUFFER) format = FORMAT_D16;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return RESULT_INVALID;
+  if (width <= 0 || height <= 0 || width > MAX_SURFACE_SIDE || height > MAX_SURFACE_SIDE) return RESULT_INVALID;
   if ((desc.caps & CAPS_3DDEVICE) && format == FORMAT_D16) return RESULT_INVALID;
-  Surface *s = new Surface(width, height, format, desc.caps, desc.caps2);
+  Surface *s = makeSurface(width, height, format, desc.caps, desc.caps2).release();
+  if (!s) return RESULT_OUT_OF_MEMORY;
   s->setOwner(this);
   m_surfaces.push_back(s);
   *surface = s;

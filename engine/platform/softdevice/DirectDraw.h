@@ -17,6 +17,9 @@ namespace kengine::softdevice {
 class Surface;
 class Device;
 
+// No side of a surface, nor of a display mode, may exceed this.
+constexpr int MAX_SURFACE_SIDE = 16384;
+
 struct SurfaceDesc {
   int width = 0, height = 0;  // 0 for the primary surface: the window's size
   uint32_t caps = 0, caps2 = 0;
@@ -41,6 +44,7 @@ class DirectDraw {
   int getDisplayBitsPerPixel() const { return m_displayBits; }
   PixelFormat getDisplayFormat() const;
 
+  // RESULT_OUT_OF_MEMORY when the surface's memory cannot be had.
   Result createSurface(const SurfaceDesc &desc, Surface **surface);
   // The first depth format offered for a device type (16 bits, software devices only).
   bool findZBufferFormat(DeviceType type, PixelFormat *format) const;

@@ -13,7 +13,9 @@ Surface::Surface(int width, int height, PixelFormat format, uint32_t caps, uint3
     : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_format(format), m_caps(caps), m_caps2(caps2) {
   // Rows start on 16-byte boundaries, as video memory pitches often do.
   m_pitch = (m_width * bytesPerPixel(format) + 15) & ~15;
-  m_bits.assign(static_cast<size_t>(m_pitch) * m_height + 16, 0);
+  m_byteCount = static_cast<size_t>(m_pitch) * m_height + 16;
+  m_bits.reset(static_cast<uint8_t *>(std::calloc(m_byteCount, 1)));
+  if (!m_bits) m_byteCount = 0;
 }
 
 Surface::~Surface() {
@@ -61,8 +63,9 @@ void Surface::getMasks(uint32_t *a, uint32_t *r, uint32_t *g, uint32_t *b) const
 Result Surface::lock(uint8_t **bits, int *pitch) {
   if (m_lost) return RESULT_SURFACE_LOST;
   if (!bits) return RESULT_INVALID;
+  if (!m_bits) return RESULT_OUT_OF_MEMORY;
   ++m_locks;
-  *bits = m_bits.data();
+  *bits = m_bits.get();
   if (pitch) *pitch = m_pitch;
   return RESULT_OK;
 }
@@ -80,9 +83,10 @@ Result Surface::colorFill(const Rect *rect, uint32_t value) {
   r.right = std::min(r.right, m_width);
   r.bottom = std::min(r.bottom, m_height);
   m_wideDirty = true;
+  if (!m_bits) return RESULT_OUT_OF_MEMORY;
   if (r.left >= r.right || r.top >= r.bottom) return RESULT_OK;
   for (int y = r.top; y < r.bottom; ++y) {
-    uint8_t *row = m_bits.data() + static_cast<size_t>(y) * m_pitch;
+    uint8_t *row = m_bits.get() + static_cast<size_t>(y) * m_pitch;
     if (bytesPerPixel(m_format) == 4) {
       uint32_t *p = reinterpret_cast<uint32_t *>(row) + r.left;
       std::fill(p, p + (r.right - r.left), value);
@@ -95,8 +99,8 @@ Result Surface::colorFill(const Rect *rect, uint32_t value) {
 }
 
 bool Surface::getPixel(int x, int y, uint32_t *rgb) const {
-  if (x < 0 || y < 0 || x >= m_width || y >= m_height || !rgb) return false;
-  const uint8_t *row = m_bits.data() + static_cast<size_t>(y) * m_pitch;
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height || !rgb || !m_bits) return false;
+  const uint8_t *row = m_bits.get() + static_cast<size_t>(y) * m_pitch;
   uint32_t raw = bytesPerPixel(m_format) == 4 ? reinterpret_cast<const uint32_t *>(row)[x]
                                               : reinterpret_cast<const uint16_t *>(row)[x];
   *rgb = unpack(m_format, raw) & 0x00FFFFFFu;
@@ -105,7 +109,7 @@ bool Surface::getPixel(int x, int y, uint32_t *rgb) const {
 
 Result Surface::restore() {
   if (m_lost) {
-    std::fill(m_bits.begin(), m_bits.end(), 0);
+    if (m_bits) std::memset(m_bits.get(), 0, m_byteCount);
     m_wideDirty = true;
     m_lost = false;
   }
@@ -174,24 +178,30 @@ uint32_t Surface::unpack(PixelFormat format, uint32_t raw) {
 }
 
 const uint32_t *Surface::texels() {
-  if (bytesPerPixel(m_format) == 4) return reinterpret_cast<const uint32_t *>(m_bits.data());
+  if (bytesPerPixel(m_format) == 4) return reinterpret_cast<const uint32_t *>(m_bits.get());
+  if (!m_bits) return nullptr;
+  if (!m_wide) {
+    m_wide.reset(static_cast<uint32_t *>(std::malloc(static_cast<size_t>(m_width) * m_height * 4 + 4)));
+    if (!m_wide) return nullptr;
+    m_wideDirty = true;
+  }
   if (m_wideDirty) {
-    m_wide.resize(static_cast<size_t>(m_width) * m_height);
     for (int y = 0; y < m_height; ++y) {
-      const uint16_t *src = reinterpret_cast<const uint16_t *>(m_bits.data() + static_cast<size_t>(y) * m_pitch);
-      uint32_t *dst = m_wide.data() + static_cast<size_t>(y) * m_width;
+      const uint16_t *src = reinterpret_cast<const uint16_t *>(m_bits.get() + static_cast<size_t>(y) * m_pitch);
+      uint32_t *dst = m_wide.get() + static_cast<size_t>(y) * m_width;
       for (int x = 0; x < m_width; ++x) dst[x] = unpack(m_format, src[x]);
     }
     m_wideDirty = false;
   }
-  return m_wide.data();
+  return m_wide.get();
 }
 
 int Surface::texelPitch() const { return bytesPerPixel(m_format) == 4 ? m_pitch / 4 : m_width; }
 
 void Surface::swapContents(Surface &other) {
   if (other.m_width != m_width || other.m_height != m_height || other.m_format != m_format) return;
-  m_bits.swap(other.m_bits);
+  std::swap(m_bits, other.m_bits);
+  std::swap(m_byteCount, other.m_byteCount);
   m_wideDirty = other.m_wideDirty = true;
 }
 

@@ -5,6 +5,8 @@
 // to drive the restore paths of the window and the pictures.
 #pragma once
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/softdevice/SoftTypes.h"
@@ -15,8 +17,11 @@ class DirectDraw;
 
 class Surface {
  public:
+  // The pixel memory is cleared to 0. When it cannot be had, the surface
+  // has none (hasMemory() false) and is to be deleted: see DirectDraw.
   Surface(int width, int height, PixelFormat format, uint32_t caps, uint32_t caps2 = 0);
   ~Surface();
+  bool hasMemory() const { return m_bits != nullptr; }
   Surface(const Surface &) = delete;
   Surface &operator=(const Surface &) = delete;
 
@@ -60,9 +65,10 @@ class Surface {
   static uint32_t unpack(PixelFormat format, uint32_t raw);
 
   // For the device: raw memory, and the texels as ARGB 8888 rows of
-  // getWidth() words (direct for 32-bit formats, a widened copy otherwise).
-  uint8_t *bits() { return m_bits.data(); }
-  const uint8_t *bits() const { return m_bits.data(); }
+  // getWidth() words (direct for 32-bit formats, a widened copy otherwise;
+  // null when there is no memory for the copy).
+  uint8_t *bits() { return m_bits.get(); }
+  const uint8_t *bits() const { return m_bits.get(); }
   const uint32_t *texels();
   int texelPitch() const;  // in words
   // Exchanges the pixel memory with another surface of the same size and
@@ -78,8 +84,14 @@ class Surface {
   int m_width, m_height, m_pitch;
   PixelFormat m_format;
   uint32_t m_caps, m_caps2;
-  std::vector<uint8_t> m_bits;
-  std::vector<uint32_t> m_wide;  // widened texels of 16-bit formats
+  // From calloc, so that a surface too large for the memory left fails
+  // with null instead of an exception, and its pages cost only once written.
+  struct FreeMemory {
+    void operator()(void *p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeMemory> m_bits;
+  size_t m_byteCount = 0;
+  std::unique_ptr<uint32_t[], FreeMemory> m_wide;  // widened texels of 16-bit formats
   bool m_wideDirty = true;
   int m_locks = 0;
   bool m_lost = false;

@@ -8,6 +8,7 @@
 
 #include "graphics/imagekit/ImageKit.h"
 #include "support/DXFixture.h"
+#include "support/OversizedPictures.h"
 
 using namespace kengine::softdevice;
 
@@ -128,6 +129,36 @@ TEST(KGraphicDXLoad, NamesMasksAndFailures) {
   std::remove(upper.c_str());
   std::remove(bak.c_str());
   std::remove(gif.c_str());
+}
+
+TEST(KGraphicDXLoad, PicturesBeyondTheLimitsFailToLoad) {
+  DXFixture f;
+  Files files;
+  std::vector<unsigned char> wideBmp = readFile(files.bmp);
+  testx::setBmpWidth(wideBmp, 20000);
+  struct Case {
+    const char *what, *name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"BMP declaring a width of 20000", "wide.bmp", wideBmp},
+      {"PNG header of 60000 x 60000", "huge.png", testx::pngDeclaring(60000, 60000)},
+      {"PNG of 16385 x 1", "long.png", testx::pngDeclaring(16385, 1)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = tempPath(c.name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(c.bytes.data()), c.bytes.size());
+    for (bool fromMemory : {false, true}) {
+      KGraphicDX p;
+      ASSERT_TRUE(p.loadImage(files.bmp.c_str(), true, true));
+      bool loaded = fromMemory
+                        ? p.loadImageFromMemory(c.name, c.bytes.data(), static_cast<int>(c.bytes.size()), true, true)
+                        : p.loadImage(path.c_str(), true, true);
+      EXPECT_FALSE(loaded) << (fromMemory ? "from memory" : "from the file");
+      EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p), nullptr);
+    }
+    std::remove(path.c_str());
+  }
 }
 
 TEST(KGraphicDXLoad, FilePicturesReloadAfterADeviceChange) {

@@ -17,11 +17,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "KDataFile.h"
 #include "KSysTools.h"
 #include "support/GLTestWindow.h"
+#include "support/OversizedPictures.h"
 
 namespace {
 
@@ -486,6 +488,12 @@ TEST_F(GLPicture, CreateFromPixelsRefusesBadArguments) {
   EXPECT_FALSE(picture.createFromPixels(pixels.data(), 16385, 1, true));
 }
 
+// The array is the caller's writable one: a read-only array is refused when
+// the program is compiled, not written through a cast when it runs.
+static_assert(
+    !std::is_invocable_v<decltype(&KGraphic::createFromPixels), KGraphic &, const uint32_t *, int, int, bool>);
+static_assert(std::is_invocable_v<decltype(&KGraphic::createFromPixels), KGraphic &, uint32_t *, int, int, bool>);
+
 TEST_F(GLPicture, ColourKeyChangesTheCallersArray) {
   std::vector<uint32_t> pixels = {word(255, 0, 255), word(255, 0, 255, 7), word(1, 2, 3), word(255, 0, 254)};
   KGraphicGL picture;
@@ -681,14 +689,26 @@ TEST_F(GLPicture, BrokenFilesOfEveryFormat) {
 
 TEST_F(GLPicture, HugeDimensionsFailTheLoad) {
   std::ifstream in(data("pic.bmp"), std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  bytes[18] = 0x20, bytes[19] = 0x4E, bytes[20] = 0, bytes[21] = 0;  // width 20000
-  KGraphicGL picture;
-  EXPECT_FALSE(picture.loadImageFromMemory("big.bmp", bytes.data(), (int)bytes.size(), true, true));
-  std::string path = writeTemp("big.bmp", bytes);
-  EXPECT_FALSE(picture.loadImage(path.c_str(), true, true));
-  std::remove(path.c_str());
-  EXPECT_EQ(picture.getWidth(), 0);
+  std::vector<unsigned char> wideBmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  testx::setBmpWidth(wideBmp, 20000);
+  struct Case {
+    const char *what, *name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"BMP declaring a width of 20000", "big.bmp", wideBmp},
+      {"PNG header of 60000 x 60000", "huge.png", testx::pngDeclaring(60000, 60000)},
+      {"PNG of 16385 x 1", "long.png", testx::pngDeclaring(16385, 1)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    KGraphicGL picture;
+    EXPECT_FALSE(picture.loadImageFromMemory(c.name, c.bytes.data(), (int)c.bytes.size(), true, true));
+    std::string path = writeTemp(c.name, c.bytes);
+    EXPECT_FALSE(picture.loadImage(path.c_str(), true, true));
+    std::remove(path.c_str());
+    EXPECT_EQ(picture.getWidth(), 0);
+    EXPECT_EQ(picture.getTextureName(), 0u);
+  }
 }
 
 TEST_F(GLPicture, PicturesLoadFromRegisteredArchives) {

@@ -16,6 +16,7 @@
 #include "KGraphicDX.h"
 #include "KInputState.h"
 #include "KSysTools.h"
+#include "KTTFont.h"
 #include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "platform/Platform.h"
@@ -57,6 +58,18 @@ void writePng(const std::string &path, int w, int h) {
       p[1] = static_cast<uint8_t>(y * 10);
       p[2] = 200;
       p[3] = 255;
+    }
+  ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_PNG, bgra.data(), w, h));
+}
+
+// A w x h grey mask whose blue channel (the alpha it gives) is 0 in the left
+// half and 255 in the right half.
+void writeHalfMask(const std::string &path, int w, int h) {
+  std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = w / 2; x < w; ++x) {
+      uint8_t *p = &bgra[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = p[1] = p[2] = p[3] = 255;
     }
   ASSERT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_PNG, bgra.data(), w, h));
 }
@@ -348,4 +361,76 @@ TEST_F(DXWindow, SoftwareCursorIsDrawnAtEachPresent) {
   EXPECT_EQ(pixelOf(win->devices().primarySurface, x + 3, y + 3), 0xFFFF00u);
   EXPECT_EQ(pixelOf(win->devices().primarySurface, x + 3, y + 20), 0u);
   KInputState::freeSoftwareCursor();
+}
+
+TEST_F(DXWindow, DeviceChangesBringBackEveryKindOfPicture) {
+  const char *fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (access(fontFile, R_OK) != 0) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+  int sw = 0, sh = 0;
+  kengine::platform::getScreenSize(&sw, &sh);
+  std::unique_ptr<KGameWindowDX> win(static_cast<KGameWindowDX *>(newGameWindow(K_DIRECTX, false)));
+  ASSERT_NE(win, nullptr);
+  // A font whose atlas is built before the window has a device.
+  KTTFont early(fontFile);
+  early.setPixelHeight(24);
+  early.setColor(1, 1, 1, 1);
+  ASSERT_NE(early.getAtlas(), nullptr);
+  ASSERT_TRUE(win->openWindow(static_cast<short>(sw), static_cast<short>(sh), 32, true, "Mirzan: Worms"));
+
+  std::string png = tempPath("pic.png"), mask = tempPath("mask.png");
+  writePng(png, 8, 6);
+  writeHalfMask(mask, 8, 6);
+  std::unique_ptr<KGraphic> file(newGraphic()), masked(newGraphic()), memory(newGraphic());
+  ASSERT_TRUE(file->loadImage(png.c_str(), true, true));
+  ASSERT_TRUE(masked->loadImageWithMask(png.c_str(), mask.c_str(), true));
+  {
+    // The caller's bytes are gone after the load, and no file has the name.
+    std::vector<uint8_t> bytes = readFile(png);
+    ASSERT_TRUE(memory->loadImageFromMemory("memory.png", bytes.data(), static_cast<int>(bytes.size()), true, true));
+  }
+  static uint32_t cursor[2 + 16 * 16];
+  cursor[0] = cursor[1] = 16;
+  for (int i = 0; i < 16 * 16; ++i) cursor[2 + i] = 0xFF00FFFFu;  // bytes 255, 255, 0, 255: yellow
+  KInputState::freeSoftwareCursor();
+  KInputState::setSoftwareCursorImage(cursor);
+  // The window may not be mapped yet when it is first looked for.
+  ASSERT_TRUE(testx::waitFor([] {
+    return testx::xdotool({"search", "--name", "Mirzan: Worms", "mousemove", "--window", "%1", "300", "200"}) &&
+           KInputState::getMouseX() == 300 && KInputState::getMouseY() == 200;
+  }));
+
+  auto drawAndCheck = [&](const char *when) {
+    SCOPED_TRACE(when);
+    sd::Surface *back = win->devices().backBuffer;
+    win->setClearColor(0, 0, 0, 1);
+    win->setView(0, 0, 0, 1, true);
+    win->resetView();
+    file->blitRegion(0, 0, 8, 6, 20, 30, false, false);
+    masked->blitRegionAlpha(0, 0, 8, 6, 40, 30, false, false);
+    memory->blitRegion(0, 0, 8, 6, 60, 30, false, false);
+    early.drawText("Mirzan", 10, 60, 0);
+    KInputState::drawSoftwareCursor();
+    uint32_t texel = 200u << 16 | 20u << 8 | 30u;  // pixel (3, 2) of the picture
+    EXPECT_EQ(pixelOf(back, 23, 32), texel) << "file";
+    EXPECT_EQ(pixelOf(back, 41, 32), 0u) << "masked, transparent half";
+    EXPECT_EQ(pixelOf(back, 45, 32), 200u << 16 | 20u << 8 | 50u) << "masked, opaque half";
+    EXPECT_EQ(pixelOf(back, 63, 32), texel) << "memory";
+    int lit = 0;
+    for (int y = 60; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) lit += pixelOf(back, x, y) != 0;
+    EXPECT_GT(lit, 50) << "font";
+    int x = KInputState::getMouseX(), y = KInputState::getMouseY();
+    ASSERT_TRUE(x >= 0 && y >= 0 && x + 8 < sw && y + 8 < sh) << x << "," << y;
+    EXPECT_EQ(pixelOf(back, x + 3, y + 3), 0xFFFF00u) << "software cursor";
+  };
+  drawAndCheck("on the first device");
+  ASSERT_TRUE(win->setFullScreen(true));
+  ASSERT_NE(win->devices().device, nullptr);
+  drawAndCheck("after switching to full screen");
+  ASSERT_FALSE(win->setFullScreen(false));
+  drawAndCheck("after switching back to a window");
+  KInputState::freeSoftwareCursor();
+  KInputState::setSoftwareCursorImage(nullptr);
+  std::remove(png.c_str());
+  std::remove(mask.c_str());
 }
