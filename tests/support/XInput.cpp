@@ -35,12 +35,49 @@ bool finish(int pid) {
 
 bool xdotool(std::initializer_list<std::string> args) { return finish(xdotoolAsync(args)); }
 
+// X errors of this process counted instead of ending it while a trap is
+// set: a window found by its title may be gone by the time a request reaches
+// it (the previous test's window being torn down, say), which X cannot rule
+// out between a lookup and a request.
+static int s_trappedErrors = 0;
+static int countError(Display *, XErrorEvent *) {
+  s_trappedErrors++;
+  return 0;
+}
+
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display *display) : m_display(display) {
+    XSync(m_display, False);
+    s_trappedErrors = 0;
+    m_previous = XSetErrorHandler(countError);
+  }
+  ~ErrorTrap() {
+    XSync(m_display, False);
+    XSetErrorHandler(m_previous);
+  }
+  ErrorTrap(const ErrorTrap &) = delete;
+  ErrorTrap &operator=(const ErrorTrap &) = delete;
+  // Whether every request so far was answered without an error.
+  bool clean() {
+    XSync(m_display, False);
+    return s_trappedErrors == 0;
+  }
+
+ private:
+  Display *m_display;
+  int (*m_previous)(Display *, XErrorEvent *);
+};
+
+// The first window shown on the screen with that title, depth first; windows
+// that are not viewable (unmapped, or on their way out) are passed over.
 static Window findByTitle(Display *display, Window root, const char *title) {
   char *name = nullptr;
   if (XFetchName(display, root, &name) && name) {
     bool match = strcmp(name, title) == 0;
     XFree(name);
-    if (match) return root;
+    XWindowAttributes attributes;
+    if (match && XGetWindowAttributes(display, root, &attributes) && attributes.map_state == IsViewable) return root;
   }
   Window parent, *children = nullptr;
   Window rootReturn;
@@ -54,61 +91,73 @@ static Window findByTitle(Display *display, Window root, const char *title) {
 }
 
 unsigned long findWindowByTitle(void *display, unsigned long root, const char *title) {
+  ErrorTrap trap(static_cast<Display *>(display));
   return findByTitle(static_cast<Display *>(display), root, title);
 }
 
 bool sendCloseRequest(const char *title) {
   Display *display = XOpenDisplay(nullptr);
   if (!display) return false;
-  Window window = findByTitle(display, DefaultRootWindow(display), title);
-  if (window) {
-    XEvent e;
-    memset(&e, 0, sizeof(e));
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &e);
-    XSync(display, False);
+  bool sent = false;
+  {
+    ErrorTrap trap(display);
+    Window window = findByTitle(display, DefaultRootWindow(display), title);
+    if (window) {
+      XEvent e;
+      memset(&e, 0, sizeof(e));
+      e.xclient.type = ClientMessage;
+      e.xclient.window = window;
+      e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+      e.xclient.data.l[1] = CurrentTime;
+      XSendEvent(display, window, False, NoEventMask, &e);
+      sent = trap.clean();
+    }
   }
   XCloseDisplay(display);
-  return window != 0;
+  return sent;
 }
 
 bool focusWindow(const char *title) {
   Display *display = XOpenDisplay(nullptr);
   if (!display) return false;
-  Window window = findByTitle(display, DefaultRootWindow(display), title);
-  if (window) {
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
+  bool focused = false;
+  {
+    ErrorTrap trap(display);
+    Window window = findByTitle(display, DefaultRootWindow(display), title);
+    if (window) {
+      XSetInputFocus(display, window, RevertToParent, CurrentTime);
+      focused = trap.clean();
+    }
   }
   XCloseDisplay(display);
-  return window != 0;
+  return focused;
 }
 
 bool readWindowIcon(const char *title, long *width, long *height, unsigned long *firstPixel) {
   Display *display = XOpenDisplay(nullptr);
   if (!display) return false;
   bool found = false;
-  Window window = findByTitle(display, DefaultRootWindow(display), title);
-  if (window) {
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 64, False, XA_CARDINAL, &type,
-                       &format, &count, &after, &data);
-    if (data && count >= 3) {
-      const long *values = (const long *)data;
-      *width = values[0];
-      *height = values[1];
-      *firstPixel = (unsigned long)values[2] & 0xFFFFFFFFul;
-      found = true;
+  {
+    ErrorTrap trap(display);
+    Window window = findByTitle(display, DefaultRootWindow(display), title);
+    if (window) {
+      Atom type;
+      int format;
+      unsigned long count = 0, after = 0;
+      unsigned char *data = nullptr;
+      XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 64, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data);
+      if (data && count >= 3) {
+        const long *values = (const long *)data;
+        *width = values[0];
+        *height = values[1];
+        *firstPixel = (unsigned long)values[2] & 0xFFFFFFFFul;
+        found = true;
+      }
+      if (data) XFree(data);
     }
-    if (data) XFree(data);
   }
   XCloseDisplay(display);
   return found;

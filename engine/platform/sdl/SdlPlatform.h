@@ -42,6 +42,10 @@ namespace detail {
 
 // Starts SDL's video part once for the process; false when there is no display.
 bool initVideo();
+// On X11, keeps X errors that only say a window was already gone (SDL's
+// wake-up messages to a destroyed window) from ending the program
+// (X11Errors.cpp). Called once SDL's video part runs.
+void guardX11Errors();
 // Starts SDL's joystick part; false when it cannot run.
 bool initJoystick();
 // The live window with this SDL id, or null.

@@ -16,13 +16,9 @@ static std::vector<KPlatformWindow *> &s_windows = *new std::vector<KPlatformWin
 
 namespace detail {
 
-bool initVideo() {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  // Closing the last window is a WM_CLOSE like any other, not a quit.
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // A full-screen window that loses the focus is minimised by its owner
-  // (which also gives the desktop its mode back), not by SDL.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+// Starts SDL's video part, trying the X server again when SDL settled for
+// its offscreen driver.
+static bool startVideo() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // With an X display named and no driver asked for, SDL falls back to its
   // invisible offscreen driver when the X server refuses a connection for a
@@ -40,6 +36,18 @@ bool initVideo() {
   }
   SDL_VideoQuit();
   return SDL_VideoInit(nullptr) == 0;
+}
+
+bool initVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // Closing the last window is a WM_CLOSE like any other, not a quit.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // A full-screen window that loses the focus is minimised by its owner
+  // (which also gives the desktop its mode back), not by SDL.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (!startVideo()) return false;
+  guardX11Errors();
+  return true;
 }
 
 KPlatformWindow *windowFromId(uint32_t id) {

@@ -353,7 +353,8 @@ TEST_F(DXWindow, SoftwareCursorIsDrawnAtEachPresent) {
   win->setSoftwareCursor(true);
   win->setClearColor(0, 0, 0, 1);
   win->setView(0, 0, 0, 1, true);
-  ASSERT_TRUE(testx::xdotool({"search", "--name", "Mirzan: Worms", "mousemove", "--window", "%1", "40", "30"}));
+  ASSERT_TRUE(testx::xdotool(
+      {"search", "--onlyvisible", "--name", "Mirzan: Worms", "mousemove", "--window", "%1", "40", "30"}));
   ASSERT_TRUE(testx::waitFor([] { return KInputState::getMouseX() == 40 && KInputState::getMouseY() == 30; }));
   win->presentFrame(false, true);
   int x = KInputState::getMouseX(), y = KInputState::getMouseY();
@@ -395,7 +396,8 @@ TEST_F(DXWindow, DeviceChangesBringBackEveryKindOfPicture) {
   KInputState::setSoftwareCursorImage(cursor);
   // The window may not be mapped yet when it is first looked for.
   ASSERT_TRUE(testx::waitFor([] {
-    return testx::xdotool({"search", "--name", "Mirzan: Worms", "mousemove", "--window", "%1", "300", "200"}) &&
+    return testx::xdotool(
+               {"search", "--onlyvisible", "--name", "Mirzan: Worms", "mousemove", "--window", "%1", "300", "200"}) &&
            KInputState::getMouseX() == 300 && KInputState::getMouseY() == 200;
   }));
 

@@ -219,7 +219,8 @@ TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
   for (int i = 0; i < 5; i++) window->presentFrame(false, true);
   EXPECT_FALSE(window->isForeground());
   // With waiting the flip returns once the window is in front again.
-  int pid = testx::xdotoolAsync({"sleep", "0.3", "search", "--name", "^KGameWindowGL test$", "windowfocus"});
+  int pid =
+      testx::xdotoolAsync({"sleep", "0.3", "search", "--onlyvisible", "--name", "^KGameWindowGL test$", "windowfocus"});
   uint32_t start = KSysTools::getTimeMs();
   window->presentFrame(true, true);
   EXPECT_GE(KSysTools::getTimeMs() - start, 200u);
@@ -236,7 +237,8 @@ TEST_F(GLWindow, PaintRequestInTheBackgroundHoldsUntilTheWindowIsInFront) {
   kengine::platform::validateWindow(window->getWindowHandle());
   ASSERT_TRUE(testx::openForeignWindow("another program"));
   ASSERT_TRUE(testx::waitFor([&] { return !window->isForeground(); }));
-  int pid = testx::xdotoolAsync({"sleep", "0.3", "search", "--name", "^KGameWindowGL test$", "windowfocus"});
+  int pid =
+      testx::xdotoolAsync({"sleep", "0.3", "search", "--onlyvisible", "--name", "^KGameWindowGL test$", "windowfocus"});
   uint32_t start = KSysTools::getTimeMs();
   kengine::platform::sendMessage(window->getWindowHandle(), kengine::platform::WM_PAINT, 0, 0);
   EXPECT_GE(KSysTools::getTimeMs() - start, 200u);
