@@ -108,7 +108,12 @@ struct KGraphicGL::Builder {
       format = trueColor ? GL_RGBA8 : GL_RGBA;
     else
       format = trueColor ? GL_RGB8 : GL_RGB;
-    picture.uploadTexture(picture.m_stagingPixels, format);
+    if (!picture.uploadTexture(picture.m_stagingPixels, format)) {
+      std::free(picture.m_stagingPixels);
+      picture.m_stagingPixels = nullptr;
+      picture.m_width = picture.m_height = picture.m_textureSide = 0;
+      return false;
+    }
     picture.setSmoothFiltering(false);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, picture.m_wrap ? GL_REPEAT : GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, picture.m_wrap ? GL_REPEAT : GL_CLAMP);
@@ -143,18 +148,28 @@ bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileNam
   return Builder::build(*this, *image, mask.get(), true, trueColor, true, true);
 }
 
-void KGraphicGL::uploadTexture(const unsigned char *pixels, int internalFormat) {
+bool KGraphicGL::uploadTexture(const unsigned char *pixels, int internalFormat) {
   int side = (int)m_textureSide;
   glLoadIdentity();
+  // Errors left by earlier calls are not this upload's.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {
+  }
   GLuint name = 0;
   glGenTextures(1, &name);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, name);
   boundTexture = (long)name;
   glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  if (glGetError() == GL_OUT_OF_MEMORY) {
+    glDeleteTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    boundTexture = (long)m_texture;
+    return false;
+  }
   // A texture this picture held before is replaced, not leaked.
   if (m_texture) glDeleteTextures(1, &m_texture);
   m_texture = name;
+  return true;
 }
 
 bool KGraphicGL::createFromPixels(uint32_t *pixels, int width, int height, bool trueColor) {
@@ -172,18 +187,24 @@ bool KGraphicGL::createFromPixels(uint32_t *pixels, int width, int height, bool 
   size_t bytes = (size_t)side * (size_t)side * 4;
   unsigned char *buffer = (unsigned char *)std::calloc(bytes, 1);
   if (!buffer) return false;
-  m_keptArray = pixels;
-  m_keptWidth = width;
-  m_keptHeight = height;
   glLoadIdentity();
   glFlush();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  m_width = (float)width;
-  m_height = (float)height;
+  float oldSide = m_textureSide;
   m_textureSide = (float)side;
   for (int y = 0; y < height; y++)
     std::memcpy(buffer + (size_t)y * (size_t)side * 4, pixels + (size_t)y * (size_t)width, (size_t)width * 4);
-  uploadTexture(buffer, trueColor ? GL_RGBA8 : GL_RGBA);
+  if (!uploadTexture(buffer, trueColor ? GL_RGBA8 : GL_RGBA)) {
+    // The picture stays what it was.
+    m_textureSide = oldSide;
+    std::free(buffer);
+    return false;
+  }
+  m_keptArray = pixels;
+  m_keptWidth = width;
+  m_keptHeight = height;
+  m_width = (float)width;
+  m_height = (float)height;
   setSmoothFiltering(false);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
@@ -630,12 +651,17 @@ bool KGraphicGL::grab(bool backBuffer, KGrabFilter filter) {
 
   glEnable(GL_TEXTURE_2D);
   glLoadIdentity();
+  float oldSide = m_textureSide;
   m_textureSide = (float)side;
   if (backBuffer) {
     glEnable(GL_BLEND);
     setBlendFactors();
   }
-  uploadTexture(texels, backBuffer ? GL_RGBA8 : GL_RGB);
+  if (!uploadTexture(texels, backBuffer ? GL_RGBA8 : GL_RGB)) {
+    m_textureSide = oldSide;
+    std::free(texels);
+    return false;
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);

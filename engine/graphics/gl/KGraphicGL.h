@@ -63,8 +63,9 @@ class KENGINE_API KGraphicGL : public KGraphic {
   // The texture build shared by the loaders (engine-internal).
   struct Builder;
   bool grab(bool backBuffer, KGrabFilter filter);
-  // Generates, binds and fills a new texture from a P x P RGBA buffer.
-  void uploadTexture(const unsigned char *pixels, int internalFormat);
+  // Generates, binds and fills a new texture from a P x P RGBA buffer; false
+  // (and the picture's texture as it was) when the driver has no memory for it.
+  bool uploadTexture(const unsigned char *pixels, int internalFormat);
   void bind();
   void setBlendFactors();
   void emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY);
