@@ -176,12 +176,14 @@ TEST_F(GLWindow, FrameRateCapIsTheMinimumFrameTime) {
     window->setFrameRateCap(c.fps);
     EXPECT_EQ(gl->getFrameTimeMs(), c.frameTimeMs) << c.fps;
   }
-  // With a cap, frames are at least the frame time apart.
+  // With a cap, frames are at least the frame time apart: five frames take
+  // at least four frame times. The clock is read before the first frame,
+  // whose own end time the cap measures from, so a pause of this thread
+  // between frames cannot shorten what is measured.
   window->setFrameRateCap(25);
-  window->presentFrame(false, true);
   uint32_t start = KSysTools::getTimeMs();
-  for (int i = 0; i < 4; i++) window->presentFrame(false, true);
-  EXPECT_GE(KSysTools::getTimeMs() - start, 4u * 40u - 1u);
+  for (int i = 0; i < 5; i++) window->presentFrame(false, true);
+  EXPECT_GE(KSysTools::getTimeMs() - start, 4u * 40u);
 }
 
 TEST_F(GLWindow, RequestQuitSetsTheFlagForGood) {
