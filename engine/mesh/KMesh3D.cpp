@@ -66,15 +66,19 @@ void KMesh3D::loadOwnTexture(const char *meshFileName) {
   if (!picture->loadImage(path.c_str(), true, true)) KSysTools::showMessageBox("Could not load texture", "");
 }
 
+// The whole of a text mesh file; false after a message box when it cannot be read.
+static bool readTextFile(const char *fileName, std::string *text) {
+  if (readWholeFile(fileName, text)) return true;
+  KSysTools::showMessageBox("File not found", fileName);
+  return false;
+}
+
 bool KMesh3D::loadASE(const char *fileName, float scale, bool loadTexture) {
   freeMesh();
   m_textureName.clear();
   if (!fileName) fileName = "";
   std::string text;
-  if (!readWholeFile(fileName, &text)) {
-    KSysTools::showMessageBox("File not found", fileName);
-    return false;
-  }
+  if (!readTextFile(fileName, &text)) return false;
   MeshData data;
   if (!parseAse(ScanText{text.data(), text.size()}, scale, fileName, &data)) return false;
   text = std::string();
@@ -91,10 +95,7 @@ bool KMesh3D::loadTextMesh(const char *fileName, float scale, bool /*loadTexture
   m_textureName.clear();
   if (!fileName) fileName = "";
   std::string text;
-  if (!readWholeFile(fileName, &text)) {
-    KSysTools::showMessageBox("File not found", fileName);
-    return false;
-  }
+  if (!readTextFile(fileName, &text)) return false;
   MeshData data;
   if (!parseTextMesh(text, scale, fileName, &data)) return false;
   m_vertices = std::move(data.vertices);

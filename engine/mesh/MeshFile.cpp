@@ -43,4 +43,14 @@ void reportDamaged(const char *fileName, const std::string &what) {
   KSysTools::showMessageBox("Damaged mesh file", text.c_str());
 }
 
+bool faceIndicesValid(const MeshFace &face, int faceNumber, int vertexCount, const char *fileName) {
+  for (int32_t index : {face.a, face.b, face.c})
+    if (index < 0 || index >= vertexCount) {
+      reportDamaged(fileName, "face " + std::to_string(faceNumber) + " names vertex " + std::to_string(index) + " of " +
+                                  std::to_string(vertexCount));
+      return false;
+    }
+  return true;
+}
+
 }  // namespace kengine::mesh

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "KMesh3D.h"
+
 namespace kengine::mesh {
 
 // The name as this system opens it: folders named with '\' as written on Windows use '/'.
@@ -21,5 +23,9 @@ std::string texturePath(const std::string &meshFileName, const std::string &bitm
 // Tells the user that a mesh file is damaged: caption "Damaged mesh file",
 // text "<file name>: <what>".
 void reportDamaged(const char *fileName, const std::string &what);
+
+// Whether the face's three indices name vertices of the array; reports the
+// file as damaged when one does not.
+bool faceIndicesValid(const MeshFace &face, int faceNumber, int vertexCount, const char *fileName);
 
 }  // namespace kengine::mesh

@@ -5,10 +5,8 @@
 // address space is capped a little above what it already uses, as under
 // `ulimit -v`, with Mesa's software renderer behind the window.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +14,7 @@
 
 #include "KEngineFactory.h"
 #include "KGraphicGL.h"
-#include "graphics/imagekit/ImageKit.h"
+#include "support/CappedMemory.h"
 #include "support/GLTestWindow.h"
 
 // Under AddressSanitizer a failed allocation must come back as null, as it
@@ -24,39 +22,21 @@
 extern "C" const char *__asan_default_options();
 extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
 
+using namespace cappedmemory;
+
 namespace {
 
-const size_t MiB = (size_t)1 << 20;
-
-size_t addressSpace() {
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
-// Opens the window, caps the address space at what is used then plus
-// `headroom` and runs the body: exit code 0 when it returned true, 1 when
-// false, 2 when the window or the cap could not be had.
-int cappedRun(size_t headroom, const std::function<bool()> &body) {
+// Opens the window first, then runs the body under the cap (exit code 2
+// without a window).
+int cappedRunWithWindow(size_t headroom, const std::function<bool()> &body) {
   if (!gltest::open()) return 2;
-  rlimit cap;
-  cap.rlim_cur = cap.rlim_max = addressSpace() + headroom;
-  if (setrlimit(RLIMIT_AS, &cap) != 0) return 2;
-  return body() ? 0 : 1;
-}
-
-std::string writeWidePicture() {
-  std::string path = std::string(::testing::TempDir()) + "glmemory_" + std::to_string(getpid()) + "_wide.tga";
-  std::vector<uint8_t> bgra(9000 * 4, 200);
-  EXPECT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_TGA, bgra.data(), 9000, 1));
-  return path;
+  return cappedRun(headroom, body);
 }
 
 }  // namespace
 
 TEST(KGraphicGLMemory, TexturesThatCannotBeHadFailTheLoad) {
-  std::string wide = writeWidePicture();
+  std::string wide = writeWidePicture("glmemory_");
   // 256 MiB: not even the staging copy can be had; 1280 MiB: the copy can,
   // the driver's texture cannot.
   struct Case {
@@ -74,15 +54,15 @@ TEST(KGraphicGLMemory, TexturesThatCannotBeHadFailTheLoad) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EXIT(_exit(cappedRun(c.headroom,
-                                [&] {
-                                  KGraphicGL picture;
-                                  if (c.build(picture) || picture.getTextureName() != 0) return false;
-                                  // The memory left still serves small pictures.
-                                  std::unique_ptr<KGraphic> later(newGraphic());
-                                  std::vector<uint32_t> pixels(16, 0xFFFFFFFFu);
-                                  return later->createFromPixels(pixels.data(), 4, 4, true);
-                                })),
+    EXPECT_EXIT(_exit(cappedRunWithWindow(c.headroom,
+                                          [&] {
+                                            KGraphicGL picture;
+                                            if (c.build(picture) || picture.getTextureName() != 0) return false;
+                                            // The memory left still serves small pictures.
+                                            std::unique_ptr<KGraphic> later(newGraphic());
+                                            std::vector<uint32_t> pixels(16, 0xFFFFFFFFu);
+                                            return later->createFromPixels(pixels.data(), 4, 4, true);
+                                          })),
                 ::testing::ExitedWithCode(0), "");
   }
   // Without the cap the same picture loads.

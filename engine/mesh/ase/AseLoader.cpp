@@ -136,12 +136,7 @@ bool parseAse(const ScanText &text, float scale, const char *fileName, MeshData 
                     "face " + std::to_string(f) + " of " + std::to_string(faceCount) + " is missing or incomplete");
       return false;
     }
-    for (int32_t index : {face.a, face.b, face.c})
-      if (index < 0 || index >= vertexCount) {
-        reportDamaged(fileName, "face " + std::to_string(f) + " names vertex " + std::to_string(index) + " of " +
-                                    std::to_string(vertexCount));
-        return false;
-      }
+    if (!faceIndicesValid(face, f, vertexCount, fileName)) return false;
     computeFaceNormal(d.vertices, face);
     d.faces.push_back(face);
   }

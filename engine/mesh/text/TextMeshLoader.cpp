@@ -155,12 +155,7 @@ bool parseTextMesh(const std::string &content, float scale, const char *fileName
     face.a = static_cast<int32_t>(values[1]);
     face.b = static_cast<int32_t>(values[2]);
     face.c = static_cast<int32_t>(values[3]);
-    for (int32_t index : {face.a, face.b, face.c})
-      if (index < 0 || index >= vertexCount) {
-        reportDamaged(fileName, "face " + std::to_string(f) + " names vertex " + std::to_string(index) + " of " +
-                                    std::to_string(vertexCount));
-        return false;
-      }
+    if (!faceIndicesValid(face, f, vertexCount, fileName)) return false;
     computeFaceNormal(d.vertices, face);
     d.faces.push_back(face);
   }

@@ -391,7 +391,6 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
   if (kind != KIND_GENERIC) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i amask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i full = _mm_set1_epi16(255);
     for (; i + 4 <= n; i += 4) {
       __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
       __m128i sal = _mm_and_si128(s, amask);
@@ -404,32 +403,7 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
         }
       }
       __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
-      __m128i out[2];
-      for (int h = 0; h < 2; ++h) {
-        __m128i s16 = h ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
-        __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
-        __m128i sa = alpha16(s16);
-        __m128i isa = _mm_sub_epi16(full, sa);
-        __m128i r;
-        switch (kind) {
-          case KIND_SA_ISA:
-            r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, isa));
-            break;
-          case KIND_ONE_ISA:
-            r = _mm_add_epi16(s16, mul255v(d16, isa));
-            break;
-          case KIND_ZERO_ISA:
-            r = mul255v(d16, isa);
-            break;
-          default: {
-            __m128i da = targetAlpha ? alpha16(d16) : full;
-            r = _mm_add_epi16(mul255v(s16, sa), mul255v(d16, da));
-            break;
-          }
-        }
-        out[h] = r;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_packus_epi16(out[0], out[1]));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), blendGroup(s, d, kind, targetAlpha));
     }
   }
 #endif

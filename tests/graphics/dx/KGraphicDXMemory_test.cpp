@@ -5,16 +5,14 @@
 // texture). Each case runs in a child process whose address space is capped
 // a little above what it already uses, so that those blocks cannot be had
 // while everything else can, as under `ulimit -v`.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "graphics/imagekit/ImageKit.h"
+#include "support/CappedMemory.h"
 #include "support/DXFixture.h"
 
 // Under AddressSanitizer a failed allocation must come back as null, as it
@@ -24,39 +22,10 @@ extern "C" const char *__asan_default_options() { return "allocator_may_return_n
 
 using namespace kengine::softdevice;
 
-namespace {
-
-const size_t MiB = (size_t)1 << 20;
-
-// The process's address space in bytes (first field of /proc/self/statm).
-size_t addressSpace() {
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
-// Caps the address space at what is used now plus `headroom` and runs the
-// body: exit code 0 when it returned true, 1 when false, 2 when the cap
-// could not be set.
-int cappedRun(size_t headroom, const std::function<bool()> &body) {
-  rlimit cap;
-  cap.rlim_cur = cap.rlim_max = addressSpace() + headroom;
-  if (setrlimit(RLIMIT_AS, &cap) != 0) return 2;
-  return body() ? 0 : 1;
-}
-
-std::string writeWidePicture() {
-  std::string path = std::string(::testing::TempDir()) + "dxmemory_" + std::to_string(getpid()) + "_wide.tga";
-  std::vector<uint8_t> bgra(9000 * 4, 200);
-  EXPECT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_TGA, bgra.data(), 9000, 1));
-  return path;
-}
-
-}  // namespace
+using namespace cappedmemory;
 
 TEST(KGraphicDXMemory, SurfacesThatCannotBeHadFailTheLoad) {
-  std::string wide = writeWidePicture();
+  std::string wide = writeWidePicture("dxmemory_");
   struct Case {
     const char *what;
     size_t headroom;
