@@ -55,14 +55,14 @@ Cost measure(const std::vector<unsigned char> &bytes, int format, double seconds
     } while (elapsed < seconds);
     getrusage(RUSAGE_SELF, &after);
     Cost out;
-    out.microseconds = elapsed * 1e6 / (double)runs;
-    out.peakMiB = (double)(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+    out.microseconds = elapsed * 1e6 / static_cast<double>(runs);
+    out.peakMiB = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
     out.decoded = decoded;
-    if (write(pipeFds[1], &out, sizeof(out)) != (ssize_t)sizeof(out)) _exit(1);
+    if (write(pipeFds[1], &out, sizeof(out)) != static_cast<ssize_t>(sizeof(out))) _exit(1);
     _exit(0);
   }
   close(pipeFds[1]);
-  if (child > 0 && read(pipeFds[0], &cost, sizeof(cost)) != (ssize_t)sizeof(cost)) cost = Cost();
+  if (child > 0 && read(pipeFds[0], &cost, sizeof(cost)) != static_cast<ssize_t>(sizeof(cost))) cost = Cost();
   close(pipeFds[0]);
   if (child > 0) waitpid(child, nullptr, 0);
   return cost;

@@ -22,28 +22,29 @@ void makeWorld(int count, unsigned seed) {
   clearWorld();
   std::mt19937 random(seed);
   // About one worm per 200 x 200 pixels, one object per 250 x 250.
-  int side = (int)std::sqrt((double)count * 40000.0);
+  int side = static_cast<int>(std::sqrt(static_cast<double>(count) * 40000.0));
   mapWidth = mapHeight = side;
   for (int g = 0; g < count / 5; g++) {
-    float cx = (float)(random() % (unsigned)side), cy = (float)(random() % (unsigned)side);
+    float cx = static_cast<float>(random() % static_cast<unsigned>(side)),
+          cy = static_cast<float>(random() % static_cast<unsigned>(side));
     for (int k = 0; k < 5; k++) {
       pMoveable w;
-      w.x = cx + (float)(random() % 120) - 60;
-      w.y = cy + (float)(random() % 120) - 60;
+      w.x = cx + static_cast<float>(random() % 120) - 60;
+      w.y = cy + static_cast<float>(random() % 120) - 60;
       worms.push_back(w);
     }
   }
   for (int i = 0; i < count * 40000 / 62500; i++) {
     pStatic o;
-    o.x = (float)(random() % (unsigned)side);
-    o.y = (float)(random() % (unsigned)side);
-    o.width = 40 + (float)(random() % 100);
-    o.height = 40 + (float)(random() % 100);
+    o.x = static_cast<float>(random() % static_cast<unsigned>(side));
+    o.y = static_cast<float>(random() % static_cast<unsigned>(side));
+    o.width = 40 + static_cast<float>(random() % 100);
+    o.height = 40 + static_cast<float>(random() % 100);
     o.drop = random() % 5 == 0 ? -1 : 0;
     o.walkable = 0;
     statics.push_back(o);
   }
-  player.x = player.y = (float)side / 2;
+  player.x = player.y = static_cast<float>(side) / 2;
   gameState = GAME_PLAYING;
   frameStep = 42949;
   speed = 1.0f;
@@ -55,7 +56,7 @@ double timeFrames(void (*steer)(), int frames) {
   for (int f = 0; f < frames; f++) {
     // The player's footsteps, as when driving across the middle of the map.
     pSound step;
-    step.x = player.x + (float)f;
+    step.x = player.x + static_cast<float>(f);
     step.y = player.y;
     step.frame = 999;
     step.loudness = 1;

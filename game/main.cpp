@@ -85,10 +85,10 @@ int parseOptions(int argc, char **argv, Options *options) {
       char *end = nullptr;
       long n = takeValue() ? strtol(value.c_str(), &end, 10) : 0;
       if (!end || *end || n < 1 || n > LAST_LEVEL) {
-        fprintf(stderr, "mirzan-worms: --level needs a level from 1 to %d\n", (int)LAST_LEVEL);
+        fprintf(stderr, "mirzan-worms: --level needs a level from 1 to %d\n", static_cast<int>(LAST_LEVEL));
         return 2;
       }
-      options->level = (int)n;
+      options->level = static_cast<int>(n);
     } else if (arg == "--data") {
       if (!takeValue() || value.empty()) {
         fprintf(stderr, "mirzan-worms: --data needs a folder\n");
@@ -144,7 +144,7 @@ int main(int argc, char **argv) {
   practiceMode = options.practice;
   if (options.level > 0 && !practiceMode && options.level > levelReached) {
     fprintf(stderr, "mirzan-worms: level %d is not reached yet (the highest reached is %d); try --practice\n",
-            options.level, (int)levelReached);
+            options.level, static_cast<int>(levelReached));
     return 2;
   }
   bool fullScreen = options.fullScreen >= 0 ? options.fullScreen == 1 : settings.fullScreen;

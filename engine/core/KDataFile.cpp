@@ -112,7 +112,7 @@ int KDataFile::openEntry(KDataFile *archive, int length) {
   m_handle = archive->m_handle;
   m_borrowed = 1;
   m_state = K_FILE_READMODE;
-  m_base = (int32_t)position;
+  m_base = static_cast<int32_t>(position);
   m_length = length;
   // Join the archive's borrowers, at the front.
   m_lender = archive;
@@ -140,14 +140,14 @@ int KDataFile::read(void *buffer, int count) {
   if (m_state != K_FILE_READMODE) return K_FILE_NOTOPEN;
   if (count <= 0) return K_FILE_READ;
   if (!buffer) return K_FILE_PARAM;
-  return fread(buffer, 1, (size_t)count, m_handle) == (size_t)count ? K_FILE_OK : K_FILE_READ;
+  return fread(buffer, 1, static_cast<size_t>(count), m_handle) == static_cast<size_t>(count) ? K_FILE_OK : K_FILE_READ;
 }
 
 int KDataFile::seek(int offset, int origin) {
   if (m_state != K_FILE_READMODE) return K_FILE_STATE;
   switch (origin) {
     case 0:
-      fseeko(m_handle, (off_t)m_base + offset, SEEK_SET);
+      fseeko(m_handle, static_cast<off_t>(m_base) + offset, SEEK_SET);
       break;
     case 1:
       fseeko(m_handle, offset, SEEK_CUR);
@@ -155,7 +155,7 @@ int KDataFile::seek(int offset, int origin) {
     case 2:
       // An archive entry ends at base + length, even an empty entry.
       if (m_borrowed)
-        fseeko(m_handle, (off_t)m_base + m_length - offset, SEEK_SET);
+        fseeko(m_handle, static_cast<off_t>(m_base) + m_length - offset, SEEK_SET);
       else
         fseeko(m_handle, offset, SEEK_END);
       break;
@@ -175,7 +175,7 @@ int KDataFile::tell(int *position) {
     *position = -1;
     return K_FILE_READ;
   }
-  *position = (int)relative;
+  *position = static_cast<int>(relative);
   return K_FILE_OK;
 }
 

@@ -30,7 +30,7 @@ bool KIniFile::load(const char *fileName) {
   file.seek(0, 0);
   // Zeroed, so that a read that stops short leaves a shorter text, never
   // bytes nobody wrote.
-  char *text = new (std::nothrow) char[(size_t)size + 1]();
+  char *text = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
   if (!text) return false;
   file.read(text, size);
   text[size] = 0;
@@ -42,9 +42,9 @@ bool KIniFile::load(const char *fileName) {
 bool KIniFile::loadFromMemory(const char *text, int length) {
   release();
   if (length < 0 || (!text && length > 0)) return false;
-  char *copy = new (std::nothrow) char[(size_t)length + 1];
+  char *copy = new (std::nothrow) char[static_cast<size_t>(length) + 1];
   if (!copy) return false;
-  if (length > 0) memcpy(copy, text, (size_t)length);
+  if (length > 0) memcpy(copy, text, static_cast<size_t>(length));
   copy[length] = 0;
   m_text = copy;
   m_length = length;
@@ -53,7 +53,7 @@ bool KIniFile::loadFromMemory(const char *text, int length) {
 
 bool KIniFile::getString(const char *section, const char *key, char *buffer, int bufferSize) {
   if (bufferSize <= 1 || !buffer) return false;
-  memset(buffer, 0, (size_t)bufferSize);
+  memset(buffer, 0, static_cast<size_t>(bufferSize));
   if (!m_text || !section || !key) return false;
 
   std::string header = std::string("[") + section + "]";
@@ -71,7 +71,7 @@ bool KIniFile::getString(const char *section, const char *key, char *buffer, int
   // The value ends at the first CR or LF, or at the end of the text.
   const char *value = patternStart + pattern.size();
   size_t valueLength = strcspn(value, "\r\n");
-  if (valueLength > (size_t)bufferSize - 1) valueLength = (size_t)bufferSize - 1;
+  if (valueLength > static_cast<size_t>(bufferSize) - 1) valueLength = static_cast<size_t>(bufferSize) - 1;
   memcpy(buffer, value, valueLength);
   buffer[valueLength] = 0;
   return true;
@@ -91,9 +91,9 @@ int KIniFile::getInt(const char *section, const char *key, int defaultValue) {
   long long number = 0;
   for (; *p >= '0' && *p <= '9'; p++) {
     number = number * 10 + (*p - '0');
-    if (number > (long long)INT_MAX + 1) number = (long long)INT_MAX + 1;
+    if (number > static_cast<long long>(INT_MAX) + 1) number = static_cast<long long>(INT_MAX) + 1;
   }
   if (negative) number = -number;
   if (number > INT_MAX) number = INT_MAX;
-  return (int)number;
+  return static_cast<int>(number);
 }

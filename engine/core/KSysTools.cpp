@@ -49,7 +49,7 @@ void KSysTools::startUp() {
 uint32_t KSysTools::getTimeMs() {
   // The monotonic clock always exists here, before startUp too; only the low
   // 32 bits of the millisecond count are kept.
-  return (uint32_t)kengine::platform::monotonicMilliseconds();
+  return static_cast<uint32_t>(kengine::platform::monotonicMilliseconds());
 }
 
 const char *KSysTools::getAppFolder() {
@@ -117,7 +117,7 @@ void KSysTools::wait(int milliseconds, bool pumpMessages) {
   uint32_t start = getTimeMs();
   for (bool first = true;; first = false) {
     if (!first && pumpMessages && s_messagePump) s_messagePump();
-    int32_t elapsed = (int32_t)(getTimeMs() - start);
+    int32_t elapsed = static_cast<int32_t>(getTimeMs() - start);
     if (elapsed >= milliseconds || elapsed < 0) return;
   }
 }

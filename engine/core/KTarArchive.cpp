@@ -34,14 +34,14 @@ unsigned long long entrySize(const unsigned char *block) {
   return strtoull(field, nullptr, 8);
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The name field equals the lookup name, ignoring case.
 bool nameMatches(const unsigned char *block, const std::string &name) {
-  size_t fieldLength = strnlen((const char *)block, kNameSize);
+  size_t fieldLength = strnlen(reinterpret_cast<const char *>(block), kNameSize);
   if (name.size() != fieldLength) return false;
   for (size_t i = 0; i < fieldLength; i++)
-    if (lowerAscii((char)block[i]) != lowerAscii(name[i])) return false;
+    if (lowerAscii(static_cast<char>(block[i])) != lowerAscii(name[i])) return false;
   return true;
 }
 
@@ -65,9 +65,9 @@ bool checksumMatches(const unsigned char *block) {
   for (int i = 0; i < kBlockSize; i++) {
     bool inField = i >= kChecksumOffset && i < kChecksumOffset + kChecksumLength;
     unsignedSum += inField ? ' ' : block[i];
-    signedSum += inField ? ' ' : (signed char)block[i];
+    signedSum += inField ? ' ' : static_cast<signed char>(block[i]);
   }
-  return (long)stored == unsignedSum || (long)stored == signedSum;
+  return static_cast<long>(stored) == unsignedSum || static_cast<long>(stored) == signedSum;
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ long long KTarArchive::archiveLength() {
   if (m_borrowed) return m_length;
   struct stat info;
   if (fstat(fileno(m_handle), &info) != 0) return -1;
-  return (long long)info.st_size;
+  return static_cast<long long>(info.st_size);
 }
 
 bool KTarArchive::startsWithHeader() {
@@ -107,7 +107,7 @@ int KTarArchive::findEntry(const char *name, KDataFile *target) {
   for (;;) {
     // An archive that ends without its end block ends the search here, also
     // inside another archive, whose following bytes are no part of this one.
-    if (offset + kBlockSize > (unsigned long long)length) return K_FILE_READ;
+    if (offset + kBlockSize > static_cast<unsigned long long>(length)) return K_FILE_READ;
     unsigned char block[kBlockSize];
     result = read(block, kBlockSize);
     if (result != K_FILE_OK) return result;
@@ -115,13 +115,13 @@ int KTarArchive::findEntry(const char *name, KDataFile *target) {
 
     unsigned long long size = entrySize(block);
     unsigned long long dataStart = offset + kBlockSize;
-    if (size > (unsigned long long)length - dataStart) return K_FILE_READ;
-    char type = (char)block[kTypeOffset];
+    if (size > static_cast<unsigned long long>(length) - dataStart) return K_FILE_READ;
+    char type = static_cast<char>(block[kTypeOffset]);
     if ((type == 0 || type == '0') && size <= INT32_MAX && nameMatches(block, lookupName))
-      return target->openEntry(this, (int)size);
+      return target->openEntry(this, static_cast<int>(size));
 
     // Skip the data, rounded up to whole blocks.
     offset = dataStart + (size + kBlockSize - 1) / kBlockSize * kBlockSize;
-    if (fseeko(m_handle, (off_t)m_base + (off_t)offset, SEEK_SET) != 0) return K_FILE_READ;
+    if (fseeko(m_handle, static_cast<off_t>(m_base) + static_cast<off_t>(offset), SEEK_SET) != 0) return K_FILE_READ;
   }
 }

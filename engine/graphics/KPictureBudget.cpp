@@ -1,6 +1,6 @@
 #include "KPictureBudget.h"
 
-static const size_t kDefaultBudget = (size_t)256 << 20;
+static const size_t kDefaultBudget = static_cast<size_t>(256) << 20;
 static size_t s_budget = kDefaultBudget;
 
 void setDecodedPictureBudget(size_t bytes) { s_budget = bytes ? bytes : kDefaultBudget; }

@@ -37,7 +37,7 @@ std::unique_ptr<imagekit::Image> decodeByName(const std::string &name, const uns
 }
 
 // Room for headers, colour tables and metadata beside the pixels.
-const size_t kFileOverhead = (size_t)1 << 20;
+const size_t kFileOverhead = static_cast<size_t>(1) << 20;
 
 // The whole file through the engine's file access layer (registered archives
 // first, then the disk); false when it cannot be opened, sized, or is empty.
@@ -48,12 +48,13 @@ bool readWholeFile(const char *fileName, std::vector<unsigned char> &bytes) {
   if (file.open(fileName, K_FILE_READMODE) != K_FILE_OK) return false;
   int size = 0;
   file.seek(0, 2);
-  bool ok = file.tell(&size) == K_FILE_OK && size > 0 && (size_t)size <= getDecodedPictureBudget() + kFileOverhead;
+  bool ok = file.tell(&size) == K_FILE_OK && size > 0 &&
+            static_cast<size_t>(size) <= getDecodedPictureBudget() + kFileOverhead;
   if (ok) {
     file.seek(0, 0);
     // A short read leaves zeros, which the decoders treat as any bad data.
     try {
-      bytes.assign((size_t)size, 0);
+      bytes.assign(static_cast<size_t>(size), 0);
       file.read(bytes.data(), size);
     } catch (const std::bad_alloc &) {
       ok = false;
@@ -69,7 +70,7 @@ std::unique_ptr<kengine::imagekit::Image> decodeImageFile(const char *fileName, 
   if (!fileName) return nullptr;
   std::string name = fileName;
   if (lowerCaseName)
-    for (char &c : name) c = (char)std::tolower((unsigned char)c);
+    for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::vector<unsigned char> bytes;
   if (!readWholeFile(fileName, bytes)) return nullptr;
   return decodeByName(name, bytes.data(), bytes.size(), withGif ? 5 : 4);

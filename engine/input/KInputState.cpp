@@ -199,14 +199,14 @@ short KInputState::getMouseX() {
   int x = 0, y = 0;
   getCursorPos(&x, &y);
   screenToClient(s_inputWindow, &x, &y);
-  return (short)x;
+  return static_cast<short>(x);
 }
 
 short KInputState::getMouseY() {
   int x = 0, y = 0;
   getCursorPos(&x, &y);
   screenToClient(s_inputWindow, &x, &y);
-  return (short)y;
+  return static_cast<short>(y);
 }
 
 void KInputState::setMousePosition(int x, int y) {
@@ -249,12 +249,12 @@ static void buildCursorPicture() {
   s_cursorPicture->originMarker = 1;
   if (w < 1 || h < 1 || w > 16384 || h > 16384) return;
   try {
-    s_cursorPixels.assign(s_cursorImage + 2, s_cursorImage + 2 + (size_t)w * h);
+    s_cursorPixels.assign(s_cursorImage + 2, s_cursorImage + 2 + static_cast<size_t>(w) * h);
   } catch (const std::bad_alloc &) {
     s_cursorPixels.clear();
     return;
   }
-  s_cursorPicture->createFromPixels(s_cursorPixels.data(), (int)w, (int)h, false);
+  s_cursorPicture->createFromPixels(s_cursorPixels.data(), static_cast<int>(w), static_cast<int>(h), false);
 }
 
 void KInputState::drawSoftwareCursor() {

@@ -118,13 +118,12 @@ enum : int {
 };
 
 // Parameter packing as the messages carry it.
-inline uint16_t loWord(uintptr_t v) { return (uint16_t)(v & 0xFFFF); }
-inline uint16_t hiWord(uintptr_t v) { return (uint16_t)((v >> 16) & 0xFFFF); }
-inline intptr_t makeLParam(int lo, int hi) {
-  return (intptr_t)(int32_t)(((uint32_t)(uint16_t)lo) | ((uint32_t)(uint16_t)hi << 16));
+inline uint16_t loWord(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
+inline uint16_t hiWord(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
+inline uint32_t packWords(int lo, int hi) {
+  return static_cast<uint32_t>(static_cast<uint16_t>(lo)) | (static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16);
 }
-inline uintptr_t makeWParam(int lo, int hi) {
-  return (uintptr_t)(((uint32_t)(uint16_t)lo) | ((uint32_t)(uint16_t)hi << 16));
-}
+inline intptr_t makeLParam(int lo, int hi) { return static_cast<intptr_t>(static_cast<int32_t>(packWords(lo, hi))); }
+inline uintptr_t makeWParam(int lo, int hi) { return packWords(lo, hi); }
 
 }  // namespace kengine::platform

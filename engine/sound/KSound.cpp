@@ -28,7 +28,7 @@ bool KSound::loadSample(const char *path) {
   if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0) return false;
   if (size > kMaxFileBytes) return false;
   file.seek(0, 0);
-  std::vector<unsigned char> bytes((size_t)size);
+  std::vector<unsigned char> bytes(static_cast<size_t>(size));
   if (file.read(bytes.data(), size) != K_FILE_OK) return false;
   return loadFromMemory(bytes.data(), size);
 }
@@ -36,7 +36,7 @@ bool KSound::loadSample(const char *path) {
 bool KSound::loadFromMemory(const void *data, int size) {
   release();
   if (!data || size <= 0) return false;
-  m_sound = platform::loadSound(data, (size_t)size);
+  m_sound = platform::loadSound(data, static_cast<size_t>(size));
   return m_sound != nullptr;
 }
 

@@ -27,7 +27,7 @@ FT_Library s_library = nullptr;
 // strikes, 2 and 4-bit grey, colour) are converted; monochrome bits become 0 or 255.
 void coverageOf(const FT_Bitmap &bitmap, std::vector<unsigned char> &out) {
   unsigned width = bitmap.width, rows = bitmap.rows;
-  out.assign((size_t)width * rows, 0);
+  out.assign(static_cast<size_t>(width) * rows, 0);
   if (!width || !rows || !bitmap.buffer) return;
   FT_Bitmap converted;
   FT_Bitmap_Init(&converted);
@@ -45,11 +45,13 @@ void coverageOf(const FT_Bitmap &bitmap, std::vector<unsigned char> &out) {
   int pitch = src->pitch;
   for (unsigned r = 0; r < rows; r++) {
     // A negative pitch means the rows are stored bottom first.
-    const unsigned char *row =
-        pitch >= 0 ? src->buffer + (size_t)r * (size_t)pitch : src->buffer + (size_t)(rows - 1 - r) * (size_t)(-pitch);
+    const unsigned char *row = pitch >= 0
+                                   ? src->buffer + static_cast<size_t>(r) * static_cast<size_t>(pitch)
+                                   : src->buffer + static_cast<size_t>(rows - 1 - r) * static_cast<size_t>(-pitch);
     for (unsigned c = 0; c < width; c++) {
       unsigned v = row[c];
-      out[(size_t)r * width + c] = (unsigned char)(maxValue == 255 ? v : std::min(255u, v * 255u / maxValue));
+      out[static_cast<size_t>(r) * width + c] =
+          static_cast<unsigned char>(maxValue == 255 ? v : std::min(255u, v * 255u / maxValue));
     }
   }
   FT_Bitmap_Done(s_library, &converted);
@@ -87,13 +89,13 @@ void KTTFont::openFontFile(const char *fontFile) {
 
 int KTTFont::getLineHeight() {
   if (!m_face || !ftFace(m_face)->size) return 0;
-  return (int)(ftFace(m_face)->size->metrics.height >> 6);
+  return static_cast<int>(ftFace(m_face)->size->metrics.height >> 6);
 }
 
 void KTTFont::setPixelHeight(int pixels) {
   if (!m_face) return;
   int before = getLineHeight();
-  FT_Set_Pixel_Sizes(ftFace(m_face), 0, (FT_UInt)(pixels < 0 ? 0 : pixels));
+  FT_Set_Pixel_Sizes(ftFace(m_face), 0, static_cast<FT_UInt>(pixels < 0 ? 0 : pixels));
   if (getLineHeight() != before) {
     deleteAtlas();
   }
@@ -102,7 +104,7 @@ void KTTFont::setPixelHeight(int pixels) {
 void KTTFont::setPointHeight(int points) {
   if (!m_face) return;
   int before = getLineHeight();
-  FT_Set_Char_Size(ftFace(m_face), 0, (FT_F26Dot6)points * 64, 96, 96);
+  FT_Set_Char_Size(ftFace(m_face), 0, static_cast<FT_F26Dot6>(points) * 64, 96, 96);
   if (getLineHeight() != before) {
     deleteAtlas();
   }
@@ -121,28 +123,28 @@ void KTTFont::buildAtlas() {
   if (getLineHeight() == 0) FT_Set_Char_Size(ftFace(m_face), 0, 768, 96, 96);
   // No atlas of this line height fits a texture.
   if (getLineHeight() > kengine::imagekit::MAX_SIDE) return;
-  int ascender = (int)(ftFace(m_face)->size->metrics.ascender >> 6);
+  int ascender = static_cast<int>(ftFace(m_face)->size->metrics.ascender >> 6);
   int limit = getLineHeight() < 20 ? 256 : 512;
 
   std::memset(m_glyphs, 0, sizeof(m_glyphs));
   int x = 0, y = 0, tallest = 0, widest = 0;
   for (int code = 32; code <= 255; code++) {
-    if (FT_Load_Char(ftFace(m_face), (FT_ULong)code, FT_LOAD_RENDER) != 0) continue;
+    if (FT_Load_Char(ftFace(m_face), static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0) continue;
     FT_GlyphSlot slot = ftFace(m_face)->glyph;
-    int w = (int)slot->bitmap.width, h = (int)slot->bitmap.rows;
+    int w = static_cast<int>(slot->bitmap.width), h = static_cast<int>(slot->bitmap.rows);
     if (x + w > limit) {
       widest = std::max(widest, x);
       x = 0;
       y = y + tallest + 2;
     }
     GlyphInfo &g = m_glyphs[code - 32];
-    g.atlasX = (float)x;
-    g.atlasY = (float)y;
-    g.width = (float)w;
-    g.height = (float)h;
+    g.atlasX = static_cast<float>(x);
+    g.atlasY = static_cast<float>(y);
+    g.width = static_cast<float>(w);
+    g.height = static_cast<float>(h);
     g.bearingX = slot->bitmap_left;
     g.topOffset = ascender - slot->bitmap_top;
-    g.advance = (int)(slot->advance.x >> 6);
+    g.advance = static_cast<int>(slot->advance.x >> 6);
     tallest = std::max(tallest, h);
     x = x + w + 2;
     if (y + tallest > kengine::imagekit::MAX_SIDE) {  // beyond any texture: no atlas
@@ -155,26 +157,28 @@ void KTTFont::buildAtlas() {
 
   std::vector<uint32_t> &pixels = m_atlasPixels;
   try {
-    pixels.assign((size_t)atlasW * (size_t)atlasH, 0);
+    pixels.assign(static_cast<size_t>(atlasW) * static_cast<size_t>(atlasH), 0);
   } catch (const std::bad_alloc &) {
     return;
   }
   std::vector<unsigned char> coverage;
   for (int code = 32; code <= 255; code++) {
-    if (FT_Load_Char(ftFace(m_face), (FT_ULong)code, FT_LOAD_RENDER) != 0) continue;
+    if (FT_Load_Char(ftFace(m_face), static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0) continue;
     const GlyphInfo &g = m_glyphs[code - 32];
     coverageOf(ftFace(m_face)->glyph->bitmap, coverage);
-    int w = (int)ftFace(m_face)->glyph->bitmap.width, h = (int)ftFace(m_face)->glyph->bitmap.rows;
+    int w = static_cast<int>(ftFace(m_face)->glyph->bitmap.width),
+        h = static_cast<int>(ftFace(m_face)->glyph->bitmap.rows);
     // The second rendering matches the first; never write outside the atlas all the same.
-    int gx = (int)g.atlasX, gy = (int)g.atlasY;
+    int gx = static_cast<int>(g.atlasX), gy = static_cast<int>(g.atlasY);
     int cols = std::min(w, atlasW - gx), rows = std::min(h, atlasH - gy);
     for (int r = 0; r < rows; r++)
       for (int c = 0; c < cols; c++) {
-        uint32_t a = coverage[(size_t)r * (size_t)w + (size_t)c];
+        uint32_t a = coverage[static_cast<size_t>(r) * static_cast<size_t>(w) + static_cast<size_t>(c)];
         // Bytes in memory: red, green, blue, alpha.
-        unsigned char *p = (unsigned char *)&pixels[(size_t)(gy + r) * (size_t)atlasW + (size_t)(gx + c)];
+        unsigned char *p = reinterpret_cast<unsigned char *>(
+            &pixels[static_cast<size_t>(gy + r) * static_cast<size_t>(atlasW) + static_cast<size_t>(gx + c)]);
         p[0] = p[1] = p[2] = 255;
-        p[3] = (unsigned char)a;
+        p[3] = static_cast<unsigned char>(a);
       }
   }
 
@@ -199,8 +203,9 @@ void KTTFont::setColor(float r, float g, float b, float a) {
 }
 
 void KTTFont::blitGlyph(const GlyphInfo &g, int x, int y) {
-  m_atlas->blitRegionAlphaRotoZoom(g.atlasX, g.atlasY, g.atlasX + g.width, g.atlasY + g.height, (short)(x + g.bearingX),
-                                   (short)(y + g.topOffset), 0, 1.0f, m_drawOpacity, false, false, 0, 0);
+  m_atlas->blitRegionAlphaRotoZoom(g.atlasX, g.atlasY, g.atlasX + g.width, g.atlasY + g.height,
+                                   static_cast<short>(x + g.bearingX), static_cast<short>(y + g.topOffset), 0, 1.0f,
+                                   m_drawOpacity, false, false, 0, 0);
 }
 
 void KTTFont::drawText(const char *text, int x, int y, int spacing) {
@@ -209,7 +214,7 @@ void KTTFont::drawText(const char *text, int x, int y, int spacing) {
   // Owner-built content lost with a device change: build it again.
   if (m_atlas && m_atlas->originMarker == 2) buildAtlas();
   if (!m_atlas) return;
-  for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
     if (*p < 32) continue;
     const GlyphInfo &g = m_glyphs[*p - 32];
     blitGlyph(g, x, y);
@@ -224,7 +229,7 @@ void KTTFont::drawTextRightAligned(const char *text, int xRight, int y, int spac
   // invisible after a device change.
   if (m_atlas && m_atlas->originMarker == 2) buildAtlas();
   if (!m_atlas) return;
-  const unsigned char *bytes = (const unsigned char *)text;
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   size_t length = std::strlen(text);
   int x = xRight;
   for (size_t i = length; i-- > 0;) {
@@ -248,9 +253,9 @@ int KTTFont::measureTextWidth(const char *text, int spacing) {
   for (const char *p = text; *p; p++) {
     // The byte as a signed character code: bytes 128..255 name no character
     // and so measure the font's glyph 0.
-    FT_ULong code = (FT_ULong)(long)(signed char)*p;
+    FT_ULong code = static_cast<FT_ULong>(static_cast<long>(static_cast<signed char>(*p)));
     if (FT_Load_Char(ftFace(m_face), code, FT_LOAD_RENDER) != 0) continue;
-    total += (int)(ftFace(m_face)->glyph->advance.x >> 6) + spacing;
+    total += static_cast<int>(ftFace(m_face)->glyph->advance.x >> 6) + spacing;
   }
   return total;
 }

@@ -18,12 +18,12 @@ void applyExecutableIcon(KWindowHandle window) {
   kengine::imagekit::Image image(kengineIcon160, kengineIcon160Size, kengine::imagekit::FORMAT_PNG);
   int width = image.getWidth(), height = image.getHeight();
   if (width <= 0 || height <= 0) return;
-  std::vector<uint8_t> rgba((size_t)width * (size_t)height * 4);
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
       // The kit counts rows from the bottom.
       kengine::imagekit::Pixel p = image.getPixel(x, height - 1 - y, true);
-      uint8_t *out = &rgba[((size_t)y * (size_t)width + (size_t)x) * 4];
+      uint8_t *out = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
       out[0] = p.r;
       out[1] = p.g;
       out[2] = p.b;

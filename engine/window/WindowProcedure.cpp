@@ -64,20 +64,20 @@ void buildWindowEvent(KWindowEvent *event, uint32_t message, uintptr_t wParam, i
   event->type = eventType(message, &event->button);
   event->mouseX = KInputState::getMouseX();
   event->mouseY = KInputState::getMouseY();
-  event->wheelDelta = message == WM_MOUSEWHEEL ? (int16_t)hiWord(wParam) : 0;
+  event->wheelDelta = message == WM_MOUSEWHEEL ? static_cast<int16_t>(hiWord(wParam)) : 0;
   // A character beyond the 8-bit range is '?' (its low byte could be Escape
   // or Return); the hook still sees the whole code point in wParam.
   if (message == WM_CHAR)
-    event->character = wParam <= 0xFF ? (uint8_t)wParam : (uint8_t)'?';
+    event->character = wParam <= 0xFF ? static_cast<uint8_t>(wParam) : static_cast<uint8_t>('?');
   else if (message == WM_KEYDOWN)
-    event->character = (uint8_t)((lParam >> 16) & 0xFF);
+    event->character = static_cast<uint8_t>((lParam >> 16) & 0xFF);
   else if (message == WM_KEYUP)
-    event->character = (uint8_t)(wParam & 0xFF);
+    event->character = static_cast<uint8_t>(wParam & 0xFF);
   bool keyEvent = message == WM_KEYDOWN || message == WM_KEYUP;
-  event->virtualKey = keyEvent ? (int32_t)wParam : 0;
-  event->message = (int32_t)message;
-  event->key = keyEvent ? KInputState::keyFromVirtualKey((int)wParam) : K_KEY_NONE;
-  event->lParam = (int32_t)lParam;
+  event->virtualKey = keyEvent ? static_cast<int32_t>(wParam) : 0;
+  event->message = static_cast<int32_t>(message);
+  event->key = keyEvent ? KInputState::keyFromVirtualKey(static_cast<int>(wParam)) : K_KEY_NONE;
+  event->lParam = static_cast<int32_t>(lParam);
 }
 
 bool offerMessage(KMessageHook hook, KEventCallback callback, KWindowHandle window, uint32_t message, uintptr_t wParam,
@@ -130,10 +130,10 @@ static std::string screenshotFolder(KGameWindow *window) {
   // "Mirzan: Worms" gives "Mirzan Worms": no characters file managers trip on.
   std::string name;
   for (const char *p = getWindowTitle(window->getWindowHandle()); *p; p++) {
-    unsigned char c = (unsigned char)*p;
+    unsigned char c = static_cast<unsigned char>(*p);
     if (c < 32 || strchr("/\\:*?\"<>|", c)) continue;
     if (c == ' ' && (name.empty() || name.back() == ' ')) continue;
-    name += (char)c;
+    name += static_cast<char>(c);
   }
   while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
   if (name.empty()) name = "Screenshots";

@@ -69,8 +69,8 @@ int main(int argc, char **argv) {
 
   for (int frame = 0; frame < frames && !window->isQuitRequested(); frame++) {
     // Update
-    float angle = (float)(frame * 3 % 360);
-    float zoom = 1.0f + 0.5f * (float)((frame % 60) / 60.0);
+    float angle = static_cast<float>(frame * 3 % 360);
+    float zoom = 1.0f + 0.5f * static_cast<float>((frame % 60) / 60.0);
 
     // Draw
     window->setView(0, 0, 0, 1, true);
@@ -85,13 +85,13 @@ int main(int argc, char **argv) {
     // The four blend modes, then colour modulation.
     for (int mode = 0; mode < 4; mode++) {
       ball->setBlendMode(mode);
-      ball->blitRegionAlpha(0, 0, 64, 64, (short)(20 + mode * 80), 120, false, false);
+      ball->blitRegionAlpha(0, 0, 64, 64, static_cast<short>(20 + mode * 80), 120, false, false);
     }
     ball->setBlendMode(1);
     const float tints[3][3] = {{1, 0.3f, 0.3f}, {0.3f, 1, 0.3f}, {0.3f, 0.3f, 1}};
     for (int i = 0; i < 3; i++) {
       ball->setColor(tints[i][0], tints[i][1], tints[i][2], 0.8f);
-      ball->blitRegionAlpha(0, 0, 64, 64, (short)(360 + i * 80), 120, false, false);
+      ball->blitRegionAlpha(0, 0, 64, 64, static_cast<short>(360 + i * 80), 120, false, false);
     }
     ball->setColor(1, 1, 1, 1);
 

@@ -62,8 +62,8 @@ static bool onEvent(KWindowEvent *e) {
   printf(
       "%-12s message 0x%04x mouse (%d, %d) button %d key %d virtual key 0x%02x character %d wheel %d "
       "lParam 0x%08x\n",
-      eventName(e->type), (unsigned)e->message, e->mouseX, e->mouseY, e->button, e->key, (unsigned)e->virtualKey,
-      e->character, e->wheelDelta, (unsigned)e->lParam);
+      eventName(e->type), static_cast<unsigned>(e->message), e->mouseX, e->mouseY, e->button, e->key,
+      static_cast<unsigned>(e->virtualKey), e->character, e->wheelDelta, static_cast<unsigned>(e->lParam));
   fflush(stdout);
   if (e->type == K_EVENT_KEYUP && e->key == 24) s_escapeReleased = true;
   return true;
@@ -96,8 +96,10 @@ int main(int argc, char **argv) {
   for (int frame = 0; !window->isQuitRequested() && !s_escapeReleased; frame++) {
     window->setView(0, 0, 0, 1, true);
     // A grid of 100 pixels, the frame's edge and the mouse position.
-    for (int x = 100; x < 800; x += 100) marks->fillRect((float)x, 0, (float)x + 1, 600, 0.35f, 0.25f, 0.15f, 1);
-    for (int y = 100; y < 600; y += 100) marks->fillRect(0, (float)y, 800, (float)y + 1, 0.35f, 0.25f, 0.15f, 1);
+    for (int x = 100; x < 800; x += 100)
+      marks->fillRect(static_cast<float>(x), 0, static_cast<float>(x) + 1, 600, 0.35f, 0.25f, 0.15f, 1);
+    for (int y = 100; y < 600; y += 100)
+      marks->fillRect(0, static_cast<float>(y), 800, static_cast<float>(y) + 1, 0.35f, 0.25f, 0.15f, 1);
     marks->fillRect(0, 0, 800, 4, 0.9f, 0.6f, 0.2f, 1);
     marks->fillRect(0, 596, 800, 600, 0.9f, 0.6f, 0.2f, 1);
     marks->fillRect(0, 0, 4, 600, 0.9f, 0.6f, 0.2f, 1);

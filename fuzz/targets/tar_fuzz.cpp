@@ -21,7 +21,9 @@ namespace {
 // The 100-byte name fields of every 512-byte block (the headers among them).
 void headerNames(const uint8_t *data, size_t size, std::vector<std::string> &names) {
   for (size_t at = 0; at + 512 <= size && names.size() < 24; at += 512)
-    if (data[at]) names.push_back(std::string((const char *)data + at, strnlen((const char *)data + at, 100)));
+    if (data[at])
+      names.push_back(std::string(reinterpret_cast<const char *>(data) + at,
+                                  strnlen(reinterpret_cast<const char *>(data) + at, 100)));
 }
 
 // Reads a file the way the INI reader and the picture loaders do; its bytes.
@@ -30,7 +32,7 @@ std::vector<uint8_t> readAsLoadersDo(KDataFile &file) {
   file.seek(0, 2);
   if (file.tell(&size) != K_FILE_OK || size <= 0 || size > (4 << 20)) return {};
   file.seek(0, 0);
-  std::vector<uint8_t> bytes((size_t)size);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
   file.read(bytes.data(), size);
   return bytes;
 }

@@ -27,18 +27,18 @@ static void toggleMute() {
 std::string speedLabel() {
   char text[64];
   // The product is taken in double precision: 0.95f gives 94, not 95.
-  snprintf(text, sizeof(text), "<-- %03i%% -->", (int)((double)speed * 100.0));
+  snprintf(text, sizeof(text), "<-- %03i%% -->", static_cast<int>(static_cast<double>(speed) * 100.0));
   return text;
 }
 
 void releaseGrenade(int mouseX, int mouseY) {
   if (grenades > 0) {
     uint32_t held = KSysTools::getTimeMs() - pressTime;
-    if ((double)held > 1000.0 / (double)speed) {
+    if (static_cast<double>(held) > 1000.0 / static_cast<double>(speed)) {
       grenades--;
       pSound grenade;
-      grenade.x = (float)((double)mouseX + cameraX);
-      grenade.y = (float)((double)mouseY + cameraY);
+      grenade.x = static_cast<float>(static_cast<double>(mouseX) + cameraX);
+      grenade.y = static_cast<float>(static_cast<double>(mouseY) + cameraY);
       grenade.frame = 0;
       grenade.loudness = 50.0f;
       grenade.life = 10.0f;
@@ -124,14 +124,14 @@ bool frontScreenEvents(KWindowEvent *event) {
   if (!event || event->type != K_EVENT_KEYUP) return true;
   switch (event->key) {
     case GAME_KEY_LEFT: {
-      double next = (double)speed - (double)kSpeedStep;
-      speed = next < 0.5 ? 0.5f : (float)next;
+      double next = static_cast<double>(speed) - static_cast<double>(kSpeedStep);
+      speed = next < 0.5 ? 0.5f : static_cast<float>(next);
       settingsChanged = true;
       break;
     }
     case GAME_KEY_RIGHT: {
-      double next = (double)speed + (double)kSpeedStep;
-      speed = next > 2.0 ? 2.0f : (float)next;
+      double next = static_cast<double>(speed) + static_cast<double>(kSpeedStep);
+      speed = next > 2.0 ? 2.0f : static_cast<float>(next);
       settingsChanged = true;
       break;
     }

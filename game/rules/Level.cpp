@@ -32,7 +32,7 @@ static bool scanOneInt(const char *&cursor, int *value) {
   if (end == cursor) return false;
   if (number > INT_MAX) number = INT_MAX;
   if (number < INT_MIN) number = INT_MIN;
-  *value = (int)number;
+  *value = static_cast<int>(number);
   cursor = end;
   return true;
 }
@@ -92,8 +92,8 @@ static void readMapInfo(const LevelFile &file, LevelReading &reading) {
   std::string text;
   // A missing start reads as (0, 0); a missing size keeps the previous map size.
   readPair(file, "MAPINFO", "start", &a, &b);
-  player.x = (float)a;
-  player.y = (float)b;
+  player.x = static_cast<float>(a);
+  player.y = static_cast<float>(b);
   if (readPair(file, "MAPINFO", "size", &a, &b, &numbers, &text)) {
     // A size that is there but unreadable would make a map of 0 x 0 with the
     // player stuck in its corner: the previous size stays and the file is damaged.
@@ -116,7 +116,7 @@ static void readWormGroups(const LevelFile &file, LevelReading &reading) {
     if (count == 0) break;
     if (count < 0) continue;  // places no worms, but does not end the groups
     if (count > MAX_LEVEL_WORMS - reading.worms) {
-      reading.fault("it asks for more than %d worms", (int)MAX_LEVEL_WORMS);
+      reading.fault("it asks for more than %d worms", static_cast<int>(MAX_LEVEL_WORMS));
       break;
     }
     int px, py, sw, sh;
@@ -127,10 +127,10 @@ static void readWormGroups(const LevelFile &file, LevelReading &reading) {
     if (sh < 1) sh = 1;
     for (int k = 0; k < count; k++) {
       pMoveable worm;
-      long x = (long)px + rand() % sw - sw / 2;
-      long y = (long)py + rand() % sh - sh / 2;
-      worm.x = (float)x;
-      worm.y = (float)y;
+      long x = static_cast<long>(px) + rand() % sw - sw / 2;
+      long y = static_cast<long>(py) + rand() % sh - sh / 2;
+      worm.x = static_cast<float>(x);
+      worm.y = static_cast<float>(y);
       worms.push_back(worm);
     }
     reading.worms += count;
@@ -169,7 +169,7 @@ static void readItems(const LevelFile &file, LevelReading &reading) {
     char pic[50];
     if (!file.getString(section, "pic", pic, sizeof(pic))) break;
     if (i > MAX_LEVEL_ITEMS) {
-      reading.fault("it has more than %d items", (int)MAX_LEVEL_ITEMS);
+      reading.fault("it has more than %d items", static_cast<int>(MAX_LEVEL_ITEMS));
       return;
     }
     bool pictureMissing = false;
@@ -185,12 +185,12 @@ static void readItems(const LevelFile &file, LevelReading &reading) {
       // One number gives y = 0.
       if (!readPair(file, section, key, &x, &y)) break;
       if (reading.objects == MAX_LEVEL_OBJECTS) {
-        reading.fault("it places more than %d objects", (int)MAX_LEVEL_OBJECTS);
+        reading.fault("it places more than %d objects", static_cast<int>(MAX_LEVEL_OBJECTS));
         full = true;
         break;
       }
-      object.x = (float)x;
-      object.y = (float)y;
+      object.x = static_cast<float>(x);
+      object.y = static_cast<float>(y);
       statics.push_back(object);
       placed++;
       reading.objects++;
@@ -219,7 +219,7 @@ static void checkWinnable(LevelReading &reading) {
   if (ships == 0) reading.fault("it has no ship to reach");
   if (ships > 0 && shipsTouchable == 0 && reading.faults.empty()) reading.fault("its ship cannot be reached");
   if (plantsLeft > plants && reading.faults.empty())
-    reading.fault("%d plants are to be harvested but only %d can be reached", (int)plantsLeft, plants);
+    reading.fault("%d plants are to be harvested but only %d can be reached", static_cast<int>(plantsLeft), plants);
 }
 
 bool loadLevel(const char *fileName) {

@@ -13,7 +13,7 @@ static const size_t kMaxKey = 16;
 // FNV-1a over a part of the text.
 static uint64_t hashOf(const char *text, size_t length) {
   uint64_t hash = 1469598103934665603ull;
-  for (size_t i = 0; i < length; i++) hash = (hash ^ (unsigned char)text[i]) * 1099511628211ull;
+  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
   return hash;
 }
 
@@ -26,10 +26,10 @@ LevelFile::LoadResult LevelFile::load(const char *path) {
   if (file.open(path, K_FILE_READMODE) != K_FILE_OK) return NOT_FOUND;
   int size = 0;
   if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0) return NOT_FOUND;
-  if ((size_t)size > kMaxBytes) return TOO_LARGE;
+  if (static_cast<size_t>(size) > kMaxBytes) return TOO_LARGE;
   file.seek(0, 0);
   // Zeroed, so that a read that stops short leaves a shorter text.
-  std::string text((size_t)size, '\0');
+  std::string text(static_cast<size_t>(size), '\0');
   file.read(&text[0], size);
   loadFromMemory(text.data(), text.size());
   return LOADED;
@@ -47,36 +47,37 @@ void LevelFile::loadFromMemory(const char *text, size_t length) {
 
 void LevelFile::buildIndex() {
   const std::string &t = m_text;
-  const long n = (long)t.size();
+  const long n = static_cast<long>(t.size());
 
-  m_nextSection.assign((size_t)n + 1, n);
+  m_nextSection.assign(static_cast<size_t>(n) + 1, n);
   for (long i = n - 1; i >= 0; i--) {
-    bool breakBeforeHeader = (t[(size_t)i] == '\r' || t[(size_t)i] == '\n') && i + 1 < n && t[(size_t)i + 1] == '[';
-    m_nextSection[(size_t)i] = breakBeforeHeader ? i : m_nextSection[(size_t)i + 1];
+    bool breakBeforeHeader = (t[static_cast<size_t>(i)] == '\r' || t[static_cast<size_t>(i)] == '\n') && i + 1 < n &&
+                             t[static_cast<size_t>(i) + 1] == '[';
+    m_nextSection[static_cast<size_t>(i)] = breakBeforeHeader ? i : m_nextSection[static_cast<size_t>(i) + 1];
   }
 
   // Headers: every '[' up to the next ']' names a header found there.
   long close = -1;  // the first ']' after the current position
-  std::vector<long> nextClose((size_t)n + 1, -1);
+  std::vector<long> nextClose(static_cast<size_t>(n) + 1, -1);
   for (long i = n - 1; i >= 0; i--) {
-    nextClose[(size_t)i] = close;
-    if (t[(size_t)i] == ']') close = i;
+    nextClose[static_cast<size_t>(i)] = close;
+    if (t[static_cast<size_t>(i)] == ']') close = i;
   }
   for (long i = 0; i < n; i++) {
-    if (t[(size_t)i] != '[') continue;
-    long end = nextClose[(size_t)i];
-    if (end < 0 || (size_t)(end - i - 1) > kMaxName) continue;
-    m_headers.push_back({hashOf(t.data() + i + 1, (size_t)(end - i - 1)), i});
+    if (t[static_cast<size_t>(i)] != '[') continue;
+    long end = nextClose[static_cast<size_t>(i)];
+    if (end < 0 || static_cast<size_t>(end - i - 1) > kMaxName) continue;
+    m_headers.push_back({hashOf(t.data() + i + 1, static_cast<size_t>(end - i - 1)), i});
   }
   std::sort(m_headers.begin(), m_headers.end());
 
   // Keys: before every '=', each run of key characters ending there.
   long runStart = 0;
   for (long e = 0; e < n; e++) {
-    char c = t[(size_t)e];
+    char c = t[static_cast<size_t>(e)];
     if (c == '=') {
-      for (long start = e - 1; start >= runStart && (size_t)(e - start) <= kMaxKey; start--)
-        m_keys.push_back({hashOf(t.data() + start, (size_t)(e - start)), start});
+      for (long start = e - 1; start >= runStart && static_cast<size_t>(e - start) <= kMaxKey; start--)
+        m_keys.push_back({hashOf(t.data() + start, static_cast<size_t>(e - start)), start});
     }
     if (isKeyStop(c)) runStart = e + 1;
   }
@@ -87,7 +88,7 @@ long LevelFile::firstMatch(const std::vector<Entry> &entries, uint64_t hash, lon
                            const std::string &match) const {
   for (auto at = std::lower_bound(entries.begin(), entries.end(), Entry{hash, from});
        at != entries.end() && at->hash == hash; ++at)
-    if (m_text.compare((size_t)at->at, match.size(), match) == 0) return at->at;
+    if (m_text.compare(static_cast<size_t>(at->at), match.size(), match) == 0) return at->at;
   return -1;
 }
 
@@ -95,7 +96,7 @@ long LevelFile::findHeader(const std::string &header, const std::string &name) c
   if (name.size() <= kMaxName && name.find(']') == std::string::npos)
     return firstMatch(m_headers, hashOf(name.data(), name.size()), 0, header);
   size_t at = m_text.find(header);
-  return at == std::string::npos ? -1 : (long)at;
+  return at == std::string::npos ? -1 : static_cast<long>(at);
 }
 
 long LevelFile::findKey(const std::string &pattern, const std::string &key, long from) const {
@@ -103,13 +104,13 @@ long LevelFile::findKey(const std::string &pattern, const std::string &key, long
   for (char c : key)
     if (isKeyStop(c)) indexed = false;
   if (indexed) return firstMatch(m_keys, hashOf(key.data(), key.size()), from, pattern);
-  size_t at = m_text.find(pattern, (size_t)from);
-  return at == std::string::npos ? -1 : (long)at;
+  size_t at = m_text.find(pattern, static_cast<size_t>(from));
+  return at == std::string::npos ? -1 : static_cast<long>(at);
 }
 
 bool LevelFile::getString(const char *section, const char *key, char *buffer, int bufferSize) const {
   if (bufferSize <= 1 || !buffer) return false;
-  memset(buffer, 0, (size_t)bufferSize);
+  memset(buffer, 0, static_cast<size_t>(bufferSize));
   if (!m_loaded || !section || !key) return false;
 
   const std::string name = section;
@@ -119,13 +120,13 @@ bool LevelFile::getString(const char *section, const char *key, char *buffer, in
   long at = findKey(keyName + "=", keyName, header);
   if (at < 0) return false;
   // A line starting with '[' between the header and the key opens a later section.
-  if (m_nextSection[(size_t)header] + 1 < at) return false;
+  if (m_nextSection[static_cast<size_t>(header)] + 1 < at) return false;
 
   // The value ends at the first CR or LF, or at the end of the text.
-  size_t value = (size_t)at + keyName.size() + 1;
+  size_t value = static_cast<size_t>(at) + keyName.size() + 1;
   size_t length = 0;
-  while (value + length < m_text.size() && length < (size_t)bufferSize - 1 && m_text[value + length] != '\r' &&
-         m_text[value + length] != '\n')
+  while (value + length < m_text.size() && length < static_cast<size_t>(bufferSize) - 1 &&
+         m_text[value + length] != '\r' && m_text[value + length] != '\n')
     length++;
   memcpy(buffer, m_text.data() + value, length);
   buffer[length] = 0;
@@ -144,9 +145,9 @@ int LevelFile::getInt(const char *section, const char *key, int defaultValue) co
   long long number = 0;
   for (; *p >= '0' && *p <= '9'; p++) {
     number = number * 10 + (*p - '0');
-    if (number > (long long)INT_MAX + 1) number = (long long)INT_MAX + 1;
+    if (number > static_cast<long long>(INT_MAX) + 1) number = static_cast<long long>(INT_MAX) + 1;
   }
   if (negative) number = -number;
   if (number > INT_MAX) number = INT_MAX;
-  return (int)number;
+  return static_cast<int>(number);
 }

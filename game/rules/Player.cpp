@@ -10,14 +10,14 @@ static const float kTouch = 0.6f;
 // Keeps a coordinate inside 0..limit: below 0 gives 0, at or above the limit gives the limit.
 float clampToMap(float value, int32_t limit) {
   if (value < 0) return 0;
-  if ((double)value >= (double)limit) return (float)limit;
+  if (static_cast<double>(value) >= static_cast<double>(limit)) return static_cast<float>(limit);
   return value;
 }
 
 bool updatePlayer() {
-  double step = (double)frameStep / 10000.0 * (double)speed;
-  float nx = (float)((double)player.x - step * (double)player.dirX);
-  float ny = (float)((double)player.y - step * (double)player.dirY);
+  double step = static_cast<double>(frameStep) / 10000.0 * static_cast<double>(speed);
+  float nx = static_cast<float>(static_cast<double>(player.x) - step * static_cast<double>(player.dirX));
+  float ny = static_cast<float>(static_cast<double>(player.y) - step * static_cast<double>(player.dirY));
   nx = clampToMap(nx, mapWidth);
   ny = clampToMap(ny, mapHeight);
 
@@ -25,8 +25,9 @@ bool updatePlayer() {
   for (size_t i = 0; i < statics.size();) {
     const pStatic &object = statics[i];
     // Ground detail is only drawn: the harvester drives over it as over sand.
-    bool touched = object.drop != DROP_GROUND && std::fabs((double)object.x - nx) < (double)kTouch * object.width &&
-                   std::fabs((double)object.y - ny) < (double)kTouch * object.height;
+    bool touched = object.drop != DROP_GROUND &&
+                   std::fabs(static_cast<double>(object.x) - nx) < static_cast<double>(kTouch) * object.width &&
+                   std::fabs(static_cast<double>(object.y) - ny) < static_cast<double>(kTouch) * object.height;
     if (!touched) {
       i++;
       continue;
@@ -44,12 +45,12 @@ bool updatePlayer() {
     } else if (object.drop == DROP_PLANT) {
       plantsLeft--;
       gameCues |= CUE_HARVEST;
-      statics.erase(statics.begin() + (long)i);
+      statics.erase(statics.begin() + static_cast<long>(i));
       continue;
     } else if (object.drop == DROP_GRENADE) {
       grenades++;
       gameCues |= CUE_PICKUP;
-      statics.erase(statics.begin() + (long)i);
+      statics.erase(statics.begin() + static_cast<long>(i));
       continue;
     }
     i++;
@@ -69,7 +70,7 @@ bool updatePlayer() {
       sounds.push_back(footstep);
     }
   }
-  runnerSprite.update((float)((double)frameStep / 330000.0));
+  runnerSprite.update(static_cast<float>(static_cast<double>(frameStep) / 330000.0));
   return true;
 }
 

@@ -36,7 +36,7 @@ static bool readInt(KIniFile &ini, const char *key, int low, int high, int *out)
   errno = 0;
   long value = strtol(text, &end, 10);
   if (errno != 0 || *end != 0 || value < low || value > high) return false;
-  *out = (int)value;
+  *out = static_cast<int>(value);
   return true;
 }
 
@@ -74,13 +74,13 @@ bool saveSettings(const std::string &path, const GameSettings &settings) {
   if (path.empty() || slash == std::string::npos || !makeFolders(path.substr(0, slash))) return false;
   char text[256];
   // %.9g gives the float back exactly, so a speed stepped to 0.95 stays the same float.
-  int length =
-      snprintf(text, sizeof(text), "[settings]\nspeed=%.9g\nlevel_reached=%d\nmuted=%d\nfullscreen=%d\n",
-               (double)settings.speed, settings.levelReached, settings.muted ? 1 : 0, settings.fullScreen ? 1 : 0);
-  std::string temporary = path + ".new-" + std::to_string((long)getpid());
+  int length = snprintf(text, sizeof(text), "[settings]\nspeed=%.9g\nlevel_reached=%d\nmuted=%d\nfullscreen=%d\n",
+                        static_cast<double>(settings.speed), settings.levelReached, settings.muted ? 1 : 0,
+                        settings.fullScreen ? 1 : 0);
+  std::string temporary = path + ".new-" + std::to_string(static_cast<long>(getpid()));
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = write(fd, text, (size_t)length) == (ssize_t)length;
+  bool ok = write(fd, text, static_cast<size_t>(length)) == static_cast<ssize_t>(length);
   ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;
   if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {

@@ -29,14 +29,15 @@ bool SpriteAnim::load(int width, int height, const char *file) {
   if (!picture) return false;
   // A failed load keeps the empty picture attached, so the sheet is not tried again.
   if (!picture->loadImage(gameDataPath(file).c_str(), true, true)) return false;
-  if (frameWidth > 0) frameCount = (int32_t)(picture->getWidth() / (float)frameWidth);
+  if (frameWidth > 0) frameCount = static_cast<int32_t>(picture->getWidth() / static_cast<float>(frameWidth));
   return true;
 }
 
 void SpriteAnim::update(float frames) {
   if (frameCount <= 0) return;
   frame += frames;
-  while ((double)frame >= (double)frameCount - (double)0.1f) frame -= (float)frameCount;
+  while (static_cast<double>(frame) >= static_cast<double>(frameCount) - static_cast<double>(0.1f))
+    frame -= static_cast<float>(frameCount);
 }
 
 void SpriteAnim::setRow(int newRow, float newFrame) {
@@ -49,17 +50,17 @@ void SpriteAnim::sourceRect(float *x1, float *y1, float *x2, float *y2) const {
   // not the column left of the sheet (which would blink the sprite out).
   float column = std::floor(frame);
   if (!(column >= 0)) column = 0;
-  *x1 = column * (float)frameWidth;
-  *x2 = (column + 1) * (float)frameWidth;
-  *y1 = (float)(row * frameHeight);
-  *y2 = (float)((row + 1) * frameHeight);
+  *x1 = column * static_cast<float>(frameWidth);
+  *x2 = (column + 1) * static_cast<float>(frameWidth);
+  *y1 = static_cast<float>(row * frameHeight);
+  *y2 = static_cast<float>((row + 1) * frameHeight);
 }
 
 void SpriteAnim::draw(float x, float y) {
   if (!picture) return;
   float sx1, sy1, sx2, sy2;
   sourceRect(&sx1, &sy1, &sx2, &sy2);
-  short dx = toScreenShort(x - (float)(frameWidth / 2));
-  short dy = toScreenShort(y - (float)(frameHeight / 2));
+  short dx = toScreenShort(x - static_cast<float>(frameWidth / 2));
+  short dy = toScreenShort(y - static_cast<float>(frameHeight / 2));
   picture->blitRegionAlpha(sx1, sy1, sx2, sy2, dx, dy, false, false);
 }

@@ -103,14 +103,14 @@ KGraphic *makeGamePicture(const char *fileName, bool trueColor, bool hasAlpha, b
 
 float vecLength(float x, float y) {
   if (x == 0 && y == 0) return 0;
-  return (float)std::sqrt((double)x * x + (double)y * y);
+  return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
 }
 
 void vecNormalize(float &x, float &y, float length) {
   float current = vecLength(x, y);
-  if ((double)current > (double)1e-7f) {
-    x = (float)((double)x / current * length);
-    y = (float)((double)y / current * length);
+  if (static_cast<double>(current) > static_cast<double>(1e-7f)) {
+    x = static_cast<float>(static_cast<double>(x) / current * length);
+    y = static_cast<float>(static_cast<double>(y) / current * length);
   }
 }
 
@@ -122,37 +122,37 @@ void clearWorld() {
   pictures.clear();
 }
 
-uint32_t computeFrameStep(uint32_t previous, uint32_t now) { return (uint32_t)(previous - now) / 100000u; }
+uint32_t computeFrameStep(uint32_t previous, uint32_t now) { return static_cast<uint32_t>(previous - now) / 100000u; }
 
 short toScreenShort(double value) {
   if (!(value > -32768.0)) return -32768;  // also NaN
   if (value > 32767.0) return 32767;
-  return (short)(int)value;
+  return static_cast<short>(static_cast<int>(value));
 }
 
 void updateCamera() {
-  double x = std::max((double)player.x - 400.0, -5.0);
-  double y = std::max((double)player.y - 300.0, -5.0);
-  cameraX = (float)std::min(x, (double)mapWidth - 755.0);
-  cameraY = (float)std::min(y, (double)mapHeight - 525.0);
+  double x = std::max(static_cast<double>(player.x) - 400.0, -5.0);
+  double y = std::max(static_cast<double>(player.y) - 300.0, -5.0);
+  cameraX = static_cast<float>(std::min(x, static_cast<double>(mapWidth) - 755.0));
+  cameraY = static_cast<float>(std::min(y, static_cast<double>(mapHeight) - 525.0));
 }
 
 bool isObjectShown(const pStatic &object) { return !(object.drop == DROP_SHIP && plantsLeft != 0); }
 
 int wormRowFor(float hx, float hy) {
-  if ((double)std::fabs(hx) > (double)0.8f) return hx > 0 ? 1 : 3;
-  if ((double)std::fabs(hy) > (double)0.8f) return hy > 0 ? 2 : 0;
+  if (static_cast<double>(std::fabs(hx)) > static_cast<double>(0.8f)) return hx > 0 ? 1 : 3;
+  if (static_cast<double>(std::fabs(hy)) > static_cast<double>(0.8f)) return hy > 0 ? 2 : 0;
   if (hx > 0) return hy > 0 ? 5 : 4;
   return 0;
 }
 
 int runnerRowFor(int currentRow, float dirX, float dirY) {
-  if ((double)std::fabs(dirX) > (double)0.7f) return dirX > 0 ? 3 : 1;
-  if ((double)std::fabs(dirY) > (double)0.7f) return dirY > 0 ? 0 : 2;
+  if (static_cast<double>(std::fabs(dirX)) > static_cast<double>(0.7f)) return dirX > 0 ? 3 : 1;
+  if (static_cast<double>(std::fabs(dirY)) > static_cast<double>(0.7f)) return dirY > 0 ? 0 : 2;
   return currentRow;
 }
 
 float throwProgress(uint32_t heldMs) {
-  float p = (float)((double)heldMs / (1000.0 / (double)speed));
+  float p = static_cast<float>(static_cast<double>(heldMs) / (1000.0 / static_cast<double>(speed)));
   return p >= 1.5f ? 1.5f : p;
 }

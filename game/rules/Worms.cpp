@@ -15,11 +15,11 @@ static const float kAvoidMain = 0.8f, kAvoidSide = 0.2f;
 static float distance(float ax, float ay, float bx, float by) { return vecLength(ax - bx, ay - by); }
 
 pVec wormCohesion(int i) {
-  const pMoveable &w = worms[(size_t)i];
+  const pMoveable &w = worms[static_cast<size_t>(i)];
   double sx = 0, sy = 0;
   int n = 0;
   for (size_t j = 0; j < worms.size(); j++) {
-    if ((int)j == i) continue;
+    if (static_cast<int>(j) == i) continue;
     if (distance(w.x, w.y, worms[j].x, worms[j].y) < kNear) {
       sx += worms[j].x;
       sy += worms[j].y;
@@ -28,36 +28,36 @@ pVec wormCohesion(int i) {
   }
   pVec v;
   if (n > 0) {
-    v.x = (float)(sx / n - w.x);
-    v.y = (float)(sy / n - w.y);
+    v.x = static_cast<float>(sx / n - w.x);
+    v.y = static_cast<float>(sy / n - w.y);
   }
   return v;
 }
 
 pVec wormFlockPull(int i) {
-  const pMoveable &w = worms[(size_t)i];
+  const pMoveable &w = worms[static_cast<size_t>(i)];
   double sx = 0, sy = 0;
   for (size_t j = 0; j < worms.size(); j++) {
-    if ((int)j == i) continue;
+    if (static_cast<int>(j) == i) continue;
     if (distance(w.x, w.y, worms[j].x, worms[j].y) < kNear) {
-      sx += (double)worms[j].x - w.x;
-      sy += (double)worms[j].y - w.y;
+      sx += static_cast<double>(worms[j].x) - w.x;
+      sy += static_cast<double>(worms[j].y) - w.y;
     }
   }
   pVec v;
-  v.x = (float)sx;
-  v.y = (float)sy;
+  v.x = static_cast<float>(sx);
+  v.y = static_cast<float>(sy);
   return v;
 }
 
 pVec wormSeparation(int i) {
-  const pMoveable &w = worms[(size_t)i];
+  const pMoveable &w = worms[static_cast<size_t>(i)];
   float rx = 0, ry = 0;
   for (size_t j = 0; j < worms.size(); j++) {
-    if ((int)j == i) continue;
+    if (static_cast<int>(j) == i) continue;
     if (distance(w.x, w.y, worms[j].x, worms[j].y) < kCrowd) {
-      rx = (float)((double)rx + w.x - worms[j].x);
-      ry = (float)((double)ry + w.y - worms[j].y);
+      rx = static_cast<float>(static_cast<double>(rx) + w.x - worms[j].x);
+      ry = static_cast<float>(static_cast<double>(ry) + w.y - worms[j].y);
     }
   }
   vecNormalize(rx, ry, 1);
@@ -65,19 +65,20 @@ pVec wormSeparation(int i) {
   double ax = 0, ay = 0;
   for (const pStatic &object : statics) {
     if (object.drop != DROP_SCENERY) continue;
-    double dx = (double)object.x - w.x;
-    double dy = (double)object.y - w.y;
-    if (std::fabs(dx) < (double)kAvoidBox * object.width && std::fabs(dy) < (double)kAvoidBox * object.height + 32) {
+    double dx = static_cast<double>(object.x) - w.x;
+    double dy = static_cast<double>(object.y) - w.y;
+    if (std::fabs(dx) < static_cast<double>(kAvoidBox) * object.width &&
+        std::fabs(dy) < static_cast<double>(kAvoidBox) * object.height + 32) {
       if (std::fabs(dy) > std::fabs(dx)) {
-        ax += dx > 0 ? -(double)kAvoidMain : (double)kAvoidMain;
-        ay += dy > 0 ? -(double)kAvoidSide : (double)kAvoidSide;
+        ax += dx > 0 ? -static_cast<double>(kAvoidMain) : static_cast<double>(kAvoidMain);
+        ay += dy > 0 ? -static_cast<double>(kAvoidSide) : static_cast<double>(kAvoidSide);
       } else {
-        ax += dx > 0 ? -(double)kAvoidSide : (double)kAvoidSide;
-        ay += dy > 0 ? -(double)kAvoidMain : (double)kAvoidMain;
+        ax += dx > 0 ? -static_cast<double>(kAvoidSide) : static_cast<double>(kAvoidSide);
+        ay += dy > 0 ? -static_cast<double>(kAvoidMain) : static_cast<double>(kAvoidMain);
       }
     }
   }
-  float avx = (float)ax, avy = (float)ay;
+  float avx = static_cast<float>(ax), avy = static_cast<float>(ay);
   vecNormalize(avx, avy, 1);
 
   pVec v;
@@ -87,7 +88,7 @@ pVec wormSeparation(int i) {
 }
 
 pVec wormNoisePull(int i) {
-  const pMoveable &w = worms[(size_t)i];
+  const pMoveable &w = worms[static_cast<size_t>(i)];
   double sx = 0, sy = 0;
   int n = 0;
   pVec v;
@@ -103,8 +104,8 @@ pVec wormNoisePull(int i) {
     n++;
   }
   if (n > 0) {
-    v.x = (float)(sx / n - w.x);
-    v.y = (float)(sy / n - w.y);
+    v.x = static_cast<float>(sx / n - w.x);
+    v.y = static_cast<float>(sy / n - w.y);
   }
   return v;
 }
@@ -137,38 +138,39 @@ struct Grid {
     double w = std::min(std::max(x1 - x0, 1.0), 1e12), h = std::min(std::max(y1 - y0, 1.0), 1e12);
     // At most about 3 x maxCells cells, however long and thin the extent.
     cell = std::max({minCell, std::sqrt(w * h / maxCells), w / maxCells, h / maxCells});
-    columns = (long)(w / cell) + 1;
-    rows = (long)(h / cell) + 1;
+    columns = static_cast<long>(w / cell) + 1;
+    rows = static_cast<long>(h / cell) + 1;
   }
   static long index(double offset, double cell, long count) {
     double at = std::floor(offset / cell);
     if (!(at > 0)) return 0;  // also NaN
-    return at >= (double)(count - 1) ? count - 1 : (long)at;
+    return at >= static_cast<double>(count - 1) ? count - 1 : static_cast<long>(at);
   }
   long column(double x) const { return index(x - originX, cell, columns); }
   long row(double y) const { return index(y - originY, cell, rows); }
   bool inside(double x, double y) const {
-    return x >= originX && y >= originY && x < originX + (double)columns * cell && y < originY + (double)rows * cell;
+    return x >= originX && y >= originY && x < originX + static_cast<double>(columns) * cell &&
+           y < originY + static_cast<double>(rows) * cell;
   }
   // Fills the cells from (item, box) pairs given in item order, so that every
   // cell lists its items in ascending order.
   template <typename Boxes>
   void fill(size_t count, Boxes boxOf) {
-    first.assign((size_t)(columns * rows + 1), 0);
+    first.assign(static_cast<size_t>(columns * rows + 1), 0);
     double box[4];
     for (size_t i = 0; i < count; i++) {
       if (!boxOf(i, box)) continue;
       for (long r = row(box[1]); r <= row(box[3]); r++)
-        for (long c = column(box[0]); c <= column(box[2]); c++) first[(size_t)(r * columns + c + 1)]++;
+        for (long c = column(box[0]); c <= column(box[2]); c++) first[static_cast<size_t>(r * columns + c + 1)]++;
     }
     for (size_t c = 1; c < first.size(); c++) first[c] += first[c - 1];
-    items.assign((size_t)first.back(), 0);
+    items.assign(static_cast<size_t>(first.back()), 0);
     std::vector<int> next(first.begin(), first.end() - 1);
     for (size_t i = 0; i < count; i++) {
       if (!boxOf(i, box)) continue;
       for (long r = row(box[1]); r <= row(box[3]); r++)
         for (long c = column(box[0]); c <= column(box[2]); c++)
-          items[(size_t)next[(size_t)(r * columns + c)]++] = (int)i;
+          items[static_cast<size_t>(next[static_cast<size_t>(r * columns + c)]++)] = static_cast<int>(i);
     }
   }
 };
@@ -197,7 +199,7 @@ void buildWormGrid() {
   s_wormsY0 = y0;
   s_wormsX1 = x1;
   s_wormsY1 = y1;
-  s_wormGrid.shape(x0, y0, x1, y1, 100.0, 4.0 * (double)worms.size() + 64.0);
+  s_wormGrid.shape(x0, y0, x1, y1, 100.0, 4.0 * static_cast<double>(worms.size()) + 64.0);
   s_wormGrid.fill(worms.size(), [](size_t k, double *box) {
     box[0] = box[2] = worms[k].x;
     box[1] = box[3] = worms[k].y;
@@ -208,16 +210,16 @@ void buildWormGrid() {
 // The box around an object within which it can steer or stop a worm.
 bool objectReach(const pStatic &o, double *box) {
   if (o.drop > 0) return false;
-  double rx = (double)kBlockBox * o.width, ry = (double)kBlockBox * o.height;
+  double rx = static_cast<double>(kBlockBox) * o.width, ry = static_cast<double>(kBlockBox) * o.height;
   if (o.drop == DROP_SCENERY) {
-    rx = std::max(rx, (double)kAvoidBox * o.width);
-    ry = std::max(ry, (double)kAvoidBox * o.height + 32);
+    rx = std::max(rx, static_cast<double>(kAvoidBox) * o.width);
+    ry = std::max(ry, static_cast<double>(kAvoidBox) * o.height + 32);
   }
   // One pixel more on every side keeps rounding at the box's edge inside.
-  box[0] = (double)o.x - rx - 1;
-  box[1] = (double)o.y - ry - 1;
-  box[2] = (double)o.x + rx + 1;
-  box[3] = (double)o.y + ry + 1;
+  box[0] = static_cast<double>(o.x) - rx - 1;
+  box[1] = static_cast<double>(o.y) - ry - 1;
+  box[2] = static_cast<double>(o.x) + rx + 1;
+  box[3] = static_cast<double>(o.y) + ry + 1;
   return true;
 }
 
@@ -226,18 +228,18 @@ bool objectReach(const pStatic &o, double *box) {
 void buildObjectGrid(bool withWorms) {
   double x0 = 0, y0 = 0, x1 = std::max(mapWidth, 1), y1 = std::max(mapHeight, 1);
   if (withWorms && !worms.empty()) {
-    x0 = std::min(x0, (double)s_wormsX0);
-    y0 = std::min(y0, (double)s_wormsY0);
-    x1 = std::max(x1, (double)s_wormsX1);
-    y1 = std::max(y1, (double)s_wormsY1);
+    x0 = std::min(x0, static_cast<double>(s_wormsX0));
+    y0 = std::min(y0, static_cast<double>(s_wormsY0));
+    x1 = std::max(x1, static_cast<double>(s_wormsX1));
+    y1 = std::max(y1, static_cast<double>(s_wormsY1));
   }
   s_objectGrid.shape(x0, y0, x1, y1, 128.0, 16384.0);
   s_largeObjects.clear();
-  const double large = (double)s_objectGrid.cell * 32;
+  const double large = s_objectGrid.cell * 32;
   double box[4];
   for (size_t i = 0; i < statics.size(); i++)
     if (objectReach(statics[i], box) && (box[2] - box[0] > large || box[3] - box[1] > large))
-      s_largeObjects.push_back((int)i);
+      s_largeObjects.push_back(static_cast<int>(i));
   s_objectGrid.fill(statics.size(), [large](size_t i, double *b) {
     return objectReach(statics[i], b) && b[2] - b[0] <= large && b[3] - b[1] <= large;
   });
@@ -251,8 +253,8 @@ void forObjectsNear(double x, double y, Visit visit) {
       if (statics[i].drop <= 0 && !visit(statics[i])) return;
     return;
   }
-  size_t c = (size_t)(s_objectGrid.row(y) * s_objectGrid.columns + s_objectGrid.column(x));
-  size_t a = (size_t)s_objectGrid.first[c], b = (size_t)s_objectGrid.first[c + 1];
+  size_t c = static_cast<size_t>(s_objectGrid.row(y) * s_objectGrid.columns + s_objectGrid.column(x));
+  size_t a = static_cast<size_t>(s_objectGrid.first[c]), b = static_cast<size_t>(s_objectGrid.first[c + 1]);
   size_t l = 0;
   // Merge the cell's list with the large objects, both ascending.
   while (a < b || l < s_largeObjects.size()) {
@@ -261,7 +263,7 @@ void forObjectsNear(double x, double y, Visit visit) {
       next = s_objectGrid.items[a++];
     else
       next = s_largeObjects[l++];
-    if (!visit(statics[(size_t)next])) return;
+    if (!visit(statics[static_cast<size_t>(next)])) return;
   }
 }
 
@@ -269,25 +271,27 @@ void forObjectsNear(double x, double y, Visit visit) {
 const std::vector<int> &wormCandidates(size_t i) {
   s_candidates.clear();
   const pMoveable &w = worms[i];
-  long c0 = s_wormGrid.column((double)w.x - kNear), c1 = s_wormGrid.column((double)w.x + kNear);
-  long r0 = s_wormGrid.row((double)w.y - kNear), r1 = s_wormGrid.row((double)w.y + kNear);
+  long c0 = s_wormGrid.column(static_cast<double>(w.x) - kNear),
+       c1 = s_wormGrid.column(static_cast<double>(w.x) + kNear);
+  long r0 = s_wormGrid.row(static_cast<double>(w.y) - kNear), r1 = s_wormGrid.row(static_cast<double>(w.y) + kNear);
   size_t found = 0;
   for (long r = r0; r <= r1; r++)
     for (long c = c0; c <= c1; c++) {
-      size_t cell = (size_t)(r * s_wormGrid.columns + c);
-      found += (size_t)(s_wormGrid.first[cell + 1] - s_wormGrid.first[cell]);
+      size_t cell = static_cast<size_t>(r * s_wormGrid.columns + c);
+      found += static_cast<size_t>(s_wormGrid.first[cell + 1] - s_wormGrid.first[cell]);
     }
   // In a crowd most worms are candidates: taking them all in order is cheaper than sorting.
   if (found * 2 > worms.size()) {
     for (size_t j = 0; j < worms.size(); j++)
-      if (j != i) s_candidates.push_back((int)j);
+      if (j != i) s_candidates.push_back(static_cast<int>(j));
     return s_candidates;
   }
   for (long r = r0; r <= r1; r++)
     for (long c = c0; c <= c1; c++) {
-      size_t cell = (size_t)(r * s_wormGrid.columns + c);
+      size_t cell = static_cast<size_t>(r * s_wormGrid.columns + c);
       for (int k = s_wormGrid.first[cell]; k < s_wormGrid.first[cell + 1]; k++)
-        if ((size_t)s_wormGrid.items[(size_t)k] != i) s_candidates.push_back(s_wormGrid.items[(size_t)k]);
+        if (static_cast<size_t>(s_wormGrid.items[static_cast<size_t>(k)]) != i)
+          s_candidates.push_back(s_wormGrid.items[static_cast<size_t>(k)]);
     }
   std::sort(s_candidates.begin(), s_candidates.end());
   return s_candidates;
@@ -301,46 +305,47 @@ void steeringTerms(size_t i, pVec *cohesion, pVec *flock, pVec *separation) {
   int near = 0;
   float rx = 0, ry = 0;
   for (int j : wormCandidates(i)) {
-    const pMoveable &o = worms[(size_t)j];
+    const pMoveable &o = worms[static_cast<size_t>(j)];
     float d = distance(w.x, w.y, o.x, o.y);
     if (d < kNear) {
       cx += o.x;
       cy += o.y;
       near++;
-      fx += (double)o.x - w.x;
-      fy += (double)o.y - w.y;
+      fx += static_cast<double>(o.x) - w.x;
+      fy += static_cast<double>(o.y) - w.y;
     }
     if (d < kCrowd) {
-      rx = (float)((double)rx + w.x - o.x);
-      ry = (float)((double)ry + w.y - o.y);
+      rx = static_cast<float>(static_cast<double>(rx) + w.x - o.x);
+      ry = static_cast<float>(static_cast<double>(ry) + w.y - o.y);
     }
   }
   *cohesion = pVec();
   if (near > 0) {
-    cohesion->x = (float)(cx / near - w.x);
-    cohesion->y = (float)(cy / near - w.y);
+    cohesion->x = static_cast<float>(cx / near - w.x);
+    cohesion->y = static_cast<float>(cy / near - w.y);
   }
-  flock->x = (float)fx;
-  flock->y = (float)fy;
+  flock->x = static_cast<float>(fx);
+  flock->y = static_cast<float>(fy);
   vecNormalize(rx, ry, 1);
 
   double ax = 0, ay = 0;
   forObjectsNear(w.x, w.y, [&](const pStatic &object) {
     if (object.drop != DROP_SCENERY) return true;
-    double dx = (double)object.x - w.x;
-    double dy = (double)object.y - w.y;
-    if (std::fabs(dx) < (double)kAvoidBox * object.width && std::fabs(dy) < (double)kAvoidBox * object.height + 32) {
+    double dx = static_cast<double>(object.x) - w.x;
+    double dy = static_cast<double>(object.y) - w.y;
+    if (std::fabs(dx) < static_cast<double>(kAvoidBox) * object.width &&
+        std::fabs(dy) < static_cast<double>(kAvoidBox) * object.height + 32) {
       if (std::fabs(dy) > std::fabs(dx)) {
-        ax += dx > 0 ? -(double)kAvoidMain : (double)kAvoidMain;
-        ay += dy > 0 ? -(double)kAvoidSide : (double)kAvoidSide;
+        ax += dx > 0 ? -static_cast<double>(kAvoidMain) : static_cast<double>(kAvoidMain);
+        ay += dy > 0 ? -static_cast<double>(kAvoidSide) : static_cast<double>(kAvoidSide);
       } else {
-        ax += dx > 0 ? -(double)kAvoidSide : (double)kAvoidSide;
-        ay += dy > 0 ? -(double)kAvoidMain : (double)kAvoidMain;
+        ax += dx > 0 ? -static_cast<double>(kAvoidSide) : static_cast<double>(kAvoidSide);
+        ay += dy > 0 ? -static_cast<double>(kAvoidMain) : static_cast<double>(kAvoidMain);
       }
     }
     return true;
   });
-  float avx = (float)ax, avy = (float)ay;
+  float avx = static_cast<float>(ax), avy = static_cast<float>(ay);
   vecNormalize(avx, avy, 1);
   separation->x = rx + avx;
   separation->y = ry + avy;
@@ -349,16 +354,16 @@ void steeringTerms(size_t i, pVec *cohesion, pVec *flock, pVec *separation) {
 }  // namespace
 
 static void ageNoises() {
-  double ageing = (double)frameStep / 990000.0 * (double)speed;
-  double frames = (double)frameStep / 110000.0;
+  double ageing = static_cast<double>(frameStep) / 990000.0 * static_cast<double>(speed);
+  double frames = static_cast<double>(frameStep) / 110000.0;
   for (size_t k = 0; k < sounds.size();) {
     pSound &noise = sounds[k];
     if (noise.life < 0) {
-      sounds.erase(sounds.begin() + (long)k);
+      sounds.erase(sounds.begin() + static_cast<long>(k));
       continue;
     }
-    noise.life = (float)((double)noise.life - ageing);
-    if (noise.frame < 50) noise.frame = (float)std::fmin((double)noise.frame + frames, 5.0);
+    noise.life = static_cast<float>(static_cast<double>(noise.life) - ageing);
+    if (noise.frame < 50) noise.frame = static_cast<float>(std::fmin(static_cast<double>(noise.frame) + frames, 5.0));
     k++;
   }
 }
@@ -369,12 +374,12 @@ static void steer(size_t k, pVec c, pVec s, pVec a, pVec n, double turn) {
   vecNormalize(s.x, s.y, 1000);
   vecNormalize(a.x, a.y, 0.00001f);
   vecNormalize(n.x, n.y, 100);
-  float vx = (float)((double)c.x + s.x + a.x + n.x);
-  float vy = (float)((double)c.y + s.y + a.y + n.y);
+  float vx = static_cast<float>(static_cast<double>(c.x) + s.x + a.x + n.x);
+  float vy = static_cast<float>(static_cast<double>(c.y) + s.y + a.y + n.y);
   vecNormalize(vx, vy, 1);
   pMoveable &w = worms[k];
-  w.headingX = (float)((double)w.headingX + vx * turn);
-  w.headingY = (float)((double)w.headingY + vy * turn);
+  w.headingX = static_cast<float>(static_cast<double>(w.headingX) + vx * turn);
+  w.headingY = static_cast<float>(static_cast<double>(w.headingY) + vy * turn);
   vecNormalize(w.headingX, w.headingY, 1);
 }
 
@@ -384,38 +389,39 @@ void updateNoisesAndWorms() {
   // Positions do not change while the worms steer, so one grid serves the pass.
   buildWormGrid();
   buildObjectGrid(true);
-  double turn = (double)frameStep / 300000.0 * (double)speed;
+  double turn = static_cast<double>(frameStep) / 300000.0 * static_cast<double>(speed);
   for (size_t k = 0; k < worms.size(); k++) {
     pVec c, a, s;
     steeringTerms(k, &c, &a, &s);
-    steer(k, c, s, a, wormNoisePull((int)k), turn);
+    steer(k, c, s, a, wormNoisePull(static_cast<int>(k)), turn);
   }
 }
 
 void updateNoisesAndWormsAllPairs() {
   vecNormalize(player.dirX, player.dirY, 1);
   ageNoises();
-  double turn = (double)frameStep / 300000.0 * (double)speed;
+  double turn = static_cast<double>(frameStep) / 300000.0 * static_cast<double>(speed);
   for (size_t k = 0; k < worms.size(); k++) {
-    int i = (int)k;
+    int i = static_cast<int>(k);
     steer(k, wormCohesion(i), wormSeparation(i), wormFlockPull(i), wormNoisePull(i), turn);
   }
 }
 
 void moveWorms() {
   buildObjectGrid(false);
-  double step = (double)frameStep / 9000.0 * (double)speed;
+  double step = static_cast<double>(frameStep) / 9000.0 * static_cast<double>(speed);
   for (pMoveable &w : worms) {
-    float nx = clampToMap((float)((double)w.x + step * w.headingX), mapWidth);
-    float ny = clampToMap((float)((double)w.y + step * w.headingY), mapHeight);
+    float nx = clampToMap(static_cast<float>(static_cast<double>(w.x) + step * w.headingX), mapWidth);
+    float ny = clampToMap(static_cast<float>(static_cast<double>(w.y) + step * w.headingY), mapHeight);
     bool refused = false;
     forObjectsNear(nx, ny, [&](const pStatic &object) {
       if (object.drop > 0) return true;
-      refused = std::fabs((double)object.x - nx) <= (double)kBlockBox * object.width &&
-                std::fabs((double)object.y - ny) <= (double)kBlockBox * object.height;
+      refused = std::fabs(static_cast<double>(object.x) - nx) <= static_cast<double>(kBlockBox) * object.width &&
+                std::fabs(static_cast<double>(object.y) - ny) <= static_cast<double>(kBlockBox) * object.height;
       return !refused;
     });
-    bool catches = std::fabs((double)player.x - nx) < 25.0 && std::fabs((double)player.y - ny) < 25.0;
+    bool catches =
+        std::fabs(static_cast<double>(player.x) - nx) < 25.0 && std::fabs(static_cast<double>(player.y) - ny) < 25.0;
     if (!refused) {
       w.x = nx;
       w.y = ny;
@@ -424,6 +430,6 @@ void moveWorms() {
         gameCues |= CUE_EATEN;
       }
     }
-    wormSprite.update((float)((double)frameStep / 4410000.0));
+    wormSprite.update(static_cast<float>(static_cast<double>(frameStep) / 4410000.0));
   }
 }

@@ -33,7 +33,7 @@ void runEatenScreen() {
       uint32_t now = KSysTools::getTimeMs();
       frameStep = computeFrameStep(previous, now);
       previous = now;
-      t = (float)((double)t + (double)frameStep / 1000000.0);
+      t = static_cast<float>(static_cast<double>(t) + static_cast<double>(frameStep) / 1000000.0);
       eat->blitRegionRotoZoomF(std::floor(t) * 80, 0, std::floor(t + 1) * 80, 60, 200, 150, 0, 5.0f, false, false);
       gameWindow->presentFrame(true, true);
       if (leftEarly()) break;

@@ -23,7 +23,9 @@ KTTFont *gameRimFont = nullptr;
 // are not drawn (a level file may give any number of grenades).
 static const int kIconsOnScreen = (800 - 150 + 39) / 40;
 
-KGraphic *picturePlace(int index) { return index < (int)pictures.size() ? pictures[(size_t)index] : nullptr; }
+KGraphic *picturePlace(int index) {
+  return index < static_cast<int>(pictures.size()) ? pictures[static_cast<size_t>(index)] : nullptr;
+}
 
 void rimmedText(const char *text, int left, int right, int y) {
   if (!gameRimFont || !gameBigFont) return;

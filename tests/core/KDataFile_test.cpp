@@ -93,7 +93,7 @@ TEST_F(DataFilePlain, AcceptsBackslashesAndHoldsLongNamesWhole) {
   // A path of more than 259 characters opens like any other.
   std::string folder = m_temp.path();
   for (int i = 0; i < 3; i++) {
-    folder += "/" + std::string(100, (char)('a' + i));
+    folder += "/" + std::string(100, static_cast<char>('a' + i));
     ASSERT_TRUE(testfiles::makeFolder(folder));
   }
   std::string longPath = folder + "/long.txt";
@@ -149,8 +149,8 @@ TEST_F(OddFiles, OnlyRegularFilesOpen) {
 TEST_F(OddFiles, TheIniReaderRefusesWhatNoIniFileIs) {
   ASSERT_EQ(mkfifo((m_temp / "fifo.ini").c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/zero", (m_temp / "zero.ini").c_str()), 0);
-  if (!makeSparse(m_temp / "huge.ini", ((off_t)2 << 30) - 1) || !makeSparse(m_temp / "limit.ini", 8 << 20) ||
-      !makeSparse(m_temp / "over.ini", (8 << 20) + 1))
+  if (!makeSparse(m_temp / "huge.ini", (static_cast<off_t>(2) << 30) - 1) ||
+      !makeSparse(m_temp / "limit.ini", 8 << 20) || !makeSparse(m_temp / "over.ini", (8 << 20) + 1))
     GTEST_SKIP() << "no sparse files on this file system";
   struct Case {
     std::string path;

@@ -229,7 +229,7 @@ TEST_F(IniFiles, ABinaryFileGivesDefaultsAndNothingWorse) {
   unsigned state = 12345;
   for (int i = 0; i < 4096; i++) {
     state = state * 1103515245u + 12345u;
-    bytes += (char)(state >> 16);
+    bytes += static_cast<char>(state >> 16);
   }
   bytes += "[GENERAL]k=";
   ASSERT_TRUE(testfiles::writeFile(m_temp / "binary.ini", bytes));

@@ -314,7 +314,7 @@ std::vector<std::string> s_found;
 int s_stopAfter = INT_MAX;
 bool collect(const char *name, bool isFolder) {
   s_found.push_back(std::string(name) + (isFolder ? "/" : ""));
-  return (int)s_found.size() < s_stopAfter;
+  return static_cast<int>(s_found.size()) < s_stopAfter;
 }
 std::vector<std::string> enumerate(const char *pattern, int stopAfter = INT_MAX) {
   s_found.clear();

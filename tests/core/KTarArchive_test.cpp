@@ -22,7 +22,7 @@ namespace {
 
 std::string bigContent() {
   std::string data;
-  for (int i = 0; i < 1500; i++) data += (char)('a' + i % 26);
+  for (int i = 0; i < 1500; i++) data += static_cast<char>('a' + i % 26);
   return data;
 }
 
@@ -388,7 +388,7 @@ class TarBroken : public ::testing::Test {
       target.seek(0, 2);
       target.tell(&size);
       target.seek(0, 0);
-      content->assign((size_t)size, '\0');
+      content->assign(static_cast<size_t>(size), '\0');
       if (target.read(&(*content)[0], size) != K_FILE_OK) *content = "<read failed>";
     }
     return code;
@@ -397,7 +397,7 @@ class TarBroken : public ::testing::Test {
   std::string truncatedCopy(long size) {
     std::string path = m_temp / ("cut" + std::to_string(size) + ".tar");
     std::string data = testfiles::readFile(m_good);
-    testfiles::writeFile(path, data.substr(0, (size_t)size));
+    testfiles::writeFile(path, data.substr(0, static_cast<size_t>(size)));
     return path;
   }
 };
@@ -471,7 +471,7 @@ TEST_F(TarBroken, GarbageZerosAndEmptyFilesGiveCodes) {
   unsigned state = 99;
   for (int i = 0; i < 5000; i++) {
     state = state * 1103515245u + 12345u;
-    garbage += (char)(state >> 16);
+    garbage += static_cast<char>(state >> 16);
   }
   struct Case {
     const char *file;

@@ -60,8 +60,8 @@ TEST_P(LevelCheck, IsPlayableInPrinciple) {
   // The start lies inside the map and not inside a blocking object.
   EXPECT_TRUE(player.x >= 0 && player.x <= mapWidth && player.y >= 0 && player.y <= mapHeight) << name;
   for (const pStatic &o : statics) {
-    bool inside = std::fabs((double)o.x - player.x) < (double)0.6f * o.width &&
-                  std::fabs((double)o.y - player.y) < (double)0.6f * o.height;
+    bool inside = std::fabs(static_cast<double>(o.x) - player.x) < static_cast<double>(0.6f) * o.width &&
+                  std::fabs(static_cast<double>(o.y) - player.y) < static_cast<double>(0.6f) * o.height;
     EXPECT_FALSE(inside && !o.walkable) << name << ": start inside a blocking object at " << o.x << "," << o.y;
   }
 
@@ -98,8 +98,10 @@ TEST_P(LevelCheck, IsPlayableInPrinciple) {
     ASSERT_GE(sh, 1);
     int left = px - sw / 2, top = py - sh / 2, right = left + sw - 1, bottom = top + sh - 1;
     EXPECT_TRUE(left >= 0 && top >= 0 && right <= mapWidth && bottom <= mapHeight) << name << " " << section;
-    double nx = std::min(std::max((double)player.x, (double)left), (double)right);
-    double ny = std::min(std::max((double)player.y, (double)top), (double)bottom);
+    double nx =
+        std::min(std::max(static_cast<double>(player.x), static_cast<double>(left)), static_cast<double>(right));
+    double ny =
+        std::min(std::max(static_cast<double>(player.y), static_cast<double>(top)), static_cast<double>(bottom));
     EXPECT_GE(std::hypot(nx - player.x, ny - player.y), 300.0) << name << " " << section;
     groups++;
   }
@@ -147,7 +149,7 @@ TEST(LevelCheckContent, HudLeavesThePlayAreaVisible) {
   struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
-    int alpha(int x, int y) const { return rgba[(size_t)(y * width + x) * 4 + 3]; }
+    int alpha(int x, int y) const { return rgba[static_cast<size_t>(y * width + x) * 4 + 3]; }
   };
   auto read = [](const std::string &name, Picture *p) {
     png_image image;
@@ -156,8 +158,8 @@ TEST(LevelCheckContent, HudLeavesThePlayAreaVisible) {
     if (!png_image_begin_read_from_file(&image, (kData + "/" + name).c_str())) return false;
     image.format = PNG_FORMAT_RGBA;
     p->rgba.resize(PNG_IMAGE_SIZE(image));
-    p->width = (int)image.width;
-    p->height = (int)image.height;
+    p->width = static_cast<int>(image.width);
+    p->height = static_cast<int>(image.height);
     return png_image_finish_read(&image, nullptr, p->rgba.data(), 0, nullptr) != 0;
   };
   // The play area inside the overlay's frame (its rounded corners left out).
@@ -174,12 +176,12 @@ TEST(LevelCheckContent, HudLeavesThePlayAreaVisible) {
   // the play area, drawn with its top-left corner at (atX, atY).
   auto largestOpaqueSquare = [&](const Picture &p, int fromX, int toX, int atX, int atY) {
     int best = 0;
-    std::vector<int> previous((size_t)(toX - fromX + 1), 0), current(previous.size(), 0);
+    std::vector<int> previous(static_cast<size_t>(toX - fromX + 1), 0), current(previous.size(), 0);
     for (int y = 0; y < p.height; y++) {
       for (int x = fromX; x < toX; x++) {
         int sx = atX + x - fromX, sy = atY + y;
         bool over = sx >= left && sx <= right && sy >= top && sy <= bottom && p.alpha(x, y) > 200;
-        size_t i = (size_t)(x - fromX + 1);
+        size_t i = static_cast<size_t>(x - fromX + 1);
         current[i] = over ? 1 + std::min({previous[i - 1], previous[i], current[i - 1]}) : 0;
         best = std::max(best, current[i]);
       }

@@ -258,7 +258,7 @@ TEST_F(LevelTest, DamagedLevelsAreReported) {
                                   "obj1=100 800", "[2_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=800 800"});
   std::mt19937 random(12345);
   std::string noise;
-  for (int i = 0; i < 3000; i++) noise += (char)(random() % 256);
+  for (int i = 0; i < 3000; i++) noise += static_cast<char>(random() % 256);
   struct Case {
     const char *what;
     std::string text;
@@ -341,7 +341,7 @@ TEST(LevelFileIndex, AnswersAsTheIniReader) {
   std::mt19937 random(2024);
   for (int round = 0; round < 3000; round++) {
     std::string text;
-    int count = (int)(random() % 40);
+    int count = static_cast<int>(random() % 40);
     for (int i = 0; i < count; i++) text += pieces[random() % (sizeof(pieces) / sizeof(*pieces))];
     if (random() % 8 == 0 && !text.empty()) text[random() % text.size()] = '\0';
     KIniFile ini;

@@ -48,13 +48,13 @@ int difference(const Rgb &a, const Rgb &b) { return abs(a.r - b.r) + abs(a.g - b
 struct Shot {
   int width = 0, height = 0;
   std::vector<Rgb> pixels;
-  Rgb at(int x, int y) const { return pixels[(size_t)(y * width + x)]; }
+  Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
   // Mean brightness of the play area, 0 to 765.
   double brightness() const {
     long sum = 0, n = 0;
     for (int y = 20; y < 500; y += 7)
       for (int x = 20; x < 740; x += 7, n++) sum += at(x, y).r + at(x, y).g + at(x, y).b;
-    return n ? (double)sum / (double)n : 0;
+    return n ? static_cast<double>(sum) / static_cast<double>(n) : 0;
   }
 };
 
@@ -112,19 +112,19 @@ class XServer {
     if (!window) return false;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(m_display, window, &attributes)) return false;
-    XImage *image =
-        XGetImage(m_display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height, AllPlanes, ZPixmap);
+    XImage *image = XGetImage(m_display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (!image) return false;
     shot->width = attributes.width;
     shot->height = attributes.height;
-    shot->pixels.resize((size_t)(shot->width * shot->height));
+    shot->pixels.resize(static_cast<size_t>(shot->width * shot->height));
     for (int y = 0; y < shot->height; y++)
       for (int x = 0; x < shot->width; x++) {
         unsigned long p = XGetPixel(image, x, y);
-        Rgb &c = shot->pixels[(size_t)(y * shot->width + x)];
-        c.r = (int)((p & image->red_mask) >> 16);
-        c.g = (int)((p & image->green_mask) >> 8);
-        c.b = (int)(p & image->blue_mask);
+        Rgb &c = shot->pixels[static_cast<size_t>(y * shot->width + x)];
+        c.r = static_cast<int>((p & image->red_mask) >> 16);
+        c.g = static_cast<int>((p & image->green_mask) >> 8);
+        c.b = static_cast<int>(p & image->blue_mask);
       }
     XDestroyImage(image);
     return shot->width == 800 && shot->height == 600;
@@ -149,12 +149,12 @@ struct Png {
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
     image.format = PNG_FORMAT_RGBA;
     rgba.resize(PNG_IMAGE_SIZE(image));
-    width = (int)image.width;
-    height = (int)image.height;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
     return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
   }
   Rgb at(int x, int y) const {
-    const unsigned char *p = &rgba[(size_t)(y * width + x) * 4];
+    const unsigned char *p = &rgba[static_cast<size_t>(y * width + x) * 4];
     return Rgb{p[0], p[1], p[2]};
   }
 };

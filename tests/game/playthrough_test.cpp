@@ -39,8 +39,8 @@ static void placeWormsSeeded(const std::string &path, unsigned seed) {
     if (ini.getString(section.c_str(), "size", buffer, sizeof(buffer))) scanTwoInts(buffer, &sw, &sh);
     for (int k = 0; k < count; k++) {
       pMoveable w;
-      w.x = (float)(px + (int)(random() % (unsigned)sw) - sw / 2);
-      w.y = (float)(py + (int)(random() % (unsigned)sh) - sh / 2);
+      w.x = static_cast<float>(px + static_cast<int>(random() % static_cast<unsigned>(sw)) - sw / 2);
+      w.y = static_cast<float>(py + static_cast<int>(random() % static_cast<unsigned>(sh)) - sh / 2);
       worms.push_back(w);
     }
   }
@@ -64,10 +64,11 @@ struct Bot {
   int grenadesThrown = 0, plateWaits = 0, waiting = 0;
 
   static float dist(float ax, float ay, float bx, float by) { return vecLength(ax - bx, ay - by); }
-  float cx(int c) const { return (float)(c % gw) * kCell + kCell / 2; }
-  float cy(int c) const { return (float)(c / gw) * kCell + kCell / 2; }
+  float cx(int c) const { return static_cast<float>(c % gw) * kCell + kCell / 2; }
+  float cy(int c) const { return static_cast<float>(c / gw) * kCell + kCell / 2; }
   int cellAt(float x, float y) const {
-    int i = std::min(gw - 1, std::max(0, (int)(x / kCell))), j = std::min(gh - 1, std::max(0, (int)(y / kCell)));
+    int i = std::min(gw - 1, std::max(0, static_cast<int>(x / kCell))),
+        j = std::min(gh - 1, std::max(0, static_cast<int>(y / kCell)));
     return j * gw + i;
   }
 
@@ -78,7 +79,7 @@ struct Bot {
   }
 
   void plan() {
-    size_t n = (size_t)((mapWidth / kCell + 1) * (mapHeight / kCell + 1));
+    size_t n = static_cast<size_t>((mapWidth / kCell + 1) * (mapHeight / kCell + 1));
     if (blockedCell.size() != n) {
       // Blocking objects never change during a level (plants and pickups are walkable here).
       gw = mapWidth / kCell + 1;
@@ -86,32 +87,32 @@ struct Bot {
       blockedCell.assign(n, 0);
       for (const pStatic &o : statics) {
         if (o.walkable) continue;
-        for (int c = 0; c < (int)n; c++)
+        for (int c = 0; c < static_cast<int>(n); c++)
           if (std::fabs(o.x - cx(c)) < 0.6f * o.width + 18 && std::fabs(o.y - cy(c)) < 0.6f * o.height + 18)
-            blockedCell[(size_t)c] = 1;
+            blockedCell[static_cast<size_t>(c)] = 1;
       }
     }
     std::vector<unsigned char> heard(n, 0);
-    const int reach = (int)(kHearing / kCell) + 1;
+    const int reach = static_cast<int>(kHearing / kCell) + 1;
     for (const pMoveable &w : worms) {
       if (luredAway(w)) continue;
       int wc = cellAt(w.x, w.y), wi = wc % gw, wj = wc / gw;
       for (int j = std::max(0, wj - reach); j <= std::min(gh - 1, wj + reach); j++)
         for (int i = std::max(0, wi - reach); i <= std::min(gw - 1, wi + reach); i++)
-          if (dist(w.x, w.y, cx(j * gw + i), cy(j * gw + i)) < kHearing) heard[(size_t)(j * gw + i)] = 1;
+          if (dist(w.x, w.y, cx(j * gw + i), cy(j * gw + i)) < kHearing) heard[static_cast<size_t>(j * gw + i)] = 1;
     }
     // Dijkstra from the player's cell.
     cost.assign(n, 1e30);
     from.assign(n, -1);
     int start = cellAt(player.x, player.y);
-    cost[(size_t)start] = 0;
+    cost[static_cast<size_t>(start)] = 0;
     std::vector<std::pair<double, int>> heap = {{0.0, start}};
     auto cmp = [](const std::pair<double, int> &a, const std::pair<double, int> &b) { return a.first > b.first; };
     while (!heap.empty()) {
       std::pop_heap(heap.begin(), heap.end(), cmp);
       auto [c0, c] = heap.back();
       heap.pop_back();
-      if (c0 > cost[(size_t)c]) continue;
+      if (c0 > cost[static_cast<size_t>(c)]) continue;
       int i = c % gw, j = c / gw;
       for (int dj = -1; dj <= 1; dj++)
         for (int di = -1; di <= 1; di++) {
@@ -119,14 +120,16 @@ struct Bot {
           int ni = i + di, nj = j + dj;
           if (ni < 0 || nj < 0 || ni >= gw || nj >= gh) continue;
           int nc = nj * gw + ni;
-          if (blockedCell[(size_t)nc]) continue;
+          if (blockedCell[static_cast<size_t>(nc)]) continue;
           // No cutting corners past a rock.
-          if (di && dj && (blockedCell[(size_t)(j * gw + ni)] || blockedCell[(size_t)(nj * gw + i)])) continue;
+          if (di && dj &&
+              (blockedCell[static_cast<size_t>(j * gw + ni)] || blockedCell[static_cast<size_t>(nj * gw + i)]))
+            continue;
           double step = (di && dj) ? 1.4142 : 1.0;
-          double next = c0 + step + (heard[(size_t)nc] ? kDanger : 0);
-          if (next < cost[(size_t)nc]) {
-            cost[(size_t)nc] = next;
-            from[(size_t)nc] = c;
+          double next = c0 + step + (heard[static_cast<size_t>(nc)] ? kDanger : 0);
+          if (next < cost[static_cast<size_t>(nc)]) {
+            cost[static_cast<size_t>(nc)] = next;
+            from[static_cast<size_t>(nc)] = c;
             heap.push_back({next, nc});
             std::push_heap(heap.begin(), heap.end(), cmp);
           }
@@ -136,7 +139,7 @@ struct Bot {
 
   void followTo(int target) {
     path.clear();
-    for (int c = target; c != -1 && path.size() < 100000; c = from[(size_t)c]) path.push_back(c);
+    for (int c = target; c != -1 && path.size() < 100000; c = from[static_cast<size_t>(c)]) path.push_back(c);
   }
 
   // Sets the keys as a player would: each axis -1, 0 or 1 (the player moves against them).
@@ -157,8 +160,8 @@ struct Bot {
     KWindowEvent e = {};
     e.type = K_EVENT_MOUSEUP;
     e.button = 1;
-    e.mouseX = (int)(wx - cameraX);
-    e.mouseY = (int)(wy - cameraY);
+    e.mouseX = static_cast<int>(wx - cameraX);
+    e.mouseY = static_cast<int>(wy - cameraY);
     playEvents(&e);
     grenadesThrown++;
   }
@@ -170,7 +173,7 @@ struct Bot {
     float ax = w.x - fromX, ay = w.y - fromY;
     if (vecLength(ax, ay) < 1) ax = 1;
     for (int k = 0; k < 9; k++) {
-      float angle = (k % 2 ? 1 : -1) * (float)((k + 1) / 2) * 0.45f;
+      float angle = (k % 2 ? 1 : -1) * static_cast<float>((k + 1) / 2) * 0.45f;
       float rx = ax * std::cos(angle) - ay * std::sin(angle), ry = ax * std::sin(angle) + ay * std::cos(angle);
       vecNormalize(rx, ry, 280);
       float gx = w.x + rx, gy = w.y + ry;
@@ -228,8 +231,8 @@ struct Bot {
       for (const pStatic &o : statics) {
         if (o.drop != wanted && o.drop != DROP_GRENADE) continue;
         int c = cellAt(o.x, o.y);
-        if (cost[(size_t)c] < bestCost) {
-          bestCost = cost[(size_t)c];
+        if (cost[static_cast<size_t>(c)] < bestCost) {
+          bestCost = cost[static_cast<size_t>(c)];
           best = c;
           goalX = o.x;
           goalY = o.y;
@@ -252,8 +255,8 @@ struct Bot {
         for (const pStatic &o : statics) {
           if (o.drop != DROP_SCENERY || !o.walkable) continue;
           int c = cellAt(o.x, o.y);
-          if (cost[(size_t)c] < plateCost) {
-            plateCost = cost[(size_t)c];
+          if (cost[static_cast<size_t>(c)] < plateCost) {
+            plateCost = cost[static_cast<size_t>(c)];
             plate = c;
             goalX = o.x;
             goalY = o.y;
@@ -301,7 +304,7 @@ static LevelResult playLevel(int n, int maxAttempts) {
     result.attempts = attempt;
     clearWorld();
     startLevel(name.c_str());
-    placeWormsSeeded(kData + "/" + name, 7919u * (unsigned)n + (unsigned)attempt);
+    placeWormsSeeded(kData + "/" + name, 7919u * static_cast<unsigned>(n) + static_cast<unsigned>(attempt));
     if (::testing::Test::HasFatalFailure()) return result;
     gameState = GAME_PLAYING;
     player.dirX = player.dirY = 0;
@@ -348,9 +351,10 @@ TEST(Playthrough, EveryLevelCanBeFinishedAndTheEffortRises) {
   printf("\n level  finished  attempts  seconds  grenades  plate waits  effort\n");
   for (size_t i = 0; i < results.size(); i++) {
     const LevelResult &r = results[i];
-    printf(" %5d  %8s  %8d  %7.1f  %8d  %11d  %6.1f\n", first + (int)i, r.finished ? "yes" : "NO", r.attempts,
-           r.frames / 60.0, r.grenades, r.plateWaits, effortOf(r));
+    printf(" %5d  %8s  %8d  %7.1f  %8d  %11d  %6.1f\n", first + static_cast<int>(i), r.finished ? "yes" : "NO",
+           r.attempts, r.frames / 60.0, r.grenades, r.plateWaits, effortOf(r));
   }
   for (size_t i = 1; i < results.size(); i++)
-    EXPECT_GT(effortOf(results[i]), effortOf(results[i - 1])) << "level " << first + (int)i << " is not harder";
+    EXPECT_GT(effortOf(results[i]), effortOf(results[i - 1]))
+        << "level " << first + static_cast<int>(i) << " is not harder";
 }

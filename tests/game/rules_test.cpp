@@ -583,7 +583,7 @@ TEST(ThrowStrip, ProgressOfTheHold) {
 // and with worms placed outside the map.
 TEST_F(WormTest, GridSteeringMatchesTheAllPairsScan) {
   std::mt19937 random(77);
-  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * (float)(random() % 100000) / 100000.0f; };
+  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 100000) / 100000.0f; };
   struct Case {
     const char *what;
     int worms;
@@ -601,7 +601,9 @@ TEST_F(WormTest, GridSteeringMatchesTheAllPairsScan) {
       worms.push_back(worm(x, y, uniform(-1, 1), uniform(-1, 1)));
     }
     for (int i = 0; i < c.objects; i++) {
-      int drop = (int)(random() % 4) == 0 ? -1 : (int)(random() % 3) == 0 ? DROP_PLANT : DROP_SCENERY;
+      int drop = static_cast<int>(random() % 4) == 0   ? -1
+                 : static_cast<int>(random() % 3) == 0 ? DROP_PLANT
+                                                       : DROP_SCENERY;
       float size = i % 7 == 0 ? 9000 : uniform(20, 220);  // some larger than the map
       statics.push_back(object(uniform(0, 3000), uniform(0, 2400), size, uniform(20, 220), drop, false));
     }
@@ -624,14 +626,14 @@ TEST_F(WormTest, GridSteeringMatchesTheAllPairsScan) {
       // Moving: a worm is refused by any object of drop 0 or below whose box
       // holds its next position, as a scan over every object finds.
       std::vector<pMoveable> moved = worms;
-      double step = (double)frameStep / 9000.0 * (double)speed;
+      double step = static_cast<double>(frameStep) / 9000.0 * static_cast<double>(speed);
       for (pMoveable &w : moved) {
-        float nx = clampToMap((float)((double)w.x + step * w.headingX), mapWidth);
-        float ny = clampToMap((float)((double)w.y + step * w.headingY), mapHeight);
+        float nx = clampToMap(static_cast<float>(static_cast<double>(w.x) + step * w.headingX), mapWidth);
+        float ny = clampToMap(static_cast<float>(static_cast<double>(w.y) + step * w.headingY), mapHeight);
         bool refused = false;
         for (const pStatic &o : statics)
-          if (o.drop <= 0 && std::fabs((double)o.x - nx) <= (double)0.6f * o.width &&
-              std::fabs((double)o.y - ny) <= (double)0.6f * o.height)
+          if (o.drop <= 0 && std::fabs(static_cast<double>(o.x) - nx) <= static_cast<double>(0.6f) * o.width &&
+              std::fabs(static_cast<double>(o.y) - ny) <= static_cast<double>(0.6f) * o.height)
             refused = true;
         if (!refused) {
           w.x = nx;

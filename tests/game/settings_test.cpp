@@ -41,7 +41,7 @@ TEST_F(SettingsTest, SurviveARestart) {
 
   // A speed stepped down from 1.0 is not 0.95 exactly; it must come back the same float.
   GameSettings kept;
-  kept.speed = (float)(1.0 - (double)0.05f);
+  kept.speed = static_cast<float>(1.0 - static_cast<double>(0.05f));
   kept.levelReached = 7;
   kept.muted = true;
   kept.fullScreen = true;

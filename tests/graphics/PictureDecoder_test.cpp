@@ -85,7 +85,7 @@ TEST(PictureDecoder, OddFilesAreRefusedWithoutBlockingOrReading) {
   ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.png").c_str()), 0);
   int fd = open((dir + "/huge.png").c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
-  bool sparse = ftruncate(fd, ((off_t)2 << 30) - 1) == 0;
+  bool sparse = ftruncate(fd, (static_cast<off_t>(2) << 30) - 1) == 0;
   close(fd);
   // A real picture followed by 2 MiB of zeros: within the default budget,
   // beyond a budget of 512 KiB (plus room for headers).

@@ -33,7 +33,9 @@ class VirtualJoystick : public ::testing::Test {
     SDL_JoystickSetVirtualHat(s_device, 0, SDL_HAT_CENTERED);
   }
   // Sets an axis to a value of the engine's range 0..65535.
-  static void setAxis(int axis, int value) { SDL_JoystickSetVirtualAxis(s_device, axis, (Sint16)(value - 32768)); }
+  static void setAxis(int axis, int value) {
+    SDL_JoystickSetVirtualAxis(s_device, axis, static_cast<Sint16>(value - 32768));
+  }
 
   static int s_index;
   static SDL_Joystick *s_device;
@@ -85,7 +87,7 @@ TEST_F(VirtualJoystick, PointOfViewInHundredthsOfADegreeClockwise) {
   };
   for (const auto &c : cases) {
     SDL_JoystickSetVirtualHat(s_device, 0, c.hat);
-    EXPECT_EQ(KInputState::getJoystickPov(0), c.pov) << (int)c.hat;
+    EXPECT_EQ(KInputState::getJoystickPov(0), c.pov) << static_cast<int>(c.hat);
   }
 }
 
@@ -213,7 +215,7 @@ TEST_F(JoystickMessages, AMoveAfterAButtonKeepsItsPlace) {
 }
 
 TEST_F(JoystickMessages, CloseAndQuitAreNeverDroppedFromAFullQueue) {
-  for (int i = 0; i < 10000; i++) kengine::platform::postMessage(m_window, 0x0400, (uintptr_t)i, 0);
+  for (int i = 0; i < 10000; i++) kengine::platform::postMessage(m_window, 0x0400, static_cast<uintptr_t>(i), 0);
   kengine::platform::postMessage(m_window, 0x0400, 10000, 0);  // dropped: the queue is full
   kengine::platform::postMessage(m_window, kengine::platform::WM_CLOSE, 0, 0);
   kengine::platform::postQuitMessage(3);

@@ -138,7 +138,7 @@ TEST_F(SoundTest, DamagedOrMissingFilesFail) {
   ASSERT_GT(wav.size(), 100u);
   ASSERT_GT(ogg.size(), 100u);
   std::vector<char> noise(5000);
-  for (size_t i = 0; i < noise.size(); i++) noise[i] = (char)(i * 7919 % 251);
+  for (size_t i = 0; i < noise.size(); i++) noise[i] = static_cast<char>(i * 7919 % 251);
   struct Case {
     const char *what;
     std::vector<char> bytes;

@@ -18,7 +18,7 @@
 
 namespace cappedmemory {
 
-const size_t MiB = (size_t)1 << 20;
+const size_t MiB = static_cast<size_t>(1) << 20;
 
 // The process's address space in bytes (first field of /proc/self/statm).
 inline size_t addressSpace() {
@@ -41,7 +41,7 @@ inline int cappedRun(size_t headroom, const std::function<bool()> &body) {
 // Writes the 9000 x 1 TGA into the test folder under a name of this process
 // starting with `prefix`; its path.
 inline std::string writeWidePicture(const char *prefix) {
-  std::string path = std::string(::testing::TempDir()) + prefix + std::to_string(getpid()) + "_wide.tga";
+  std::string path = ::testing::TempDir() + prefix + std::to_string(getpid()) + "_wide.tga";
   std::vector<uint8_t> bgra(9000 * 4, 200);
   EXPECT_TRUE(kengine::imagekit::saveImage(path.c_str(), kengine::imagekit::FORMAT_TGA, bgra.data(), 9000, 1));
   return path;

@@ -51,15 +51,16 @@ RGB pixel(int x, int y) {
 }
 
 std::vector<uint8_t> frame() {
-  std::vector<uint8_t> rgba((size_t)kWidth * kHeight * 4);
+  std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  std::vector<uint8_t> rgb((size_t)kWidth * kHeight * 3);
+  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
   for (int y = 0; y < kHeight; y++)
     for (int x = 0; x < kWidth; x++)
       for (int c = 0; c < 3; c++)
-        rgb[((size_t)y * kWidth + x) * 3 + c] = rgba[((size_t)(kHeight - 1 - y) * kWidth + x) * 4 + c];
+        rgb[(static_cast<size_t>(y) * kWidth + x) * 3 + c] =
+            rgba[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4 + c];
   return rgb;
 }
 

@@ -49,8 +49,8 @@ class TempFolder {
 
 inline bool writeFile(const std::string &path, const std::string &content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), (std::streamsize)content.size());
-  return (bool)out;
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  return static_cast<bool>(out);
 }
 
 inline std::string readFile(const std::string &path) {
@@ -85,7 +85,7 @@ inline std::string readAll(KDataFile &file) {
   int size = -1;
   if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size < 0) return "<no size>";
   file.seek(0, 0);
-  std::string data((size_t)size, '\0');
+  std::string data(static_cast<size_t>(size), '\0');
   if (size > 0 && file.read(&data[0], size) != K_FILE_OK) return "<read failed>";
   return data;
 }

@@ -23,13 +23,13 @@ int xdotoolAsync(std::initializer_list<std::string> args) {
   argv.push_back(nullptr);
   pid_t pid;
   if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return 0;
-  return (int)pid;
+  return static_cast<int>(pid);
 }
 
 bool finish(int pid) {
   if (pid <= 0) return false;
   int status = 0;
-  if (waitpid((pid_t)pid, &status, 0) != (pid_t)pid) return false;
+  if (waitpid(static_cast<pid_t>(pid), &status, 0) != static_cast<pid_t>(pid)) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -109,7 +109,7 @@ bool sendCloseRequest(const char *title) {
       e.xclient.window = window;
       e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
       e.xclient.format = 32;
-      e.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+      e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
       e.xclient.data.l[1] = CurrentTime;
       XSendEvent(display, window, False, NoEventMask, &e);
       sent = trap.clean();
@@ -150,10 +150,10 @@ bool readWindowIcon(const char *title, long *width, long *height, unsigned long 
       XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 64, False, XA_CARDINAL, &type,
                          &format, &count, &after, &data);
       if (data && count >= 3) {
-        const long *values = (const long *)data;
+        const long *values = reinterpret_cast<const long *>(data);
         *width = values[0];
         *height = values[1];
-        *firstPixel = (unsigned long)values[2] & 0xFFFFFFFFul;
+        *firstPixel = static_cast<unsigned long>(values[2]) & 0xFFFFFFFFul;
         found = true;
       }
       if (data) XFree(data);
@@ -220,13 +220,14 @@ void syncServer() {
 bool readScreen(int x, int y, int width, int height, std::vector<uint32_t> *pixels) {
   Display *display = XOpenDisplay(nullptr);
   if (!display) return false;
-  XImage *image =
-      XGetImage(display, DefaultRootWindow(display), x, y, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+  XImage *image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   bool ok = image != nullptr;
   if (ok) {
-    pixels->assign((size_t)width * (size_t)height, 0);
+    pixels->assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     for (int j = 0; j < height; j++)
-      for (int i = 0; i < width; i++) (*pixels)[(size_t)j * width + i] = (uint32_t)XGetPixel(image, i, j) & 0xFFFFFF;
+      for (int i = 0; i < width; i++)
+        (*pixels)[static_cast<size_t>(j) * width + i] = static_cast<uint32_t> XGetPixel(image, i, j) & 0xFFFFFF;
     XDestroyImage(image);
   }
   XCloseDisplay(display);

@@ -48,7 +48,7 @@ bool TextTest::s_available = false;
 
 TEST_F(TextTest, AFontThatCannotBeOpenedIsHarmless) {
   std::string notAFont = std::string(KENGINE_SOURCE_DIR) + "/tests/graphics/data/pic.png";
-  for (const char *file : {"/no/such/font.ttf", notAFont.c_str(), (const char *)nullptr}) {
+  for (const char *file : {"/no/such/font.ttf", notAFont.c_str(), static_cast<const char *>(nullptr)}) {
     KTTFont font(file);
     EXPECT_EQ(font.getLineHeight(), 0);
     font.setPixelHeight(30);
@@ -68,10 +68,10 @@ TEST_F(TextTest, TruncatedFontFileIsHarmless) {
   std::ifstream in(kFont, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string path = "/tmp/kengine_font_" + std::to_string(getpid()) + ".ttf";
-  for (size_t cut : {(size_t)12, (size_t)1000, bytes.size() / 3}) {
+  for (size_t cut : {static_cast<size_t>(12), static_cast<size_t>(1000), bytes.size() / 3}) {
     {
       std::ofstream out(path, std::ios::binary);
-      out.write(bytes.data(), (std::streamsize)cut);
+      out.write(bytes.data(), static_cast<std::streamsize>(cut));
     }
     KTTFont font(path.c_str());
     font.setColor(1, 1, 1, 1);
@@ -120,7 +120,7 @@ TEST_F(TextTest, AtlasUploadedAgainFromItsArrayDrawsTheSameText) {
   std::vector<uint8_t> before = gltest::frame();
   // Blocks of the atlas array's size filled with white: memory freed after
   // the build would be handed out again here.
-  size_t words = (size_t)font.getAtlas()->getWidth() * (size_t)font.getAtlas()->getHeight();
+  size_t words = static_cast<size_t>(font.getAtlas()->getWidth()) * static_cast<size_t>(font.getAtlas()->getHeight());
   std::vector<std::vector<uint32_t>> scribbles;
   for (int i = 0; i < 8; i++) scribbles.emplace_back(words, 0xFFFFFFFFu);
   // The OpenGL atlas uploads the array it was made from again.
@@ -169,7 +169,7 @@ void checkAtlasLayout(KTTFont &font, int limit) {
   int rows = 0;
   float previousTop = -1;
   for (int code = 32; code <= 255; code++) {
-    const KTTFont::GlyphInfo &g = font.getGlyph((unsigned char)code);
+    const KTTFont::GlyphInfo &g = font.getGlyph(static_cast<unsigned char>(code));
     if (g.width == 0 && g.height == 0 && g.advance == 0) continue;
     EXPECT_LE(g.atlasX + g.width, limit) << code;
     widest = std::max(widest, g.atlasX + g.width + 2);

@@ -37,10 +37,11 @@ TEST(DisplayModes, RequestsAndTheirResults) {
       {"the desktop's own depth (24)", -1, -1, 24, true},
       {"another depth", -1, -1, 16, false},
       {"depth 0 asks for 16 bits", -1, -1, 0, false},
-      {"the screen's own size: the second attempt, without refresh rate", (short)screen.width, (short)screen.height, 32,
-       true},
+      {"the screen's own size: the second attempt, without refresh rate", static_cast<short>(screen.width),
+       static_cast<short>(screen.height), 32, true},
       {"a size the screen does not offer", 640, 480, 32, false},
-      {"the screen's size at another depth", (short)screen.width, (short)screen.height, 16, false},
+      {"the screen's size at another depth", static_cast<short>(screen.width), static_cast<short>(screen.height), 16,
+       false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,7 +95,7 @@ class FullScreen : public ::testing::Test {
 
 TEST_F(FullScreen, AtTheScreensSizeCoversTheScreen) {
   DisplayMode screen = desktop();
-  open((short)screen.width, (short)screen.height, false);
+  open(static_cast<short>(screen.width), static_cast<short>(screen.height), false);
   EXPECT_TRUE(window->isFullScreen());
   EXPECT_FALSE(desktop().desktop);
   int x, y, w, h;
@@ -168,7 +169,7 @@ TEST_F(FullScreen, SwitchingBackAndForth) {
 
 TEST_F(FullScreen, LosingTheForegroundRestoresTheDesktopAndMinimises) {
   DisplayMode screen = desktop();
-  open((short)screen.width, (short)screen.height, false);
+  open(static_cast<short>(screen.width), static_cast<short>(screen.height), false);
   ASSERT_FALSE(desktop().desktop);
   KWindowHandle handle = window->getWindowHandle();
   kengine::platform::sendMessage(handle, kengine::platform::WM_ACTIVATEAPP, 0, 0);

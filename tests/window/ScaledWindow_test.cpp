@@ -177,7 +177,7 @@ TEST_P(ScaledWindow, FullScreenCoversTheScreenWithTheFrameScaledBetweenBars) {
   // Read-backs stay in the frame's coordinates (the back buffer, before the
   // frame is presented: a full-screen flip swaps it with the shown one).
   drawFrame();
-  std::string path = std::string(::testing::TempDir()) + "scaled_" + std::to_string(getpid()) + ".png";
+  std::string path = static_cast<std::string>(::testing::TempDir()) + "scaled_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(window->saveScreenshot(path.c_str(), K_SHOT_PNG, 0, 0));
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

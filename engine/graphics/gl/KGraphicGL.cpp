@@ -77,12 +77,12 @@ struct KGraphicGL::Builder {
     glLoadIdentity();
     glFlush();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    size_t bytes = (size_t)side * (size_t)side * 4;
-    picture.m_stagingPixels = (unsigned char *)std::calloc(bytes, 1);
+    size_t bytes = static_cast<size_t>(side) * static_cast<size_t>(side) * 4;
+    picture.m_stagingPixels = static_cast<unsigned char *>(std::calloc(bytes, 1));
     if (!picture.m_stagingPixels) return false;
-    picture.m_width = (float)w;
-    picture.m_height = (float)h;
-    picture.m_textureSide = (float)side;
+    picture.m_width = static_cast<float>(w);
+    picture.m_height = static_cast<float>(h);
+    picture.m_textureSide = static_cast<float>(side);
 
     kengine::graphics::TexelRules rules;
     rules.key = {picture.m_keyOn, picture.m_keyR, picture.m_keyG, picture.m_keyB};
@@ -97,7 +97,7 @@ struct KGraphicGL::Builder {
     }
     unsigned char *staging = picture.m_stagingPixels;
     kengine::graphics::forEachTexel(image, rules, [staging, side](int x, int y, kengine::imagekit::Pixel p) {
-      unsigned char *t = staging + ((size_t)x + (size_t)y * (size_t)side) * 4;
+      unsigned char *t = staging + (static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(side)) * 4;
       t[0] = p.r, t[1] = p.g, t[2] = p.b, t[3] = p.a;
     });
 
@@ -135,7 +135,7 @@ bool KGraphicGL::loadImageFromMemory(const char *fileName, const unsigned char *
   releaseImage();
   if (size < 0) return false;
   std::unique_ptr<kengine::imagekit::Image> image =
-      kengine::picturedecoder::decodeImageMemory(fileName, data, (size_t)size);
+      kengine::picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size));
   if (!image) return false;
   return Builder::build(*this, *image, nullptr, false, trueColor, hasAlpha, true);
 }
@@ -149,7 +149,7 @@ bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileNam
 }
 
 bool KGraphicGL::uploadTexture(const unsigned char *pixels, int internalFormat) {
-  int side = (int)m_textureSide;
+  int side = static_cast<int>(m_textureSide);
   glLoadIdentity();
   // Errors left by earlier calls are not this upload's.
   for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {
@@ -158,12 +158,12 @@ bool KGraphicGL::uploadTexture(const unsigned char *pixels, int internalFormat) 
   glGenTextures(1, &name);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, name);
-  boundTexture = (long)name;
+  boundTexture = static_cast<long>(name);
   glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   if (glGetError() == GL_OUT_OF_MEMORY) {
     glDeleteTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, m_texture);
-    boundTexture = (long)m_texture;
+    boundTexture = static_cast<long>(m_texture);
     return false;
   }
   // A texture this picture held before is replaced, not leaked.
@@ -176,24 +176,26 @@ bool KGraphicGL::createFromPixels(uint32_t *pixels, int width, int height, bool 
   if (!pixels || width < 1 || height < 1) return false;
   int side = textureSideFor(width, height);
   if (side == 0) return false;
-  size_t count = (size_t)width * (size_t)height;
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (m_keyOn) {
     // The key is applied to the caller's array itself, so that
     // updateFromPixels uploads it keyed.
-    uint32_t key = (uint32_t)m_keyR | ((uint32_t)m_keyG << 8) | ((uint32_t)m_keyB << 16);
+    uint32_t key =
+        static_cast<uint32_t>(m_keyR) | (static_cast<uint32_t>(m_keyG) << 8) | (static_cast<uint32_t>(m_keyB) << 16);
     for (size_t i = 0; i < count; i++)
       if ((pixels[i] & 0xFFFFFFu) == key) pixels[i] = 0;
   }
-  size_t bytes = (size_t)side * (size_t)side * 4;
-  unsigned char *buffer = (unsigned char *)std::calloc(bytes, 1);
+  size_t bytes = static_cast<size_t>(side) * static_cast<size_t>(side) * 4;
+  unsigned char *buffer = static_cast<unsigned char *>(std::calloc(bytes, 1));
   if (!buffer) return false;
   glLoadIdentity();
   glFlush();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   float oldSide = m_textureSide;
-  m_textureSide = (float)side;
+  m_textureSide = static_cast<float>(side);
   for (int y = 0; y < height; y++)
-    std::memcpy(buffer + (size_t)y * (size_t)side * 4, pixels + (size_t)y * (size_t)width, (size_t)width * 4);
+    std::memcpy(buffer + static_cast<size_t>(y) * static_cast<size_t>(side) * 4,
+                pixels + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width) * 4);
   if (!uploadTexture(buffer, trueColor ? GL_RGBA8 : GL_RGBA)) {
     // The picture stays what it was.
     m_textureSide = oldSide;
@@ -203,8 +205,8 @@ bool KGraphicGL::createFromPixels(uint32_t *pixels, int width, int height, bool 
   m_keptArray = pixels;
   m_keptWidth = width;
   m_keptHeight = height;
-  m_width = (float)width;
-  m_height = (float)height;
+  m_width = static_cast<float>(width);
+  m_height = static_cast<float>(height);
   setSmoothFiltering(false);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
@@ -221,7 +223,7 @@ void KGraphicGL::updateFromPixels() {
   bind();
   // The array keeps its own size: a later load may have changed the picture's,
   // and nothing beyond the array or the texture is read or written.
-  int side = (int)m_textureSide;
+  int side = static_cast<int>(m_textureSide);
   int w = std::min(m_keptWidth, side), h = std::min(m_keptHeight, side);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, m_keptWidth);
@@ -234,7 +236,7 @@ void KGraphicGL::releaseImage() {
   m_stagingPixels = nullptr;
   // Any texture is deleted, also the 4 x 4 one of an image of size 0.
   if (m_texture) {
-    if (boundTexture == (long)m_texture) boundTexture = -1;
+    if (boundTexture == static_cast<long>(m_texture)) boundTexture = -1;
     glDeleteTextures(1, &m_texture);
     m_texture = 0;
   }
@@ -247,10 +249,10 @@ void KGraphicGL::releaseImage() {
 // ---------------------------------------------------------------------------
 
 void KGraphicGL::bind() {
-  if (boundTexture != (long)m_texture) {
+  if (boundTexture != static_cast<long>(m_texture)) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, m_texture);
-    boundTexture = (long)m_texture;
+    boundTexture = static_cast<long>(m_texture);
   }
 }
 
@@ -362,14 +364,14 @@ void KGraphicGL::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx
   if (!m_texture) return;
   bind();
   glDisable(GL_BLEND);
-  emitQuad(sx1, sy1, sx2, sy2, dx, (short)(screenHeight - dy), flipX, flipY);
+  emitQuad(sx1, sy1, sx2, sy2, dx, static_cast<short>(screenHeight - dy), flipX, flipY);
 }
 
 void KGraphicGL::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
   if (!m_texture) return;
   bind();
   glDisable(GL_BLEND);
-  emitQuadF(sx1, sy1, sx2, sy2, dx, (float)screenHeight - dy, flipX, flipY);
+  emitQuadF(sx1, sy1, sx2, sy2, dx, static_cast<float>(screenHeight) - dy, flipX, flipY);
 }
 
 void KGraphicGL::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
@@ -382,7 +384,7 @@ void KGraphicGL::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, sho
     glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
   else
     glColor4f(1, 1, 1, 1);
-  emitQuad(sx1, sy1, sx2, sy2, dx, (short)(screenHeight - dy), flipX, flipY);
+  emitQuad(sx1, sy1, sx2, sy2, dx, static_cast<short>(screenHeight - dy), flipX, flipY);
 }
 
 void KGraphicGL::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
@@ -395,14 +397,15 @@ void KGraphicGL::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, fl
     glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
   else
     glColor4f(1, 1, 1, 1);
-  emitQuadF(sx1, sy1, sx2, sy2, dx, (float)screenHeight - dy, flipX, flipY);
+  emitQuadF(sx1, sy1, sx2, sy2, dx, static_cast<float>(screenHeight) - dy, flipX, flipY);
 }
 
 void KGraphicGL::rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
                                 bool flipX, bool flipY, bool integer) {
   if (zoom == 0.0f || !m_texture) return;
   float hw = (sx2 - sx1) * 0.5f, hh = (sy2 - sy1) * 0.5f;
-  float y0 = integer ? (float)(short)(screenHeight - (short)dy) : (float)screenHeight - dy;
+  float y0 = integer ? static_cast<float>(static_cast<short>(screenHeight - static_cast<short>(dy)))
+                     : static_cast<float>(screenHeight) - dy;
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glTranslatef(dx + hw, y0 - hh, 0);
@@ -434,7 +437,8 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
                                float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool integer) {
   if (zoom == 0.0f || !(alpha > 0.0f) || !m_texture) return;
   float hw = (sx2 - sx1) * 0.5f + pivotX, hh = (sy2 - sy1) * 0.5f + pivotY;
-  float y0 = integer ? (float)(short)(screenHeight - (short)dy) : (float)screenHeight - dy;
+  float y0 = integer ? static_cast<float>(static_cast<short>(screenHeight - static_cast<short>(dy)))
+                     : static_cast<float>(screenHeight) - dy;
   bool transformed = angle != 0.0f || zoom != 1.0f;
   if (transformed) glPushMatrix();
   if (transformed) {
@@ -453,7 +457,7 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
     if (transformed)
       emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
     else
-      emitQuad(sx1, sy1, sx2, sy2, (short)dx, (short)y0, flipX, flipY);
+      emitQuad(sx1, sy1, sx2, sy2, static_cast<short>(dx), static_cast<short>(y0), flipX, flipY);
   } else {
     if (transformed)
       emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY);
@@ -483,7 +487,7 @@ void KGraphicGL::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, 
   setBlendFactors();
   float dw = dx2 - dx1;
   float hw = dw * 0.5f + pivotX, hh = (dy2 - dy1) * 0.5f + pivotY;
-  float yA = (float)screenHeight - dy1, yB = (float)screenHeight - dy2;
+  float yA = static_cast<float>(screenHeight) - dy1, yB = static_cast<float>(screenHeight) - dy2;
   if (m_colorOn)
     glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
   else
@@ -510,7 +514,7 @@ void KGraphicGL::blitFourCorners(float u1, float v1, float u2, float v2, float u
     glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
   else
     glColor4f(1, 1, 1, 1);
-  float side = m_textureSide, h = (float)screenHeight;
+  float side = m_textureSide, h = static_cast<float>(screenHeight);
   glBegin(GL_QUADS);
   glTexCoord2f(u1 / side, v1 / side);
   glVertex3i(truncInt(x1), truncInt(h - y1), 0);
@@ -531,7 +535,7 @@ void KGraphicGL::blitTextureRotated(short x, short y, short width, short height,
   bind();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  glTranslatef((float)(x + hw), (float)(y0 - hh), 0);
+  glTranslatef(static_cast<float>(x + hw), static_cast<float>(y0 - hh), 0);
   glRotatef(angle, 0, 0, 1);
   glBegin(GL_QUADS);
   glTexCoord2f(texExtent, texExtent);
@@ -552,7 +556,7 @@ void KGraphicGL::blitTextureRotated(short x, short y, short width, short height,
 // ---------------------------------------------------------------------------
 
 void KGraphicGL::fillRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
-  float yA = (float)screenHeight - y1, yB = (float)screenHeight - y2;
+  float yA = static_cast<float>(screenHeight) - y1, yB = static_cast<float>(screenHeight) - y2;
   boundTexture = -1;
   glDisable(GL_TEXTURE_2D);
   if (a != 1.0f) {
@@ -580,8 +584,8 @@ void KGraphicGL::drawLine(float x1, float y1, float x2, float y2, float r, float
   glDisable(GL_TEXTURE_2D);
   glColor4f(r, g, b, a);
   glBegin(GL_LINES);
-  glVertex2f(x1, (float)screenHeight - y1);
-  glVertex2f(x2, (float)screenHeight - y2);
+  glVertex2f(x1, static_cast<float>(screenHeight) - y1);
+  glVertex2f(x2, static_cast<float>(screenHeight) - y2);
   glEnd();
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
@@ -594,7 +598,7 @@ void KGraphicGL::drawPixel(float x, float y, float r, float g, float b, float a)
   glDisable(GL_TEXTURE_2D);
   glColor4f(r, g, b, a);
   glBegin(GL_POINTS);
-  glVertex2f(x, (float)screenHeight - y);
+  glVertex2f(x, static_cast<float>(screenHeight) - y);
   glEnd();
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
@@ -613,10 +617,12 @@ bool KGraphicGL::grab(bool backBuffer, KGrabFilter filter) {
   if (sw < 1 || sh < 1) return false;
   int side = textureSideFor(sw, sh);
   if (side == 0) return false;
-  unsigned char *read = (unsigned char *)std::malloc((size_t)sw * (size_t)sh * 4);
+  unsigned char *read =
+      static_cast<unsigned char *>(std::malloc(static_cast<size_t>(sw) * static_cast<size_t>(sh) * 4));
   if (!read) return false;
   // Texels outside the screen area stay 0.
-  unsigned char *texels = (unsigned char *)std::calloc((size_t)side * (size_t)side * 4, 1);
+  unsigned char *texels =
+      static_cast<unsigned char *>(std::calloc(static_cast<size_t>(side) * static_cast<size_t>(side) * 4, 1));
   if (!texels) {
     std::free(read);
     return false;
@@ -626,20 +632,20 @@ bool KGraphicGL::grab(bool backBuffer, KGrabFilter filter) {
   glReadPixels(0, 0, sw, sh, GL_RGBA, GL_UNSIGNED_BYTE, read);
 
   for (int i = 0; i < sh; i++) {  // i = 0 is the bottom row of the screen
-    const unsigned char *src = read + (size_t)i * (size_t)sw * 4;
-    unsigned char *dst = texels + (size_t)(sh - 1 - i) * (size_t)side * 4;
+    const unsigned char *src = read + static_cast<size_t>(i) * static_cast<size_t>(sw) * 4;
+    unsigned char *dst = texels + static_cast<size_t>(sh - 1 - i) * static_cast<size_t>(side) * 4;
     for (int x = 0; x < sw; x++, src += 4, dst += 4) {
       int32_t r = src[0], g = src[1], b = src[2];
       if (filter) filter(x, i, &r, &g, &b);
-      dst[0] = (unsigned char)(r & 0xFF);
-      dst[1] = (unsigned char)(g & 0xFF);
-      dst[2] = (unsigned char)(b & 0xFF);
+      dst[0] = static_cast<unsigned char>(r & 0xFF);
+      dst[1] = static_cast<unsigned char>(g & 0xFF);
+      dst[2] = static_cast<unsigned char>(b & 0xFF);
       if (backBuffer) dst[3] = 255;
     }
   }
   if (backBuffer && m_keyOn) {
     for (int y = 0; y < sh; y++) {
-      unsigned char *t = texels + (size_t)y * (size_t)side * 4;
+      unsigned char *t = texels + static_cast<size_t>(y) * static_cast<size_t>(side) * 4;
       for (int x = 0; x < sw; x++, t += 4) {
         if (t[0] == m_keyR && t[1] == m_keyG && t[2] == m_keyB)
           std::memset(t, 0, 4);
@@ -652,7 +658,7 @@ bool KGraphicGL::grab(bool backBuffer, KGrabFilter filter) {
   glEnable(GL_TEXTURE_2D);
   glLoadIdentity();
   float oldSide = m_textureSide;
-  m_textureSide = (float)side;
+  m_textureSide = static_cast<float>(side);
   if (backBuffer) {
     glEnable(GL_BLEND);
     setBlendFactors();
@@ -667,8 +673,8 @@ bool KGraphicGL::grab(bool backBuffer, KGrabFilter filter) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   m_smooth = false;
-  m_width = (float)sw;
-  m_height = (float)sh;
+  m_width = static_cast<float>(sw);
+  m_height = static_cast<float>(sh);
   std::free(read);
   std::free(texels);
   return true;

@@ -45,7 +45,8 @@ size_t decodedPictureBudget() { return getDecodedPictureBudget(); }
 bool Image::checkSize(long width, long height) {
   if (width < 1 || height < 1) return false;
   // Both sides are at most MAX_SIDE before they are multiplied.
-  if (width > MAX_SIDE || height > MAX_SIDE || (size_t)width * (size_t)height * 4 > decodedPictureBudget()) {
+  if (width > MAX_SIDE || height > MAX_SIDE ||
+      static_cast<size_t>(width) * static_cast<size_t>(height) * 4 > decodedPictureBudget()) {
     m_oversized = true;
     return false;
   }
@@ -54,13 +55,13 @@ bool Image::checkSize(long width, long height) {
 
 bool Image::allocate(long width, long height) {
   if (!checkSize(width, height)) return false;
-  m_pixels.reset((uint8_t *)std::calloc((size_t)width * (size_t)height, 4));
+  m_pixels.reset(static_cast<uint8_t *>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4)));
   if (!m_pixels) {
     clear();
     return false;
   }
-  m_width = (int)width;
-  m_height = (int)height;
+  m_width = static_cast<int>(width);
+  m_height = static_cast<int>(height);
   return true;
 }
 
@@ -74,7 +75,8 @@ void Image::clear() {
 Pixel Image::getPixel(int x, int y, bool withAlpha) const {
   Pixel p = {0, 0, 0, 0};
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) return p;
-  const uint8_t *s = &m_pixels[((size_t)(m_height - 1 - y) * (size_t)m_width + (size_t)x) * 4];
+  const uint8_t *s =
+      &m_pixels[(static_cast<size_t>(m_height - 1 - y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) * 4];
   p.b = s[0];
   p.g = s[1];
   p.r = s[2];
@@ -106,7 +108,8 @@ std::FILE *createTemporaryBeside(const std::string &target, std::string *name) {
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; attempt++) {
-    *name = folder + "." + base + ".tmp" + std::to_string((long)getpid()) + "-" + std::to_string(++counter);
+    *name =
+        folder + "." + base + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(++counter);
     int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;

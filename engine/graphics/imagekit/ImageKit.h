@@ -66,7 +66,7 @@ class Image {
   // Sizes the pixel store (cleared to 0) after the checks of checkSize;
   // false when they fail or memory runs out.
   bool allocate(long width, long height);
-  uint8_t *rowFromTop(int y) { return &m_pixels[(size_t)y * (size_t)m_width * 4]; }
+  uint8_t *rowFromTop(int y) { return &m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) * 4]; }
   void setBitsPerPixel(int bits) { m_bitsPerPixel = bits; }
   void setAlpha(bool alpha) { m_alpha = alpha; }
   // Back to an empty image (a decoder failed half way).

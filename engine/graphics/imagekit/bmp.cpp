@@ -17,7 +17,7 @@ namespace {
 
 enum { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
 
-uint32_t le16(const unsigned char *p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
+uint32_t le16(const unsigned char *p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
 uint32_t le32(const unsigned char *p) { return le16(p) | (le16(p + 2) << 16); }
 
 // What the file and info headers say.
@@ -45,11 +45,11 @@ struct MaskChannel {
   uint8_t get(uint32_t v) const {
     if (!mask) return 0;
     uint32_t c = (v & mask) >> shift;
-    if (bits >= 8) return (uint8_t)(c >> (bits - 8));
+    if (bits >= 8) return static_cast<uint8_t>(c >> (bits - 8));
     // Repeat the bits so that full scale maps to 255.
     uint32_t out = 0;
     for (int filled = 0; filled < 8; filled += bits) out = (out << bits) | c;
-    return (uint8_t)(out >> (((8 + bits - 1) / bits) * bits - 8));
+    return static_cast<uint8_t>(out >> (((8 + bits - 1) / bits) * bits - 8));
   }
 };
 
@@ -62,16 +62,16 @@ bool readHeader(const unsigned char *data, size_t size, BmpHeader &h) {
   if (h.headerSize < 12 || h.headerSize > size - 14) return false;
   const unsigned char *info = data + 14;
   if (h.headerSize == 12) {
-    h.width = (long)le16(info + 4);
-    h.height = (long)le16(info + 6);
-    h.bits = (int)le16(info + 10);
+    h.width = static_cast<long>(le16(info + 4));
+    h.height = static_cast<long>(le16(info + 6));
+    h.bits = static_cast<int>(le16(info + 10));
     h.paletteEntry = 3;
   } else {
     if (h.headerSize < 40) return false;
-    h.width = (long)(int32_t)le32(info + 4);
-    h.height = (long)(int32_t)le32(info + 8);
-    h.bits = (int)le16(info + 14);
-    h.compression = (int)le32(info + 16);
+    h.width = static_cast<long>(static_cast<int32_t>(le32(info + 4)));
+    h.height = static_cast<long>(static_cast<int32_t>(le32(info + 8)));
+    h.bits = static_cast<int>(le16(info + 14));
+    h.compression = static_cast<int>(le32(info + 16));
     h.colorsUsed = le32(info + 32);
     if (h.headerSize >= 52) {
       h.masks[0] = le32(info + 40);
@@ -115,9 +115,9 @@ bool readHeader(const unsigned char *data, size_t size, BmpHeader &h) {
 void readPalette(const unsigned char *data, size_t size, const BmpHeader &h, std::vector<uint8_t> &palette) {
   palette.assign(256 * 4, 0);
   if (h.bits > 8) return;
-  size_t entries = h.colorsUsed ? h.colorsUsed : (size_t)1 << h.bits;
+  size_t entries = h.colorsUsed ? h.colorsUsed : static_cast<size_t>(1) << h.bits;
   if (entries > 256) entries = 256;
-  size_t start = 14 + (size_t)h.headerSize;
+  size_t start = 14 + static_cast<size_t>(h.headerSize);
   for (size_t i = 0; i < entries; i++) {
     size_t at = start + i * h.paletteEntry;
     if (at + 3 > size) break;
@@ -129,14 +129,16 @@ void readPalette(const unsigned char *data, size_t size, const BmpHeader &h, std
 bool isRle(const BmpHeader &h) { return h.compression == BI_RLE8 || h.compression == BI_RLE4; }
 
 // Bytes per stored row of a plain bitmap (rows are padded to 32 bits).
-size_t rowStride(const BmpHeader &h) { return (((size_t)h.width * (size_t)h.bits + 31) / 32) * 4; }
+size_t rowStride(const BmpHeader &h) {
+  return ((static_cast<size_t>(h.width) * static_cast<size_t>(h.bits) + 31) / 32) * 4;
+}
 
 // Whether n bytes of pixel data can fill the declared size: every plain row
 // must be there; run-length data takes at least one byte per 128 pixels.
 bool dataCanFill(const BmpHeader &h, size_t n) {
-  size_t pixels = (size_t)h.width * (size_t)h.height;
+  size_t pixels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
   if (isRle(h)) return n >= (pixels + 127) / 128;
-  return n / rowStride(h) >= (size_t)h.height;
+  return n / rowStride(h) >= static_cast<size_t>(h.height);
 }
 
 // Run-length encoded rows (RLE8 or RLE4), bottom row first, straight into the
@@ -144,17 +146,17 @@ bool dataCanFill(const BmpHeader &h, size_t n) {
 // before the end-of-bitmap mark or the last row.
 bool decodeRleRows(const unsigned char *p, size_t n, const BmpHeader &h, const std::vector<uint8_t> &palette,
                    Image &image) {
-  int width = (int)h.width, height = (int)h.height;
+  int width = static_cast<int>(h.width), height = static_cast<int>(h.height);
   for (int row = 0; row < height; row++) {
     uint8_t *dst = image.rowFromTop(row);
-    for (int x = 0; x < width; x++) std::memcpy(dst + (size_t)x * 4, &palette[0], 4);
+    for (int x = 0; x < width; x++) std::memcpy(dst + static_cast<size_t>(x) * 4, &palette[0], 4);
   }
   bool rle8 = h.compression == BI_RLE8;
   size_t pos = 0;
   long x = 0, y = 0;  // y counts from the bottom row
   auto put = [&](unsigned index) {
     if (x >= 0 && x < width && y >= 0 && y < height)
-      std::memcpy(image.rowFromTop((int)(height - 1 - y)) + x * 4, &palette[index * 4], 4);
+      std::memcpy(image.rowFromTop(static_cast<int>(height - 1 - y)) + x * 4, &palette[index * 4], 4);
     x++;
   };
   while (y < height) {
@@ -180,7 +182,7 @@ bool decodeRleRows(const unsigned char *p, size_t n, const BmpHeader &h, const s
         unsigned b = rle8 ? p[pos + i] : p[pos + i / 2];
         put(rle8 ? b : ((i & 1) ? b & 15 : b >> 4));
       }
-      pos += (bytes + 1) & ~(size_t)1;
+      pos += (bytes + 1) & ~static_cast<size_t>(1);
       if (pos > n) pos = n;
     }
   }
@@ -206,8 +208,8 @@ void decodePlainRows(const unsigned char *p, const BmpHeader &h, const std::vect
   long width = h.width, height = h.height;
   size_t stride = rowStride(h);
   for (long row = 0; row < height; row++) {
-    const unsigned char *src = p + (size_t)row * stride;
-    uint8_t *dst = image.rowFromTop((int)(h.topDown ? row : height - 1 - row));
+    const unsigned char *src = p + static_cast<size_t>(row) * stride;
+    uint8_t *dst = image.rowFromTop(static_cast<int>(h.topDown ? row : height - 1 - row));
     for (long x = 0; x < width; x++, dst += 4) {
       if (h.bits <= 8) {
         unsigned index;
@@ -253,30 +255,30 @@ bool decodeBmp(const unsigned char *data, size_t size, Image &image) {
 }
 
 bool encodeBmp(std::FILE *file, const uint8_t *bgra, int width, int height) {
-  size_t stride = ((size_t)width * 3 + 3) & ~(size_t)3;
-  size_t imageBytes = stride * (size_t)height;
+  size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+  size_t imageBytes = stride * static_cast<size_t>(height);
   if (imageBytes + 54 > 0xFFFFFFFFu) return false;
   unsigned char header[54] = {0};
   auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; i++) header[at + i] = (unsigned char)(v >> (8 * i));
+    for (int i = 0; i < 4; i++) header[at + i] = static_cast<unsigned char>(v >> (8 * i));
   };
   header[0] = 'B';
   header[1] = 'M';
-  put32(2, (uint32_t)(imageBytes + 54));
+  put32(2, static_cast<uint32_t>(imageBytes + 54));
   put32(10, 54);
   put32(14, 40);
-  put32(18, (uint32_t)width);
-  put32(22, (uint32_t)height);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
   header[26] = 1;
   header[28] = 24;
-  put32(34, (uint32_t)imageBytes);
+  put32(34, static_cast<uint32_t>(imageBytes));
   put32(38, 2835);  // 72 dpi
   put32(42, 2835);
   if (std::fwrite(header, 1, sizeof(header), file) != sizeof(header)) return false;
   std::vector<uint8_t> row(stride, 0);
   for (int y = 0; y < height; y++) {  // both bottom row first
-    const uint8_t *src = bgra + (size_t)y * (size_t)width * 4;
-    for (int x = 0; x < width; x++) std::memcpy(&row[(size_t)x * 3], src + (size_t)x * 4, 3);
+    const uint8_t *src = bgra + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+    for (int x = 0; x < width; x++) std::memcpy(&row[static_cast<size_t>(x) * 3], src + static_cast<size_t>(x) * 4, 3);
     if (std::fwrite(row.data(), 1, stride, file) != stride) return false;
   }
   return true;

@@ -20,13 +20,13 @@ struct MemoryReader {
 };
 
 int readFromMemory(GifFileType *gif, GifByteType *out, int length) {
-  MemoryReader *r = (MemoryReader *)gif->UserData;
+  MemoryReader *r = static_cast<MemoryReader *>(gif->UserData);
   if (length <= 0) return 0;
-  size_t n = (size_t)length;
+  size_t n = static_cast<size_t>(length);
   if (r->size - r->pos < n) n = r->size - r->pos;
   std::memcpy(out, r->data + r->pos, n);
   r->pos += n;
-  return (int)n;
+  return static_cast<int>(n);
 }
 
 bool readFirstImage(GifFileType *gif, Image &image) {
@@ -57,7 +57,7 @@ bool readFirstImage(GifFileType *gif, Image &image) {
       }
       if (!image.checkSize(desc.Width, desc.Height) || !image.checkSize(screenW, screenH)) return false;
 
-      std::vector<GifPixelType> line((size_t)desc.Width);
+      std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
       // The first row decodes before the picture is made.
       if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
       if (!image.allocate(screenW, screenH)) return false;
@@ -73,13 +73,13 @@ bool readFirstImage(GifFileType *gif, Image &image) {
         for (int row = first; row < desc.Height; row += stride) {
           if (!lineRead && DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
           lineRead = false;
-          long y = (long)desc.Top + row;
+          long y = static_cast<long>(desc.Top) + row;
           if (y < 0 || y >= screenH) continue;
-          uint8_t *dst = image.rowFromTop((int)y);
+          uint8_t *dst = image.rowFromTop(static_cast<int>(y));
           for (int col = 0; col < desc.Width; col++) {
-            long x = (long)desc.Left + col;
+            long x = static_cast<long>(desc.Left) + col;
             if (x < 0 || x >= screenW) continue;
-            int index = line[(size_t)col];
+            int index = line[static_cast<size_t>(col)];
             uint8_t *out = dst + x * 4;
             if (index == transparent || index >= map->ColorCount) continue;  // stays (0, 0, 0, 0)
             out[0] = map->Colors[index].Blue;

@@ -29,7 +29,7 @@ struct ErrorManager {
   jmp_buf jump;
 };
 
-[[noreturn]] void jumpOnError(j_common_ptr info) { longjmp(((ErrorManager *)info->err)->jump, 1); }
+[[noreturn]] void jumpOnError(j_common_ptr info) { longjmp((reinterpret_cast<ErrorManager *>(info->err))->jump, 1); }
 void quietMessage(j_common_ptr, int) {}
 
 // Warnings that mean the picture is not all there (data missing or corrupt)
@@ -52,21 +52,22 @@ void onMessage(j_common_ptr info, int level) {
 }
 
 void countScans(j_common_ptr info) {
-  if (info->is_decompressor && ((j_decompress_ptr)info)->input_scan_number > kMaxScans) jumpOnError(info);
+  if (info->is_decompressor && (reinterpret_cast<j_decompress_ptr>(info))->input_scan_number > kMaxScans)
+    jumpOnError(info);
 }
 
 // One decoded row into the picture; CMYK rows are turned into BGRA.
 void storeRow(const uint8_t *src, uint8_t *dst, int width, bool cmyk) {
   if (!cmyk) {
-    std::memcpy(dst, src, (size_t)width * 4);
+    std::memcpy(dst, src, static_cast<size_t>(width) * 4);
     return;
   }
   // Adobe writes CMYK inverted: each stored value is 255 - ink.
   for (int x = 0; x < width; x++) {
     unsigned c = src[x * 4], m = src[x * 4 + 1], yl = src[x * 4 + 2], k = src[x * 4 + 3];
-    dst[x * 4 + 0] = (uint8_t)(yl * k / 255);
-    dst[x * 4 + 1] = (uint8_t)(m * k / 255);
-    dst[x * 4 + 2] = (uint8_t)(c * k / 255);
+    dst[x * 4 + 0] = static_cast<uint8_t>(yl * k / 255);
+    dst[x * 4 + 1] = static_cast<uint8_t>(m * k / 255);
+    dst[x * 4 + 2] = static_cast<uint8_t>(c * k / 255);
     dst[x * 4 + 3] = 255;
   }
 }
@@ -78,33 +79,33 @@ bool readJpeg(jpeg_decompress_struct *cinfo, ErrorManager *err, jpeg_progress_mg
   if (setjmp(err->jump)) return false;
   jpeg_create_decompress(cinfo);
   cinfo->progress = progress;
-  jpeg_mem_src(cinfo, data, (unsigned long)size);
+  jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
   bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-  long width = (long)cinfo->image_width, height = (long)cinfo->image_height;
+  long width = static_cast<long>(cinfo->image_width), height = static_cast<long>(cinfo->image_height);
   if (!image.checkSize(width, height)) return false;
   // libjpeg's own memory (a progressive file keeps every coefficient, up to
   // two bytes per pixel and component) stays in proportion to the budget.
-  size_t limit = decodedPictureBudget() * 2 + ((size_t)16 << 20);
-  cinfo->mem->max_memory_to_use = limit > (size_t)LONG_MAX ? LONG_MAX : (long)limit;
+  size_t limit = decodedPictureBudget() * 2 + (static_cast<size_t>(16) << 20);
+  cinfo->mem->max_memory_to_use = limit > static_cast<size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(limit);
   jpeg_start_decompress(cinfo);
-  if (cinfo->output_width != (JDIMENSION)width || cinfo->output_height != (JDIMENSION)height ||
-      cinfo->output_components != 4)
+  if (cinfo->output_width != static_cast<JDIMENSION>(width) ||
+      cinfo->output_height != static_cast<JDIMENSION>(height) || cinfo->output_components != 4)
     return false;
-  row.resize((size_t)width * 4);
+  row.resize(static_cast<size_t>(width) * 4);
   JSAMPROW line = row.data();
   // The first row decodes before the picture is made.
   if (jpeg_read_scanlines(cinfo, &line, 1) != 1) return false;
   if (!image.allocate(width, height)) return false;
   image.setBitsPerPixel(cinfo->num_components == 1 ? 8 : 24);
-  storeRow(row.data(), image.rowFromTop(0), (int)width, cmyk);
+  storeRow(row.data(), image.rowFromTop(0), static_cast<int>(width), cmyk);
   while (cinfo->output_scanline < cinfo->output_height) {
-    int y = (int)cinfo->output_scanline;
+    int y = static_cast<int>(cinfo->output_scanline);
     uint8_t *dst = image.rowFromTop(y);
     line = cmyk ? row.data() : dst;
     if (jpeg_read_scanlines(cinfo, &line, 1) != 1) return false;
-    if (cmyk) storeRow(row.data(), dst, (int)width, true);
+    if (cmyk) storeRow(row.data(), dst, static_cast<int>(width), true);
   }
   // Every row is there; what may follow up to the end mark is not needed
   // (jpeg_destroy_decompress ends the decoding).
@@ -116,8 +117,8 @@ bool writeJpeg(jpeg_compress_struct *cinfo, ErrorManager *err, std::FILE *file, 
   if (setjmp(err->jump)) return false;
   jpeg_create_compress(cinfo);
   jpeg_stdio_dest(cinfo, file);
-  cinfo->image_width = (JDIMENSION)width;
-  cinfo->image_height = (JDIMENSION)height;
+  cinfo->image_width = static_cast<JDIMENSION>(width);
+  cinfo->image_height = static_cast<JDIMENSION>(height);
   cinfo->input_components = 4;
   cinfo->in_color_space = JCS_EXT_BGRA;
   jpeg_set_defaults(cinfo);
@@ -125,7 +126,9 @@ bool writeJpeg(jpeg_compress_struct *cinfo, ErrorManager *err, std::FILE *file, 
   jpeg_start_compress(cinfo, TRUE);
   while (cinfo->next_scanline < cinfo->image_height) {
     // JPEG rows go top first; the array starts with the bottom row.
-    JSAMPROW line = (JSAMPROW)(bgra + (size_t)(height - 1 - (int)cinfo->next_scanline) * (size_t)width * 4);
+    JSAMPROW line =
+        const_cast<JSAMPROW>(bgra + static_cast<size_t>(height - 1 - static_cast<int>(cinfo->next_scanline)) *
+                                        static_cast<size_t>(width) * 4);
     jpeg_write_scanlines(cinfo, &line, 1);
   }
   jpeg_finish_compress(cinfo);

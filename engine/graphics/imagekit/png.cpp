@@ -21,7 +21,7 @@ struct MemoryReader {
 };
 
 void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
-  MemoryReader *r = (MemoryReader *)png_get_io_ptr(png);
+  MemoryReader *r = static_cast<MemoryReader *>(png_get_io_ptr(png));
   if (r->size - r->pos < length) png_error(png, "truncated");
   std::memcpy(out, r->data + r->pos, length);
   r->pos += length;
@@ -31,7 +31,8 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
 const size_t kMostInflatedPerByte = 1032;
 
 uint32_t be32(const unsigned char *p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         static_cast<uint32_t>(p[3]);
 }
 
 // The bytes of the IDAT chunks present in the buffer.
@@ -65,11 +66,11 @@ void quietWarning(png_structp, png_const_charp) {}
 [[noreturn]] void jumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void writeToFile(png_structp png, png_bytep data, png_size_t length) {
-  std::FILE *file = (std::FILE *)png_get_io_ptr(png);
+  std::FILE *file = static_cast<std::FILE *>(png_get_io_ptr(png));
   if (std::fwrite(data, 1, length, file) != length) png_error(png, "write failed");
 }
 
-void flushFile(png_structp png) { std::fflush((std::FILE *)png_get_io_ptr(png)); }
+void flushFile(png_structp png) { std::fflush(static_cast<std::FILE *>(png_get_io_ptr(png))); }
 
 // The libpng part of decoding. Kept free of objects with destructors because
 // libpng reports errors with longjmp; firstRow is scratch for the first row,
@@ -79,7 +80,7 @@ bool readPng(png_structp png, png_infop info, const MemoryReader &source, Image 
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   // Text, profile and unknown chunks: a few megabytes at most.
-  png_set_chunk_malloc_max(png, (png_alloc_size_t)8 << 20);
+  png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(8) << 20);
   png_read_info(png, info);
   png_uint_32 width = png_get_image_width(png, info);
   png_uint_32 height = png_get_image_height(png, info);
@@ -87,9 +88,10 @@ bool readPng(png_structp png, png_infop info, const MemoryReader &source, Image 
   int bitDepth = png_get_bit_depth(png, info);
   int channels = png_get_channels(png, info);
   bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  if (!image.checkSize((long)width, (long)height)) return false;
+  if (!image.checkSize(static_cast<long>(width), static_cast<long>(height))) return false;
   // Compressed data that cannot inflate to every row is refused at once.
-  size_t rawBytes = (size_t)height * (((size_t)width * (size_t)(bitDepth * channels) + 7) / 8);
+  size_t rawBytes =
+      static_cast<size_t>(height) * ((static_cast<size_t>(width) * static_cast<size_t>(bitDepth * channels) + 7) / 8);
   if (compressedPixelBytes(source.data, source.size) * kMostInflatedPerByte < rawBytes) return false;
 
   if (bitDepth == 16) png_set_strip_16(png);
@@ -101,18 +103,19 @@ bool readPng(png_structp png, png_infop info, const MemoryReader &source, Image 
   png_set_bgr(png);
   int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != (size_t)width * 4) return false;
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) return false;
 
   // Row 0 of the first pass, then the picture. Interlaced passes add their
   // pixels to the rows already there, so every row is read into its place.
-  firstRow.assign((size_t)width * 4, 0);
+  firstRow.assign(static_cast<size_t>(width) * 4, 0);
   png_read_row(png, firstRow.data(), nullptr);
-  if (!image.allocate((long)width, (long)height)) return false;
+  if (!image.allocate(static_cast<long>(width), static_cast<long>(height))) return false;
   image.setBitsPerPixel(bitDepth * channels > 32 ? 32 : bitDepth * channels);
   image.setAlpha((colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparency);
   std::memcpy(image.rowFromTop(0), firstRow.data(), firstRow.size());
   for (int pass = 0; pass < passes; pass++)
-    for (png_uint_32 y = pass == 0 ? 1 : 0; y < height; y++) png_read_row(png, image.rowFromTop((int)y), nullptr);
+    for (png_uint_32 y = pass == 0 ? 1 : 0; y < height; y++)
+      png_read_row(png, image.rowFromTop(static_cast<int>(y)), nullptr);
   return true;
 }
 
@@ -120,11 +123,11 @@ bool writePng(png_structp png, png_infop info, std::FILE *file, const uint8_t *b
               png_bytep row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, file, writeToFile, flushFile);
-  png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = height - 1; y >= 0; y--) {  // the array starts with the bottom row
-    const uint8_t *src = bgra + (size_t)y * (size_t)width * 4;
+    const uint8_t *src = bgra + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
     for (int x = 0; x < width; x++) {
       row[x * 3] = src[x * 4 + 2];
       row[x * 3 + 1] = src[x * 4 + 1];
@@ -163,7 +166,7 @@ bool encodePng(std::FILE *file, const uint8_t *bgra, int width, int height) {
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  std::vector<png_byte> row((size_t)width * 3);
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   bool ok = writePng(png, info, file, bgra, width, height, row.data());
   png_destroy_write_struct(&png, &info);
   return ok;

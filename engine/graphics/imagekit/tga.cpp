@@ -28,7 +28,7 @@ class TgaPixelReader {
     }
     m_left--;
     if (m_repeat) {
-      std::memcpy(out, m_value, (size_t)m_bpp);
+      std::memcpy(out, m_value, static_cast<size_t>(m_bpp));
       return true;
     }
     return take(out);
@@ -36,9 +36,9 @@ class TgaPixelReader {
 
  private:
   bool take(unsigned char *out) {
-    if (m_size - m_pos < (size_t)m_bpp || m_pos > m_size) return false;
-    std::memcpy(out, m_data + m_pos, (size_t)m_bpp);
-    m_pos += (size_t)m_bpp;
+    if (m_size - m_pos < static_cast<size_t>(m_bpp) || m_pos > m_size) return false;
+    std::memcpy(out, m_data + m_pos, static_cast<size_t>(m_bpp));
+    m_pos += static_cast<size_t>(m_bpp);
     return true;
   }
 
@@ -54,11 +54,11 @@ class TgaPixelReader {
 // Turns a 15/16-bit (x1r5g5b5), 24-bit or 32-bit little-endian colour into BGRA.
 void toBgra(const unsigned char *src, int bytes, bool useAlpha, uint8_t *out) {
   if (bytes == 2) {
-    unsigned v = (unsigned)src[0] | ((unsigned)src[1] << 8);
+    unsigned v = static_cast<unsigned>(src[0]) | (static_cast<unsigned>(src[1]) << 8);
     unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-    out[0] = (uint8_t)((b << 3) | (b >> 2));
-    out[1] = (uint8_t)((g << 3) | (g >> 2));
-    out[2] = (uint8_t)((r << 3) | (r >> 2));
+    out[0] = static_cast<uint8_t>((b << 3) | (b >> 2));
+    out[1] = static_cast<uint8_t>((g << 3) | (g >> 2));
+    out[2] = static_cast<uint8_t>((r << 3) | (r >> 2));
     out[3] = 255;
   } else if (bytes == 1) {
     out[0] = out[1] = out[2] = src[0];
@@ -93,7 +93,7 @@ bool decodeTga(const unsigned char *data, size_t size, Image &image) {
   if (kind == 2 && depth != 15 && depth != 16 && depth != 24 && depth != 32) return false;
   if (kind == 3 && depth != 8) return false;
 
-  size_t pos = 18 + (size_t)idLength;
+  size_t pos = 18 + static_cast<size_t>(idLength);
   // The colour map, as BGRA entries.
   std::vector<uint8_t> map;
   if (mapType == 1) {
@@ -102,12 +102,13 @@ bool decodeTga(const unsigned char *data, size_t size, Image &image) {
       if (mapEntryBits != 15) return false;
       entryBytes = 2;
     }
-    size_t mapBytes = (size_t)mapLength * (size_t)entryBytes;
+    size_t mapBytes = static_cast<size_t>(mapLength) * static_cast<size_t>(entryBytes);
     if (pos > size || size - pos < mapBytes) return false;
     if (kind == 1) {
-      map.assign((size_t)(mapFirst + mapLength) * 4, 0);
+      map.assign(static_cast<size_t>(mapFirst + mapLength) * 4, 0);
       for (int i = 0; i < mapLength; i++)
-        toBgra(data + pos + (size_t)i * (size_t)entryBytes, entryBytes, true, &map[(size_t)(mapFirst + i) * 4]);
+        toBgra(data + pos + static_cast<size_t>(i) * static_cast<size_t>(entryBytes), entryBytes, true,
+               &map[static_cast<size_t>(mapFirst + i) * 4]);
     }
     pos += mapBytes;
   }
@@ -116,8 +117,9 @@ bool decodeTga(const unsigned char *data, size_t size, Image &image) {
   int bytesPerPixel = (depth + 7) / 8;
   // The pixel data must be able to cover the image before anything is
   // allocated: a run packet covers at most 128 pixels.
-  size_t pixels = (size_t)width * (size_t)height;
-  size_t needed = rle ? (pixels + 127) / 128 * (size_t)(1 + bytesPerPixel) : pixels * (size_t)bytesPerPixel;
+  size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  size_t needed =
+      rle ? (pixels + 127) / 128 * static_cast<size_t>(1 + bytesPerPixel) : pixels * static_cast<size_t>(bytesPerPixel);
   if (size - pos < needed) return false;
   if (!image.allocate(width, height)) return false;
 
@@ -133,7 +135,7 @@ bool decodeTga(const unsigned char *data, size_t size, Image &image) {
     uint8_t *dst = image.rowFromTop(topDown ? row : height - 1 - row);
     for (int col = 0; col < width; col++) {
       if (!reader.next(src)) return false;
-      uint8_t *out = dst + (size_t)(rightToLeft ? width - 1 - col : col) * 4;
+      uint8_t *out = dst + static_cast<size_t>(rightToLeft ? width - 1 - col : col) * 4;
       if (kind == 1) {
         size_t index = src[0];
         if (index * 4 + 3 < map.size())
@@ -152,14 +154,14 @@ bool encodeTga(std::FILE *file, const uint8_t *bgra, int width, int height) {
   if (width > 65535 || height > 65535) return false;
   unsigned char header[18] = {0};
   header[2] = 2;
-  header[12] = (unsigned char)(width & 0xFF);
-  header[13] = (unsigned char)(width >> 8);
-  header[14] = (unsigned char)(height & 0xFF);
-  header[15] = (unsigned char)(height >> 8);
+  header[12] = static_cast<unsigned char>(width & 0xFF);
+  header[13] = static_cast<unsigned char>(width >> 8);
+  header[14] = static_cast<unsigned char>(height & 0xFF);
+  header[15] = static_cast<unsigned char>(height >> 8);
   header[16] = 32;
   header[17] = 0;
   if (std::fwrite(header, 1, sizeof(header), file) != sizeof(header)) return false;
-  size_t bytes = (size_t)width * (size_t)height * 4;
+  size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
   return std::fwrite(bgra, 1, bytes, file) == bytes;
 }
 

@@ -25,7 +25,7 @@ float s_master = 1.0f;
 int toMixVolume(float volume) {
   if (!(volume > 0)) return 0;  // also NaN
   if (volume >= 1) return MIX_MAX_VOLUME;
-  return (int)std::lround(volume * MIX_MAX_VOLUME);
+  return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
 }
 
 bool openDevice() {
@@ -60,9 +60,9 @@ bool playsOn(int channel, const KPlatformSound *sound) {
 }  // namespace
 
 KPlatformSound *loadSound(const void *data, size_t size) {
-  if (!data || size == 0 || size > (size_t)INT32_MAX) return nullptr;
+  if (!data || size == 0 || size > static_cast<size_t> INT32_MAX) return nullptr;
   if (!openDevice()) return nullptr;
-  SDL_RWops *stream = SDL_RWFromConstMem(data, (int)size);
+  SDL_RWops *stream = SDL_RWFromConstMem(data, static_cast<int>(size));
   Mix_Chunk *chunk = stream ? Mix_LoadWAV_RW(stream, 1) : nullptr;
   if (!chunk) {
     if (s_sounds == 0) closeDevice();

@@ -16,7 +16,7 @@ static SDL_DisplayMode s_mode;  // the set mode, valid while s_modeSet
 static int desktopDepth() {
   SDL_DisplayMode desktop;
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 32;
-  int bits = (int)SDL_BITSPERPIXEL(desktop.format);
+  int bits = static_cast<int> SDL_BITSPERPIXEL(desktop.format);
   return bits >= 24 ? 32 : bits;
 }
 

@@ -72,19 +72,19 @@ static void takeKey(const SDL_KeyboardEvent &e) {
   bool down = e.type == SDL_KEYDOWN;
   bool alt = (e.keysym.mod & KMOD_ALT) != 0 && (e.keysym.mod & KMOD_CTRL) == 0;
   bool system = vk == VK_MENU || alt || vk == VK_F1 + 9;
-  uint32_t lParam = 1u | (uint32_t)(scan & 0xFF) << 16;
+  uint32_t lParam = 1u | static_cast<uint32_t>(scan & 0xFF) << 16;
   if (scan & 0xE000) lParam |= 1u << 24;
   if ((alt && vk != VK_MENU) || (vk == VK_MENU && down)) lParam |= 1u << 29;  // Alt held
   if (!down || e.repeat) lParam |= 1u << 30;
   if (!down) lParam |= 1u << 31;
   uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-  post(window, message, (uintptr_t)vk, (intptr_t)(int32_t)lParam);
+  post(window, message, static_cast<uintptr_t>(vk), static_cast<intptr_t>(static_cast<int32_t>(lParam)));
 }
 
 // Decodes UTF-8 text into code points; malformed bytes are skipped.
 static int decodeUtf8(const char *text, uint32_t *out, int max) {
   int n = 0;
-  const unsigned char *p = (const unsigned char *)text;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   while (*p && n < max) {
     uint32_t c = *p;
     int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
@@ -177,7 +177,7 @@ static void takeWheel(const SDL_MouseWheelEvent &e) {
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
   uint32_t flags = mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
-  post(window, WM_MOUSEWHEEL, makeWParam((int)flags, notches * 120), makeLParam(x, y));
+  post(window, WM_MOUSEWHEEL, makeWParam(static_cast<int>(flags), notches * 120), makeLParam(x, y));
 }
 
 static void takeWindowEvent(const SDL_WindowEvent &e) {
@@ -215,11 +215,11 @@ static void takeJoystick(const SDL_Event &e) {
   JoystickState state;
   if (!readJoystick(slot, &state)) return;
   uintptr_t buttons = state.buttons & 0x0F;
-  intptr_t position = makeLParam((int)state.x, (int)state.y);
+  intptr_t position = makeLParam(static_cast<int>(state.x), static_cast<int>(state.y));
   if (e.type == SDL_JOYAXISMOTION) {
     if (e.jaxis.axis > 1) return;
-    uint32_t move = MM_JOY1MOVE + (uint32_t)slot;
-    uint32_t down = MM_JOY1BUTTONDOWN + (uint32_t)slot, up = MM_JOY1BUTTONUP + (uint32_t)slot;
+    uint32_t move = MM_JOY1MOVE + static_cast<uint32_t>(slot);
+    uint32_t down = MM_JOY1BUTTONDOWN + static_cast<uint32_t>(slot), up = MM_JOY1BUTTONUP + static_cast<uint32_t>(slot);
     // The latest queued message of this joystick: a move takes the new
     // position; after a button message the move keeps its place in order.
     for (auto it = s_queue.rbegin(); it != s_queue.rend(); ++it) {
@@ -233,9 +233,9 @@ static void takeJoystick(const SDL_Event &e) {
     return;
   }
   if (e.jbutton.button >= 4) return;
-  uintptr_t changed = (uintptr_t)1 << (8 + e.jbutton.button);
+  uintptr_t changed = static_cast<uintptr_t>(1) << (8 + e.jbutton.button);
   uint32_t message = e.type == SDL_JOYBUTTONDOWN ? MM_JOY1BUTTONDOWN : MM_JOY1BUTTONUP;
-  post(window, message + (uint32_t)slot, changed | buttons, position);
+  post(window, message + static_cast<uint32_t>(slot), changed | buttons, position);
 }
 
 namespace detail {
@@ -366,7 +366,9 @@ void postMessage(KPlatformWindow *window, uint32_t message, uintptr_t wParam, in
   post(window, message, wParam, lParam);
 }
 
-void postQuitMessage(int exitCode) { post(nullptr, WM_QUIT, (uintptr_t)(intptr_t)exitCode, 0); }
+void postQuitMessage(int exitCode) {
+  post(nullptr, WM_QUIT, static_cast<uintptr_t>(static_cast<intptr_t>(exitCode)), 0);
+}
 
 intptr_t defWindowProc(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
@@ -379,10 +381,10 @@ intptr_t defWindowProc(KPlatformWindow *window, uint32_t message, uintptr_t wPar
     case WM_RBUTTONUP: {
       int x = 0, y = 0;
       getCursorPos(&x, &y);
-      return sendMessage(window, WM_CONTEXTMENU, (uintptr_t)window, makeLParam(x, y));
+      return sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<uintptr_t>(window), makeLParam(x, y));
     }
     case WM_SYSKEYDOWN:
-      if (wParam == (uintptr_t)(VK_F1 + 3) && (lParam & (1 << 29)))
+      if (wParam == static_cast<uintptr_t>(VK_F1 + 3) && (lParam & (1 << 29)))
         return sendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
     case WM_SYSCOMMAND:

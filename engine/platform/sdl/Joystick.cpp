@@ -55,7 +55,7 @@ void releaseJoystick(int index) {
 
 static uint32_t axisValue(SDL_Joystick *joystick, int axis) {
   if (axis >= SDL_JoystickNumAxes(joystick)) return 32767;
-  return (uint32_t)(SDL_JoystickGetAxis(joystick, axis) + 32768);
+  return static_cast<uint32_t>(SDL_JoystickGetAxis(joystick, axis) + 32768);
 }
 
 static uint32_t povValue(SDL_Joystick *joystick) {

@@ -149,7 +149,8 @@ bool isKeyDown(int virtualKey) {
   int count = 0;
   const Uint8 *state = SDL_GetKeyboardState(&count);
   for (const KeyEntry &k : s_keys) {
-    if ((k.virtualKey == virtualKey || k.sidedKey == virtualKey) && (int)k.scancode < count && state[k.scancode])
+    if ((k.virtualKey == virtualKey || k.sidedKey == virtualKey) && static_cast<int>(k.scancode) < count &&
+        state[k.scancode])
       return true;
   }
   return false;

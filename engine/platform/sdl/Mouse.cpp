@@ -26,7 +26,7 @@ static bool queryX11Pointer(int *x, int *y, unsigned *buttons) {
   if (!looked) {
     looked = true;
     void *lib = SDL_LoadObject("libX11.so.6");
-    if (lib) queryPointer = (QueryPointerFn)SDL_LoadFunction(lib, "XQueryPointer");
+    if (lib) queryPointer = reinterpret_cast<QueryPointerFn>(SDL_LoadFunction(lib, "XQueryPointer"));
   }
   if (!queryPointer) return false;
   Display *display = info.info.x11.display;

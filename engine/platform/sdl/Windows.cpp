@@ -96,7 +96,7 @@ KPlatformWindow *createWindow(const WindowDesc &desc) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (desc.style == STYLE_POPUP) flags |= SDL_WINDOW_BORDERLESS;
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  int x = desc.style == STYLE_POPUP ? 0 : (int)SDL_WINDOWPOS_CENTERED;
+  int x = desc.style == STYLE_POPUP ? 0 : static_cast<int> SDL_WINDOWPOS_CENTERED;
   int y = x;
   const char *title = desc.title ? desc.title : "";
 
@@ -178,8 +178,9 @@ const char *getWindowTitle(KPlatformWindow *window) { return isWindow(window) ? 
 
 void setWindowIcon(KPlatformWindow *window, const uint8_t *rgba, int width, int height) {
   if (!isWindow(window) || !rgba || width <= 0 || height <= 0 || width > 4096 || height > 4096) return;
-  SDL_Surface *icon =
-      SDL_CreateRGBSurfaceWithFormatFrom((void *)rgba, width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+  // SDL only reads the pixels of a surface made over memory it does not own.
+  SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t *>(rgba), width, height, 32, width * 4,
+                                                         SDL_PIXELFORMAT_RGBA32);
   if (!icon) return;
   SDL_SetWindowIcon(window->sdl, icon);
   SDL_FreeSurface(icon);
@@ -269,7 +270,7 @@ void setWindowStyle(KPlatformWindow *window, WindowStyle style, int x, int y, in
     SDL_SetWindowBordered(window->sdl, SDL_TRUE);
     SDL_SetWindowResizable(window->sdl, window->resizable ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowSize(window->sdl, window->windowedWidth, window->windowedHeight);
-    if (x < 0 || y < 0) x = y = (int)SDL_WINDOWPOS_CENTERED;
+    if (x < 0 || y < 0) x = y = static_cast<int> SDL_WINDOWPOS_CENTERED;
     SDL_SetWindowPosition(window->sdl, x, y);
   } else {
     detail::applyDisplayMode(window);

@@ -38,7 +38,7 @@ std::string folderFromUserDirs(const std::string &home, const std::string &key) 
 
   std::string result;
   std::vector<char> line(4096);
-  while (fgets(line.data(), (int)line.size(), file)) {
+  while (fgets(line.data(), static_cast<int>(line.size()), file)) {
     const char *p = line.data();
     while (*p == ' ' || *p == '\t') p++;
     if (strncmp(p, key.c_str(), key.size()) != 0 || p[key.size()] != '=') continue;
@@ -71,7 +71,7 @@ std::string homeFolder() {
   const char *home = getenv("HOME");
   if (home && home[0] == '/') return home;
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? (size_t)size : 16384);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
   passwd entry;
   passwd *found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&

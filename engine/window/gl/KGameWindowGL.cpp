@@ -59,9 +59,9 @@ static bool containsAny(const std::string &text, std::initializer_list<const cha
 }
 
 static std::string lowerGLString(GLenum name) {
-  const char *s = (const char *)glGetString(name);
+  const char *s = reinterpret_cast<const char *>(glGetString(name));
   std::string text = s ? s : "";
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
   return text;
 }
 
@@ -93,7 +93,7 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
     setDisplayMode(width, height, depth);
   }
   desc.openGL = true;
-  desc.colorBits = (unsigned char)depth;
+  desc.colorBits = static_cast<unsigned char>(depth);
   desc.depthBits = m_wantDepthBuffer ? 16 : 0;
   desc.procedure = windowProcedure;
   desc.scale = openingScale();
@@ -115,7 +115,9 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_hasContext = true;
   m_accelerated = true;
 
-  std::string extensions = (const char *)glGetString(GL_EXTENSIONS) ? (const char *)glGetString(GL_EXTENSIONS) : "";
+  std::string extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS))
+                               ? reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS))
+                               : "";
   m_hasSwapControl = setSwapInterval(1);
   m_textureRectangles = containsAny(extensions, {"GL_EXT_texture_rectangle", "GL_NV_texture_rectangle"});
 
@@ -152,7 +154,7 @@ void KGameWindowGL::setView(float offsetX, float offsetY, float angleDegrees, fl
     glClearColor(m_clearColor[0], m_clearColor[1], m_clearColor[2], m_clearColor[3]);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  float halfW = (float)(m_width / 2), halfH = (float)(m_height / 2);
+  float halfW = static_cast<float>(m_width / 2), halfH = static_cast<float>(m_height / 2);
   glLoadIdentity();
   glTranslatef(halfW, halfH, 0);
   glRotatef(angleDegrees, 0, 0, 1);
@@ -227,7 +229,7 @@ void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
 
 void KGameWindowGL::setFrameRateCap(int framesPerSecond) {
   if (framesPerSecond > 0) {
-    m_frameTimeMs = 1000 / (uint32_t)framesPerSecond;
+    m_frameTimeMs = 1000 / static_cast<uint32_t>(framesPerSecond);
     return;
   }
   m_frameTimeMs = 0;
@@ -271,7 +273,7 @@ intptr_t KGameWindowGL::windowProcedure(KPlatformWindow *window, uint32_t messag
       if (self) self->onActivateApp(wParam != 0);
       return 0;
     case WM_MOUSEWHEEL:
-      KInputState::setWheelDelta((short)hiWord(wParam));
+      KInputState::setWheelDelta(static_cast<short>(hiWord(wParam)));
       return 0;
     default:
       return defWindowProc(window, message, wParam, lParam);

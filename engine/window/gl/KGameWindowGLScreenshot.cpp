@@ -21,19 +21,20 @@ bool KGameWindowGL::saveScreenshot(const char *path, int format, int width, int 
   if (!picture->captureBackBuffer(nullptr)) return false;
   if (width > 0 && height > 0) {
     if (width > kengine::imagekit::MAX_SIDE || height > kengine::imagekit::MAX_SIDE) return false;
-    picture->stretchRegionAlpha(0, 0, (float)screenW, (float)screenH, 0, (float)(screenH - height), (float)width,
-                                (float)screenH, 1, 0, false, false, 0, 0);
+    picture->stretchRegionAlpha(0, 0, static_cast<float>(screenW), static_cast<float>(screenH), 0,
+                                static_cast<float>(screenH - height), static_cast<float>(width),
+                                static_cast<float>(screenH), 1, 0, false, false, 0, 0);
   } else {
     width = screenW;
     height = screenH;
   }
   // Cleared, so that a size larger than the window reads as black there.
-  uint8_t *pixels = (uint8_t *)std::calloc((size_t)width * (size_t)height, 4);
+  uint8_t *pixels = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4));
   if (!pixels) return false;
   kengine::platform::setGLReadBuffer(false);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  size_t count = (size_t)width * (size_t)height;
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   for (size_t i = 0; i < count; i++) {
     uint8_t red = pixels[i * 4];
     pixels[i * 4] = pixels[i * 4 + 2];
@@ -42,6 +43,6 @@ bool KGameWindowGL::saveScreenshot(const char *path, int format, int width, int 
   bool written = kengine::imagekit::saveImage(path, kitFormat, pixels, width, height);
   std::free(pixels);
   // The grab is drawn back over the frame, 10 pixels in from the corner.
-  picture->blitRegion(0, 0, (float)screenW, (float)screenH, 10, 10, false, false);
+  picture->blitRegion(0, 0, static_cast<float>(screenW), static_cast<float>(screenH), 10, 10, false, false);
   return written;
 }

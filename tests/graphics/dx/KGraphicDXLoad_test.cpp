@@ -15,7 +15,7 @@ using namespace kengine::softdevice;
 namespace {
 
 std::string tempPath(const std::string &name) {
-  return std::string(::testing::TempDir()) + "dxload_" + std::to_string(getpid()) + "_" + name;
+  return (::testing::TempDir()) + "dxload_" + std::to_string(getpid()) + "_" + name;
 }
 
 // Pixel (x, y) = (x * 20, y * 20, 100); the pixel (1, 1) is magenta.

@@ -28,7 +28,8 @@
 namespace {
 
 uint32_t word(int r, int g, int b, int a = 255) {
-  return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | ((uint32_t)a << 24);
+  return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16) |
+         (static_cast<uint32_t>(a) << 24);
 }
 
 std::string data(const char *name) { return std::string(KENGINE_TEST_DATA) + "/" + name; }
@@ -66,12 +67,13 @@ class GLPicture : public ::testing::Test {
     int misses = 0;
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++) {
-        const uint8_t *p = &frame[((size_t)(y0 + y) * gltest::width() + (x0 + x)) * 3];
+        const uint8_t *p = &frame[(static_cast<size_t>(y0 + y) * gltest::width() + (x0 + x)) * 3];
         RGB want = expected(x, y);
         if (p[0] != want.r || p[1] != want.g || p[2] != want.b) {
           if (misses < 5)
-            ADD_FAILURE() << "pixel (" << x0 + x << ", " << y0 + y << ") is " << (int)p[0] << "," << (int)p[1] << ","
-                          << (int)p[2] << " not " << want.r << "," << want.g << "," << want.b;
+            ADD_FAILURE() << "pixel (" << x0 + x << ", " << y0 + y << ") is " << static_cast<int>(p[0]) << ","
+                          << static_cast<int>(p[1]) << "," << static_cast<int>(p[2]) << " not " << want.r << ","
+                          << want.g << "," << want.b;
           misses++;
         }
       }
@@ -85,9 +87,9 @@ bool GLPicture::s_available = false;
 
 // A small picture whose every pixel tells its position.
 std::vector<uint32_t> positionPattern(int w, int h) {
-  std::vector<uint32_t> pixels((size_t)w * h);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) pixels[(size_t)y * w + x] = word(x * 20 + 10, y * 20 + 10, 128);
+    for (int x = 0; x < w; x++) pixels[static_cast<size_t>(y) * w + x] = word(x * 20 + 10, y * 20 + 10, 128);
   return pixels;
 }
 RGB positionColor(int x, int y) { return RGB{x * 20 + 10, y * 20 + 10, 128}; }
@@ -101,7 +103,7 @@ TEST_F(GLPicture, TextureSideIsThePowerOfTwoAtLeastFour) {
     int w, h, side;
   } cases[] = {{100, 60, 128}, {3, 3, 4}, {128, 128, 128}, {1, 1, 4}, {200, 100, 256}, {5, 300, 512}};
   for (const Case &c : cases) {
-    std::vector<uint32_t> pixels((size_t)c.w * c.h, word(1, 2, 3));
+    std::vector<uint32_t> pixels(static_cast<size_t>(c.w) * c.h, word(1, 2, 3));
     auto picture = fromPixels(pixels, c.w, c.h);
     EXPECT_EQ(picture->getTextureSide(), c.side) << c.w << "x" << c.h;
     EXPECT_EQ(picture->getWidth(), c.w);
@@ -130,7 +132,7 @@ TEST_F(GLPicture, TextureParameters) {
     GLint value = 0;
     glBindTexture(GL_TEXTURE_2D, picture->getTextureName());
     glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-    KGraphicGL::boundTexture = (long)picture->getTextureName();
+    KGraphicGL::boundTexture = static_cast<long>(picture->getTextureName());
     return value;
   };
   EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
@@ -212,9 +214,9 @@ TEST_F(GLPicture, BindingIsCachedAndPrimitivesForgetIt) {
 
 TEST_F(GLPicture, FullScreenBlitIsTexelForPixel) {
   const int w = 800, h = 600;
-  std::vector<uint32_t> pixels((size_t)w * h);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) pixels[(size_t)y * w + x] = word(x & 255, y & 255, (x ^ y) & 255);
+    for (int x = 0; x < w; x++) pixels[static_cast<size_t>(y) * w + x] = word(x & 255, y & 255, (x ^ y) & 255);
   auto picture = fromPixels(pixels, w, h);
   EXPECT_EQ(picture->getTextureSide(), 1024);
   picture->blitRegion(0, 0, 800, 600, 0, 0, false, false);
@@ -264,8 +266,8 @@ bool sourceOfQuarterTurn(int px, int py, int dx, int dy, float cx, float cy, int
   float a = px + 0.5f - cx, b = py + 0.5f - cy;
   // A turn counter-clockwise on screen takes the offset (u, v) to (v, -u).
   float u = -b, v = a;
-  sx = (int)std::floor(u + cx - dx);
-  sy = (int)std::floor(v + cy - dy);
+  sx = static_cast<int>(std::floor(u + cx - dx));
+  sy = static_cast<int>(std::floor(v + cy - dy));
   return sx >= 0 && sx < w && sy >= 0 && sy < h;
 }
 
@@ -368,7 +370,9 @@ TEST_F(GLPicture, FourBlendModes) {
   std::vector<uint32_t> pixels(16, word(200, 100, 40, 128));
   auto picture = fromPixels(pixels, 4, 4);
   const float a = 128 / 255.0f;
-  auto mix = [](float s, float d, float fs, float fd) { return (int)std::lround(std::min(255.0f, s * fs + d * fd)); };
+  auto mix = [](float s, float d, float fs, float fd) {
+    return static_cast<int>(std::lround(std::min(255.0f, s * fs + d * fd)));
+  };
   const float S[3] = {200, 100, 40}, D[3] = {40, 80, 160};
   float factors[4][2] = {{a, 1}, {a, 1 - a}, {1, 1 - a}, {0, 1 - a}};
   for (int mode = 0; mode < 4; mode++) {
@@ -445,7 +449,7 @@ TEST_F(GLPicture, StretchShrinksTheScreenIntoTheCorner) {
   for (int y = 0; y < 600; y++)
     for (int x = 0; x < 800; x++) {
       RGB c = block(x, y);
-      pixels[(size_t)y * 800 + x] = word(c.r, c.g, c.b);
+      pixels[static_cast<size_t>(y) * 800 + x] = word(c.r, c.g, c.b);
     }
   auto picture = fromPixels(pixels, 800, 600);
   gltest::clear(255, 255, 255);
@@ -589,7 +593,8 @@ TEST_F(GLPicture, ColourKeyOnLoads) {
     SCOPED_TRACE(std::string(c.hasAlpha ? "alpha" : "no alpha") + (c.fromMemory ? " memory" : " file"));
     KGraphicGL picture;
     picture.setColorKey(true, 255, 0, 255);
-    bool ok = c.fromMemory ? picture.loadImageFromMemory("pic.png", bytes.data(), (int)bytes.size(), true, c.hasAlpha)
+    bool ok = c.fromMemory ? picture.loadImageFromMemory("pic.png", bytes.data(), static_cast<int>(bytes.size()), true,
+                                                         c.hasAlpha)
                            : picture.loadImage(data("pic.png").c_str(), true, c.hasAlpha);
     ASSERT_TRUE(ok);
     gltest::clear(0, 50, 0);
@@ -647,7 +652,7 @@ TEST_F(GLPicture, FailedLoads) {
 std::string writeTemp(const std::string &name, const std::vector<unsigned char> &bytes) {
   std::string path = "/tmp/kengine_gl_" + std::to_string(getpid()) + "_" + name;
   std::ofstream out(path, std::ios::binary);
-  out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -662,7 +667,7 @@ TEST_F(GLPicture, BrokenFilesOfEveryFormat) {
     std::vector<std::vector<unsigned char>> broken = {
         std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2),
         std::vector<unsigned char>(good.begin(), good.begin() + 20), std::vector<unsigned char>(300)};
-    for (unsigned char &c : broken[2]) c = (unsigned char)random();
+    for (unsigned char &c : broken[2]) c = static_cast<unsigned char>(random());
     for (auto &bytes : broken) {
       std::string path = writeTemp(std::string("broken") + ext, bytes);
       KGraphicGL picture;
@@ -762,7 +767,7 @@ TEST_F(GLPicture, PictureMadeBeforeTheScreenSizeWarnsAndStillWorks) {
 void drawTestFrame() {
   std::vector<uint32_t> pixels(800 * 600);
   for (int y = 0; y < 600; y++)
-    for (int x = 0; x < 800; x++) pixels[(size_t)y * 800 + x] = word(x & 255, y & 255, 77);
+    for (int x = 0; x < 800; x++) pixels[static_cast<size_t>(y) * 800 + x] = word(x & 255, y & 255, 77);
   KGraphicGL picture;
   picture.createFromPixels(pixels.data(), 800, 600, true);
   picture.blitRegion(0, 0, 800, 600, 0, 0, false, false);

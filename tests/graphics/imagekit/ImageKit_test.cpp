@@ -213,7 +213,7 @@ TEST(ImageKitDecode, BrokenFilesNeverCrash) {
     ASSERT_GT(full.getWidth(), 0);
     auto check = [&](const std::vector<unsigned char> &bytes, bool prefix) {
       // A copy of exactly the size, so that ASan sees any read beyond it.
-      unsigned char *copy = (unsigned char *)std::malloc(bytes.size() ? bytes.size() : 1);
+      unsigned char *copy = static_cast<unsigned char *>(std::malloc(bytes.size() ? bytes.size() : 1));
       if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
       kengine::imagekit::Image image(copy, bytes.size(), format);
       bool empty = image.getWidth() == 0 && image.getHeight() == 0;
@@ -228,7 +228,7 @@ TEST(ImageKitDecode, BrokenFilesNeverCrash) {
     for (size_t n = 0; n < good.size(); n++) check(std::vector<unsigned char>(good.begin(), good.begin() + n), true);
     for (int i = 0; i < 50; i++) {
       std::vector<unsigned char> garbage(1 + random() % 2000);
-      for (unsigned char &c : garbage) c = (unsigned char)random();
+      for (unsigned char &c : garbage) c = static_cast<unsigned char>(random());
       check(garbage, false);
       // The format's own signature in front of the garbage.
       std::copy(good.begin(), good.begin() + std::min<size_t>({good.size(), garbage.size(), 18}), garbage.begin());
@@ -236,7 +236,8 @@ TEST(ImageKitDecode, BrokenFilesNeverCrash) {
     }
     for (int i = 0; i < 300; i++) {
       std::vector<unsigned char> flipped = good;
-      for (int k = 0; k < 4; k++) flipped[random() % flipped.size()] ^= (unsigned char)(1u << (random() % 8));
+      for (int k = 0; k < 4; k++)
+        flipped[random() % flipped.size()] ^= static_cast<unsigned char>(1u << (random() % 8));
       check(flipped, false);
     }
   }
@@ -253,15 +254,15 @@ uint32_t crc32(const unsigned char *p, size_t n) {
 }
 
 void put16le(std::vector<unsigned char> &v, size_t at, unsigned x) {
-  v[at] = (unsigned char)x;
-  v[at + 1] = (unsigned char)(x >> 8);
+  v[at] = static_cast<unsigned char>(x);
+  v[at + 1] = static_cast<unsigned char>(x >> 8);
 }
 void put32le(std::vector<unsigned char> &v, size_t at, uint32_t x) {
   put16le(v, at, x & 0xFFFF);
   put16le(v, at + 2, x >> 16);
 }
 void put32be(std::vector<unsigned char> &v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; i++) v[at + i] = (unsigned char)(x >> (24 - 8 * i));
+  for (int i = 0; i < 4; i++) v[at + i] = static_cast<unsigned char>(x >> (24 - 8 * i));
 }
 
 // A fixture whose header (and, for GIF, first image) declares another size.
@@ -283,8 +284,8 @@ std::vector<unsigned char> withDeclaredSize(const char *file, uint32_t width, ui
     while (sof + 9 < bytes.size() && !(bytes[sof] == 0xFF && (bytes[sof + 1] == 0xC0 || bytes[sof + 1] == 0xC2)))
       sof += 2 + ((bytes[sof + 2] << 8) | bytes[sof + 3]);
     if (sof + 9 >= bytes.size()) return {};
-    bytes[sof + 5] = (unsigned char)(height >> 8), bytes[sof + 6] = (unsigned char)height;
-    bytes[sof + 7] = (unsigned char)(width >> 8), bytes[sof + 8] = (unsigned char)width;
+    bytes[sof + 5] = static_cast<unsigned char>(height >> 8), bytes[sof + 6] = static_cast<unsigned char>(height);
+    bytes[sof + 7] = static_cast<unsigned char>(width >> 8), bytes[sof + 8] = static_cast<unsigned char>(width);
   } else {
     // The logical screen and the first image descriptor.
     put16le(bytes, 6, width);
@@ -334,7 +335,7 @@ int decodingPeakGrowthMiB(const std::vector<unsigned char> &bytes, int format) {
         { kengine::imagekit::Image image(bytes.data(), bytes.size(), format); }
         getrusage(RUSAGE_SELF, &after);
         long grown = (after.ru_maxrss - before.ru_maxrss) / 1024;
-        return (int)std::min(grown, 255L);
+        return static_cast<int>(std::min(grown, 255L));
       },
       60);
 }
@@ -418,9 +419,9 @@ TEST(ImageKitDecode, TheDecodedPictureBudgetIsTheProgramsToSet) {
   for (const char *file : files) {
     SCOPED_TRACE(file);
     std::vector<unsigned char> bytes = readFile(file);
-    setDecodedPictureBudget((size_t)W * H * 4);
+    setDecodedPictureBudget(static_cast<size_t>(W) * H * 4);
     EXPECT_EQ(kengine::imagekit::Image(bytes.data(), bytes.size(), formatOf(file)).getWidth(), W);
-    setDecodedPictureBudget((size_t)W * H * 4 - 1);
+    setDecodedPictureBudget(static_cast<size_t>(W) * H * 4 - 1);
     kengine::imagekit::Image refused(bytes.data(), bytes.size(), formatOf(file));
     EXPECT_EQ(refused.getWidth(), 0);
     EXPECT_TRUE(refused.isOversized());
@@ -460,13 +461,14 @@ class ImageKitWrite : public ::testing::Test {
     ASSERT_NE(mkdtemp(dir), nullptr);
     m_dir = dir;
     // The pattern as the screenshot array: BGRA, bottom row first, alpha 255.
-    m_pixels.resize((size_t)W * H * 4);
+    m_pixels.resize(static_cast<size_t>(W) * H * 4);
     for (int y = 0; y < H; y++)
       for (int x = 0; x < W; x++) {
         int r, g, b;
         expectedColor(x, y, r, g, b);
-        unsigned char *p = &m_pixels[((size_t)(H - 1 - y) * W + x) * 4];
-        p[0] = (unsigned char)b, p[1] = (unsigned char)g, p[2] = (unsigned char)r, p[3] = 255;
+        unsigned char *p = &m_pixels[(static_cast<size_t>(H - 1 - y) * W + x) * 4];
+        p[0] = static_cast<unsigned char>(b), p[1] = static_cast<unsigned char>(g),
+        p[2] = static_cast<unsigned char>(r), p[3] = 255;
       }
   }
   void TearDown() override {
@@ -513,7 +515,7 @@ TEST_F(ImageKitWrite, EveryFormatReadsBack) {
     double error = 0;
     for (int y = 0; y < H; y++)
       for (int x = 0; x < W; x++) {
-        const unsigned char *s = &m_pixels[((size_t)y * W + x) * 4];
+        const unsigned char *s = &m_pixels[(static_cast<size_t>(y) * W + x) * 4];
         kengine::imagekit::Pixel p = image.getPixel(x, y, false);
         error += std::abs(p.b - s[0]) + std::abs(p.g - s[1]) + std::abs(p.r - s[2]);
       }
@@ -585,7 +587,7 @@ bool mountSmallFileSystem(const std::string &folder) {
     if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
     auto writeTo = [](const char *file, const std::string &text) {
       int fd = open(file, O_WRONLY);
-      bool ok = fd >= 0 && write(fd, text.data(), text.size()) == (ssize_t)text.size();
+      bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
       if (fd >= 0) close(fd);
       return ok;
     };
@@ -602,29 +604,29 @@ TEST_F(ImageKitWrite, AFullDiskLeavesNothingBehindAndTheOldFileAsItWas) {
   std::string folder = m_dir + "/small";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   // 200 x 100 pixels: 80 KB as TGA, more than the file system holds.
-  std::vector<unsigned char> big((size_t)200 * 100 * 4, 0x5A);
+  std::vector<unsigned char> big(static_cast<size_t>(200) * 100 * 4, 0x5A);
   enum { kOk, kNoFileSystem, kWrittenAnyway, kOldFileChanged, kLeftovers, kSmallNotWritten };
   int result = testsupport::runWithDeadline(
       [&] {
-        if (!mountSmallFileSystem(folder)) return (int)kNoFileSystem;
+        if (!mountSmallFileSystem(folder)) return static_cast<int>(kNoFileSystem);
         std::string old = folder + "/shot.tga", fresh = folder + "/new.tga";
         std::string oldContent(10000, 'o');
         FILE *f = fopen(old.c_str(), "wb");
         if (!f || fwrite(oldContent.data(), 1, oldContent.size(), f) != oldContent.size() || fclose(f) != 0)
-          return (int)kNoFileSystem;
+          return static_cast<int>(kNoFileSystem);
         if (kengine::imagekit::saveImage(old.c_str(), kengine::imagekit::FORMAT_TGA, big.data(), 200, 100))
-          return (int)kWrittenAnyway;
+          return static_cast<int>(kWrittenAnyway);
         if (kengine::imagekit::saveImage(fresh.c_str(), kengine::imagekit::FORMAT_BMP, big.data(), 200, 100))
-          return (int)kWrittenAnyway;
+          return static_cast<int>(kWrittenAnyway);
         std::ifstream in(old, std::ios::binary);
         std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (now != oldContent) return (int)kOldFileChanged;
+        if (now != oldContent) return static_cast<int>(kOldFileChanged);
         if (access(fresh.c_str(), F_OK) == 0 || std::system(("test $(ls -A '" + folder + "' | wc -l) -eq 1").c_str()))
-          return (int)kLeftovers;
+          return static_cast<int>(kLeftovers);
         // What fits is written.
         if (!kengine::imagekit::saveImage(old.c_str(), kengine::imagekit::FORMAT_TGA, big.data(), 20, 10))
-          return (int)kSmallNotWritten;
-        return (int)kOk;
+          return static_cast<int>(kSmallNotWritten);
+        return static_cast<int>(kOk);
       },
       30);
   if (result == kNoFileSystem) GTEST_SKIP() << "cannot make a small file system here (tmpfs in a mount namespace)";

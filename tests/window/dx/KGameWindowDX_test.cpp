@@ -34,7 +34,7 @@ std::vector<std::string> g_boxes;
 void recordBox(const char *caption, const char *text) { g_boxes.push_back(std::string(caption) + "|" + text); }
 
 std::string tempPath(const char *name) {
-  return std::string(::testing::TempDir()) + "dxwin_" + std::to_string(getpid()) + "_" + name;
+  return static_cast<std::string>(::testing::TempDir()) + "dxwin_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::vector<uint8_t> readFile(const std::string &path) {

@@ -55,7 +55,8 @@ class Screenshot : public ::testing::Test {
     for (int y = 0; y < 600; y++)
       for (int x = 0; x < 800; x++) {
         RGB c = frameColor(x, y);
-        pixels[(size_t)y * 800 + x] = (uint32_t)c.r | ((uint32_t)c.g << 8) | ((uint32_t)c.b << 16) | 0xFF000000u;
+        pixels[static_cast<size_t>(y) * 800 + x] = static_cast<uint32_t>(c.r) | (static_cast<uint32_t>(c.g) << 8) |
+                                                   (static_cast<uint32_t>(c.b) << 16) | 0xFF000000u;
       }
     KGraphicGL picture;
     ASSERT_TRUE(picture.createFromPixels(pixels.data(), 800, 600, true));
@@ -84,7 +85,7 @@ TEST_F(Screenshot, FullSizeTgaHasTheFixedLayout) {
   int misses = 0;
   for (int row = 0; row < 600; row += 7)
     for (int x = 0; x < 800; x += 3) {
-      const unsigned char *p = &file[18 + ((size_t)row * 800 + x) * 4];
+      const unsigned char *p = &file[18 + (static_cast<size_t>(row) * 800 + x) * 4];
       RGB want = frameColor(x, 599 - row);
       if (p[0] != want.b || p[1] != want.g || p[2] != want.r || p[3] != 255) misses++;
     }
@@ -167,7 +168,7 @@ TEST_F(Screenshot, ShiftPrintScreenWritesANumberedTgaBesideTheProgram) {
   EXPECT_EQ(file[16], 32);
   EXPECT_EQ(file[17], 0);
   // The top-left pixel of the frame is in the last row of the file.
-  const unsigned char *p = &file[18 + (size_t)599 * 800 * 4];
+  const unsigned char *p = &file[18 + static_cast<size_t>(599) * 800 * 4];
   RGB want = frameColor(0, 0);
   EXPECT_EQ((RGB{p[2], p[1], p[0]}), want);
 }

@@ -29,14 +29,14 @@ struct Box {
 
 // Bounding box of the pure red pixels of the back buffer.
 Box redBox(int width, int height) {
-  std::vector<unsigned char> pixels((size_t)width * height * 4);
+  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   Box box = {width, height, -1, -1, true};
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
-      const unsigned char *p = &pixels[((size_t)y * width + x) * 4];
+      const unsigned char *p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
       if (p[0] > 200 && p[1] < 50 && p[2] < 50) {
         box.empty = false;
         box.x1 = std::min(box.x1, x);
@@ -323,7 +323,7 @@ TEST(ScreenshotHotKey, ShiftPrintScreenWritesOneNumberedFilePerPress) {
 }
 
 TEST(GLWindowFactory, OpenGLKindAndAnyOtherNonZeroKindGiveTheOpenGLWindow) {
-  for (int kind : {(int)K_OPENGL, 2}) {
+  for (int kind : {static_cast<int>(K_OPENGL), 2}) {
     std::unique_ptr<KGameWindow> w(newGameWindow(kind, true));
     ASSERT_NE(w, nullptr);
     EXPECT_NE(dynamic_cast<KGameWindowGL *>(w.get()), nullptr);
