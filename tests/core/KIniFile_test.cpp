@@ -47,7 +47,7 @@ std::string lookup(KIniFile &ini, const char *section, const char *key, bool *fo
 class IniLevel : public ::testing::Test {
  protected:
   KIniFile m_ini;
-  void SetUp() override { ASSERT_TRUE(m_ini.loadFromMemory(kLevel, (int)strlen(kLevel))); }
+  void SetUp() override { ASSERT_TRUE(m_ini.loadFromMemory(kLevel, static_cast<int>(strlen(kLevel)))); }
 };
 
 TEST_F(IniLevel, GetStringFollowsTheSubstringRules) {
@@ -138,7 +138,7 @@ TEST(IniLineEnds, AValueEndsAtTheFirstCrOrLf) {
   };
   for (const Case &c : cases) {
     KIniFile ini;
-    ASSERT_TRUE(ini.loadFromMemory(c.text, (int)strlen(c.text)));
+    ASSERT_TRUE(ini.loadFromMemory(c.text, static_cast<int>(strlen(c.text))));
     char buffer[32];
     EXPECT_TRUE(ini.getString("a", "k", buffer, sizeof(buffer)));
     EXPECT_STREQ(buffer, c.value);
@@ -148,7 +148,7 @@ TEST(IniLineEnds, AValueEndsAtTheFirstCrOrLf) {
   // With LF line ends a later section still ends the earlier one.
   KIniFile ini;
   const char text[] = "[a]\nx=1\n[b]\nk=2\n";
-  ASSERT_TRUE(ini.loadFromMemory(text, (int)strlen(text)));
+  ASSERT_TRUE(ini.loadFromMemory(text, static_cast<int>(strlen(text))));
   EXPECT_EQ(ini.getInt("a", "k", -1), -1);
   EXPECT_EQ(ini.getInt("b", "k", -1), 2);
 }
@@ -158,7 +158,7 @@ TEST(IniNames, LongSectionAndKeyNamesAreHeldWhole) {
   std::string key(400, 'k');
   std::string text = "[" + section + "]\r\n" + key + "=42\r\n";
   KIniFile ini;
-  ASSERT_TRUE(ini.loadFromMemory(text.c_str(), (int)text.size()));
+  ASSERT_TRUE(ini.loadFromMemory(text.c_str(), static_cast<int>(text.size())));
   EXPECT_EQ(ini.getInt(section.c_str(), key.c_str(), 0), 42);
   // A name that differs only after character 255 is another name.
   std::string otherKey = key.substr(0, 300) + "x";
@@ -188,7 +188,7 @@ TEST(IniLoad, FromMemoryCopiesExactlyLengthBytes) {
   EXPECT_FALSE(ini.loadFromMemory(text, -1));
   EXPECT_EQ(ini.getInt("a", "k", 5), 0);
 
-  ASSERT_TRUE(ini.loadFromMemory(text, (int)strlen(text)));
+  ASSERT_TRUE(ini.loadFromMemory(text, static_cast<int>(strlen(text))));
   ini.release();
   EXPECT_EQ(ini.getInt("a", "k", 5), 0);
   ini.release();
@@ -215,7 +215,7 @@ TEST_F(IniFiles, AFailedLoadDropsTheOldText) {
   ASSERT_TRUE(testfiles::makeFolder(m_temp / "folder.ini"));
   for (std::string name : {m_temp / "missing.ini", m_temp / "empty.ini", m_temp / "folder.ini"}) {
     KIniFile ini;
-    ASSERT_TRUE(ini.loadFromMemory(kLevel, (int)strlen(kLevel)));
+    ASSERT_TRUE(ini.loadFromMemory(kLevel, static_cast<int>(strlen(kLevel))));
     EXPECT_FALSE(ini.load(name.c_str())) << name;
     EXPECT_EQ(ini.getInt("GENERAL", "worms", 5), 0) << name;
   }
@@ -242,7 +242,7 @@ TEST_F(IniFiles, ABinaryFileGivesDefaultsAndNothingWorse) {
   std::string noZero = bytes;
   for (char &c : noZero)
     if (!c) c = 1;
-  ASSERT_TRUE(ini.loadFromMemory(noZero.c_str(), (int)noZero.size()));
+  ASSERT_TRUE(ini.loadFromMemory(noZero.c_str(), static_cast<int>(noZero.size())));
   EXPECT_TRUE(ini.getString("GENERAL", "k", buffer, sizeof(buffer)));
   EXPECT_STREQ(buffer, "");
 }

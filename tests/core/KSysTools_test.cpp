@@ -73,7 +73,7 @@ TEST(ConvertSlashes, TurnsBackslashesIntoSlashesAndReturnsTheLength) {
   };
   for (const Case &c : cases) {
     std::vector<char> text(c.in, c.in + strlen(c.in) + 1);
-    EXPECT_EQ(KSysTools::convertSlashes(text.data()), (int)strlen(c.in));
+    EXPECT_EQ(KSysTools::convertSlashes(text.data()), static_cast<int>(strlen(c.in)));
     EXPECT_STREQ(text.data(), c.out);
   }
   EXPECT_EQ(KSysTools::convertSlashes(nullptr), 0);

@@ -148,8 +148,8 @@ TEST_F(LevelTest, GreedyLevelsAreBoundedAndDamaged) {
   for (int j = 1; j <= MAX_LEVEL_OBJECTS; j++) text += "obj" + std::to_string(j) + "=5 5\r\n";
   writeLevel(1, text);
   EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(worms.size(), (size_t)MAX_LEVEL_WORMS);
-  EXPECT_EQ(statics.size(), (size_t)MAX_LEVEL_OBJECTS);
+  EXPECT_EQ(worms.size(), static_cast<size_t>(MAX_LEVEL_WORMS));
+  EXPECT_EQ(statics.size(), static_cast<size_t>(MAX_LEVEL_OBJECTS));
   EXPECT_EQ(levelFault, "");
 }
 
@@ -345,7 +345,7 @@ TEST(LevelFileIndex, AnswersAsTheIniReader) {
     for (int i = 0; i < count; i++) text += pieces[random() % (sizeof(pieces) / sizeof(*pieces))];
     if (random() % 8 == 0 && !text.empty()) text[random() % text.size()] = '\0';
     KIniFile ini;
-    ASSERT_TRUE(ini.loadFromMemory(text.data(), (int)text.size()));
+    ASSERT_TRUE(ini.loadFromMemory(text.data(), static_cast<int>(text.size())));
     LevelFile index;
     index.loadFromMemory(text.data(), text.size());
     for (const char *section : names)

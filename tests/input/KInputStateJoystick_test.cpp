@@ -121,7 +121,7 @@ TEST_F(VirtualJoystick, ReleasedOrAbsentJoysticksGiveNeutralValues) {
   EXPECT_FALSE(KInputState::captureJoystick(1));
   EXPECT_FALSE(KInputState::captureJoystick(2));
   for (unsigned char id : {0, 1, 2, 255}) {
-    SCOPED_TRACE((int)id);
+    SCOPED_TRACE(static_cast<int>(id));
     EXPECT_FALSE(KInputState::isJoystickLeft(id));
     EXPECT_FALSE(KInputState::isJoystickRight(id));
     EXPECT_FALSE(KInputState::isJoystickUp(id));

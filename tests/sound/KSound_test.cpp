@@ -125,7 +125,7 @@ TEST_F(SoundTest, FromATarArchiveAndFromMemory) {
   std::vector<char> bytes = readAll(kData + "/tone.ogg");
   ASSERT_FALSE(bytes.empty());
   KSound sound;
-  EXPECT_TRUE(sound.loadFromMemory(bytes.data(), (int)bytes.size()));
+  EXPECT_TRUE(sound.loadFromMemory(bytes.data(), static_cast<int>(bytes.size())));
   EXPECT_TRUE(sound.isLoaded());
   sound.release();
   EXPECT_FALSE(sound.isLoaded());
@@ -150,7 +150,7 @@ TEST_F(SoundTest, DamagedOrMissingFilesFail) {
   };
   for (const Case &c : cases) {
     KSound sound;
-    EXPECT_FALSE(sound.loadFromMemory(c.bytes.data(), (int)c.bytes.size())) << c.what;
+    EXPECT_FALSE(sound.loadFromMemory(c.bytes.data(), static_cast<int>(c.bytes.size()))) << c.what;
     EXPECT_FALSE(sound.isLoaded()) << c.what;
     sound.play();
     sound.playLoop();

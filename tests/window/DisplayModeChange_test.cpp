@@ -58,7 +58,8 @@ TEST(DisplayModes, RequestsAndTheirResults) {
 TEST(DisplayModes, RestoringWithoutACapturedModeChangesNothing) {
   DisplayMode saved;
   DisplayMode screen = desktop();
-  ASSERT_TRUE(kengine::window::setDisplayMode(&saved, (short)screen.width, (short)screen.height, 32));
+  ASSERT_TRUE(
+      kengine::window::setDisplayMode(&saved, static_cast<short>(screen.width), static_cast<short>(screen.height), 32));
   EXPECT_FALSE(desktop().desktop);
   kengine::window::restoreDisplayMode(DisplayMode());
   EXPECT_FALSE(desktop().desktop);

@@ -66,7 +66,7 @@ TEST_F(Messages, KeyPressGivesKeyDownCharAndKeyUpWithTheEngineCode) {
   EXPECT_EQ(keys[2].type, K_EVENT_KEYUP);
   EXPECT_EQ(keys[2].key, 47);
   EXPECT_EQ(keys[2].character, 'W');  // the virtual key
-  EXPECT_EQ((uint32_t)keys[2].lParam, 0xC0110001u);
+  EXPECT_EQ(static_cast<uint32_t>(keys[2].lParam), 0xC0110001u);
 }
 
 namespace {

@@ -168,7 +168,7 @@ TEST_F(GLPicture, TextureParameters) {
   picture->bindForMesh();
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-  EXPECT_EQ((unsigned)value, picture->getTextureName());
+  EXPECT_EQ(static_cast<unsigned>(value), picture->getTextureName());
   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
   EXPECT_EQ(value, GL_REPEAT);
 }
@@ -198,7 +198,7 @@ TEST_F(GLPicture, BindingIsCachedAndPrimitivesForgetIt) {
   std::vector<uint32_t> pixels = positionPattern(8, 4);
   auto picture = fromPixels(pixels, 8, 4);
   picture->blitRegion(0, 0, 8, 4, 0, 0, false, false);
-  EXPECT_EQ(KGraphicGL::boundTexture, (long)picture->getTextureName());
+  EXPECT_EQ(KGraphicGL::boundTexture, static_cast<long>(picture->getTextureName()));
   picture->fillRect(0, 0, 1, 1, 1, 1, 1, 1);
   EXPECT_EQ(KGraphicGL::boundTexture, -1);
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
@@ -646,7 +646,7 @@ TEST_F(GLPicture, FailedLoads) {
   EXPECT_FALSE(picture.loadImageFromMemory("a.png", some, -4, true, true));
   std::ifstream in(data("pic.gif"), std::ios::binary);
   std::vector<unsigned char> gif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_FALSE(picture.loadImageFromMemory("a.gif", gif.data(), (int)gif.size(), true, true));
+  EXPECT_FALSE(picture.loadImageFromMemory("a.gif", gif.data(), static_cast<int>(gif.size()), true, true));
 }
 
 std::string writeTemp(const std::string &name, const std::vector<unsigned char> &bytes) {
@@ -707,7 +707,7 @@ TEST_F(GLPicture, HugeDimensionsFailTheLoad) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     KGraphicGL picture;
-    EXPECT_FALSE(picture.loadImageFromMemory(c.name, c.bytes.data(), (int)c.bytes.size(), true, true));
+    EXPECT_FALSE(picture.loadImageFromMemory(c.name, c.bytes.data(), static_cast<int>(c.bytes.size()), true, true));
     std::string path = writeTemp(c.name, c.bytes);
     EXPECT_FALSE(picture.loadImage(path.c_str(), true, true));
     std::remove(path.c_str());

@@ -414,7 +414,7 @@ TEST(ImageKitDecode, CorruptJpegDataFailsInsteadOfDecodingToGrey) {
 }
 
 TEST(ImageKitDecode, TheDecodedPictureBudgetIsTheProgramsToSet) {
-  EXPECT_EQ(getDecodedPictureBudget(), (size_t)256 << 20);
+  EXPECT_EQ(getDecodedPictureBudget(), static_cast<size_t>(256) << 20);
   const char *files[] = {"pic.png", "pic.jpg", "pic.gif", "pic.bmp", "pic_rle.tga"};
   for (const char *file : files) {
     SCOPED_TRACE(file);
@@ -427,7 +427,7 @@ TEST(ImageKitDecode, TheDecodedPictureBudgetIsTheProgramsToSet) {
     EXPECT_TRUE(refused.isOversized());
     setDecodedPictureBudget(0);  // back to the default
   }
-  EXPECT_EQ(getDecodedPictureBudget(), (size_t)256 << 20);
+  EXPECT_EQ(getDecodedPictureBudget(), static_cast<size_t>(256) << 20);
 }
 
 TEST(ImageKitDecode, LargeSizeWithoutTheDataFailsQuietly) {

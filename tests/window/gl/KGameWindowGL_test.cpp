@@ -199,7 +199,7 @@ TEST_F(GLWindow, DestructionDestroysTheWindowWithoutCallingTheCallback) {
   testx::events().clear();
   window.reset();
   EXPECT_FALSE(kengine::platform::isWindow(handle));
-  for (const KWindowEvent &e : testx::events()) EXPECT_NE(e.message, (int)kengine::platform::WM_DESTROY);
+  for (const KWindowEvent &e : testx::events()) EXPECT_NE(e.message, static_cast<int>(kengine::platform::WM_DESTROY));
 }
 
 TEST_F(GLWindow, MinimiseAndRestore) {
