@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -290,69 +291,81 @@ void KGraphicGL::bindForMesh() {
 // ---------------------------------------------------------------------------
 // Quads
 //
-// A blit that is not turned or zoomed changes no matrix (no push and pop
-// around its quad) and sets only states that differ from the last blit's
-// as far as OpenGL is concerned (the texture binding is skipped when it is
-// the same; enabling, blend factors and the current colour set to what they
-// are flush nothing). So consecutive blits with one texture and one state
-// reach the driver as a run of quads in one vertex buffer and one draw:
-// Mesa's immediate mode appends them and draws them together at the first
-// state change, read-back, buffer swap or other draw. Pixels and the state
-// left behind (the current colour above all) are those of one draw per blit.
+// A blit changes no matrix: turned and zoomed quads have their corners
+// turned here, as glTranslate, glRotate and glScale about the quad's centre
+// would, and the current modelview matrix (a program's own camera) applies
+// to them as to any quad. A blit also sets only states that differ from the
+// last blit's as far as OpenGL is concerned (the texture binding is skipped
+// when it is the same; enabling, blend factors and the current colour set to
+// what they are flush nothing). So consecutive blits with one texture and
+// one state reach the driver as a run of quads in one vertex buffer and one
+// draw: Mesa's immediate mode appends them and draws them together at the
+// first state change, read-back, buffer swap or other draw. Pixels and the
+// state left behind (the current colour above all) are those of one draw
+// per blit.
 // ---------------------------------------------------------------------------
 
-void KGraphicGL::emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY) {
-  short w = truncShort(sx2 - sx1), h = truncShort(sy2 - sy1);
+struct KGraphicGL::Turn {
+  float x, y;  // the point turned about, where the local origin goes
+  float cosine, sine, zoom;
+  Turn(float atX, float atY, float angle, float scale) : x(atX), y(atY), zoom(scale) {
+    // As Mesa's glRotatef builds its matrix: the angle in radians rounded
+    // to float, then its sine and cosine in float.
+    float radians = static_cast<float>(static_cast<double>(angle) * 3.14159265358979323846 / 180.0);
+    cosine = std::cos(radians);
+    sine = std::sin(radians);
+  }
+};
+
+void KGraphicGL::regionTexCoords(float sx1, float sy1, float sx2, float sy2, bool flipX, bool flipY,
+                                 float uv[4]) const {
   float side = m_textureSide;
-  float u1 = sx1 / side, u2 = sx2 / side, v1 = sy1 / side, v2 = sy2 / side;
-  if (flipX) std::swap(u1, u2);
-  if (flipY) std::swap(v1, v2);
-  glBegin(GL_QUADS);
-  glTexCoord2f(u1, v1);
-  glVertex3i(x, y, 0);
-  glTexCoord2f(u1, v2);
-  glVertex3i(x, y - h, 0);
-  glTexCoord2f(u2, v2);
-  glVertex3i(x + w, y - h, 0);
-  glTexCoord2f(u2, v1);
-  glVertex3i(x + w, y, 0);
-  glEnd();
+  uv[0] = sx1 / side;
+  uv[1] = sy1 / side;
+  uv[2] = sx2 / side;
+  uv[3] = sy2 / side;
+  if (flipX) std::swap(uv[0], uv[2]);
+  if (flipY) std::swap(uv[1], uv[3]);
 }
 
-void KGraphicGL::emitQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX, bool flipY) {
+void KGraphicGL::emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY,
+                          const Turn *turn) {
+  int w = truncShort(sx2 - sx1), h = truncShort(sy2 - sy1);
+  float uv[4];
+  regionTexCoords(sx1, sy1, sx2, sy2, flipX, flipY, uv);
+  emitRect(uv, x, y, static_cast<float>(x + w), static_cast<float>(y - h), turn);
+}
+
+void KGraphicGL::emitQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX, bool flipY,
+                           const Turn *turn) {
   float w = sx2 - sx1, h = sy2 - sy1;
-  float side = m_textureSide;
-  float u1 = sx1 / side, u2 = sx2 / side, v1 = sy1 / side, v2 = sy2 / side;
-  if (flipX) std::swap(u1, u2);
-  if (flipY) std::swap(v1, v2);
-  glBegin(GL_QUADS);
-  glTexCoord2f(u1, v1);
-  glVertex3f(x, y, 0);
-  glTexCoord2f(u1, v2);
-  glVertex3f(x, y - h, 0);
-  glTexCoord2f(u2, v2);
-  glVertex3f(x + w, y - h, 0);
-  glTexCoord2f(u2, v1);
-  glVertex3f(x + w, y, 0);
-  glEnd();
+  float uv[4];
+  regionTexCoords(sx1, sy1, sx2, sy2, flipX, flipY, uv);
+  emitRect(uv, x, y, x + w, y - h, turn);
 }
 
 void KGraphicGL::emitTwoCorners(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2,
-                                bool flipX, bool flipY) {
-  float side = m_textureSide;
-  float u1 = sx1 / side, u2 = sx2 / side, v1 = sy1 / side, v2 = sy2 / side;
-  if (flipX) std::swap(u1, u2);
-  if (flipY) std::swap(v1, v2);
-  int ix1 = truncInt(x1), iy1 = truncInt(y1), ix2 = truncInt(x2), iy2 = truncInt(y2);
+                                bool flipX, bool flipY, const Turn *turn) {
+  float uv[4];
+  regionTexCoords(sx1, sy1, sx2, sy2, flipX, flipY, uv);
+  emitRect(uv, static_cast<float>(truncInt(x1)), static_cast<float>(truncInt(y1)), static_cast<float>(truncInt(x2)),
+           static_cast<float>(truncInt(y2)), turn);
+}
+
+void KGraphicGL::emitRect(const float uv[4], float x1, float y1, float x2, float y2, const Turn *turn) {
+  const float corners[4][4] = {
+      {uv[0], uv[1], x1, y1}, {uv[0], uv[3], x1, y2}, {uv[2], uv[3], x2, y2}, {uv[2], uv[1], x2, y1}};
   glBegin(GL_QUADS);
-  glTexCoord2f(u1, v1);
-  glVertex3i(ix1, iy1, 0);
-  glTexCoord2f(u1, v2);
-  glVertex3i(ix1, iy2, 0);
-  glTexCoord2f(u2, v2);
-  glVertex3i(ix2, iy2, 0);
-  glTexCoord2f(u2, v1);
-  glVertex3i(ix2, iy1, 0);
+  for (const float *c : corners) {
+    float x = c[2], y = c[3];
+    if (turn) {
+      float zx = x * turn->zoom, zy = y * turn->zoom;
+      x = turn->x + (turn->cosine * zx - turn->sine * zy);
+      y = turn->y + (turn->sine * zx + turn->cosine * zy);
+    }
+    glTexCoord2f(c[0], c[1]);
+    glVertex2f(x, y);
+  }
   glEnd();
 }
 
@@ -406,21 +419,13 @@ void KGraphicGL::rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, floa
   float hw = (sx2 - sx1) * 0.5f, hh = (sy2 - sy1) * 0.5f;
   float y0 = integer ? static_cast<float>(static_cast<short>(screenHeight - static_cast<short>(dy)))
                      : static_cast<float>(screenHeight) - dy;
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glTranslatef(dx + hw, y0 - hh, 0);
-  glRotatef(angle, 0, 0, 1);
-  glScalef(zoom, zoom, 0);
+  Turn turn(dx + hw, y0 - hh, angle, zoom);
   bind();
   glDisable(GL_BLEND);
-  glPushMatrix();
   if (integer)
-    emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
+    emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY, &turn);
   else
-    emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+    emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY, &turn);
 }
 
 void KGraphicGL::blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
@@ -440,12 +445,7 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
   float y0 = integer ? static_cast<float>(static_cast<short>(screenHeight - static_cast<short>(dy)))
                      : static_cast<float>(screenHeight) - dy;
   bool transformed = angle != 0.0f || zoom != 1.0f;
-  if (transformed) glPushMatrix();
-  if (transformed) {
-    glTranslatef(dx + hw, y0 - hh, 0);
-    if (angle != 0.0f) glRotatef(angle, 0, 0, 1);
-    if (zoom != 1.0f) glScalef(zoom, zoom, 0);
-  }
+  Turn turn(dx + hw, y0 - hh, angle, zoom);
   if (m_colorOn)
     glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
   else
@@ -455,17 +455,16 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
   setBlendFactors();
   if (integer) {
     if (transformed)
-      emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY);
+      emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY, &turn);
     else
       emitQuad(sx1, sy1, sx2, sy2, static_cast<short>(dx), static_cast<short>(y0), flipX, flipY);
   } else {
     if (transformed)
-      emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY);
+      emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY, &turn);
     else
       emitQuadF(sx1, sy1, sx2, sy2, dx, y0, flipX, flipY);
   }
   glColor4f(1, 1, 1, 1);
-  if (transformed) glPopMatrix();
 }
 
 void KGraphicGL::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
@@ -493,11 +492,8 @@ void KGraphicGL::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, 
   else
     glColor4f(1, 1, 1, alpha < 0.0f ? 1.0f : alpha);
   if (angle != 0.0f) {
-    glPushMatrix();
-    glTranslatef(dx1 + hw, yA - hh, 0);
-    glRotatef(angle, 0, 0, 1);
-    emitTwoCorners(sx1, sy1, sx2, sy2, -hw, hh, dw - hw, (yB - yA) + hh, flipX, flipY);
-    glPopMatrix();
+    Turn turn(dx1 + hw, yA - hh, angle, 1.0f);
+    emitTwoCorners(sx1, sy1, sx2, sy2, -hw, hh, dw - hw, (yB - yA) + hh, flipX, flipY, &turn);
   } else {
     emitTwoCorners(sx1, sy1, sx2, sy2, dx1, yA, dx2, yB, flipX, flipY);
   }
@@ -533,22 +529,9 @@ void KGraphicGL::blitTextureRotated(short x, short y, short width, short height,
   glDisable(GL_BLEND);
   int y0 = screenHeight - y;
   bind();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glTranslatef(static_cast<float>(x + hw), static_cast<float>(y0 - hh), 0);
-  glRotatef(angle, 0, 0, 1);
-  glBegin(GL_QUADS);
-  glTexCoord2f(texExtent, texExtent);
-  glVertex3i(-hw, hh, 0);
-  glTexCoord2f(texExtent, 0);
-  glVertex3i(-hw, -hh, 0);
-  glTexCoord2f(0, 0);
-  glVertex3i(hw, -hh, 0);
-  glTexCoord2f(0, texExtent);
-  glVertex3i(hw, hh, 0);
-  glEnd();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  Turn turn(static_cast<float>(x + hw), static_cast<float>(y0 - hh), angle, 1.0f);
+  const float uv[4] = {texExtent, texExtent, 0, 0};
+  emitRect(uv, static_cast<float>(-hw), static_cast<float>(hh), static_cast<float>(hw), static_cast<float>(-hh), &turn);
 }
 
 // ---------------------------------------------------------------------------

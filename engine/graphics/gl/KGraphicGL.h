@@ -68,10 +68,20 @@ class KENGINE_API KGraphicGL : public KGraphic {
   bool uploadTexture(const unsigned char *pixels, int internalFormat);
   void bind();
   void setBlendFactors();
-  void emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY);
-  void emitQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX, bool flipY);
+  // A turn and zoom about a point, applied to a quad's corners before they
+  // reach OpenGL (engine-internal).
+  struct Turn;
+  void emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY,
+                const Turn *turn = nullptr);
+  void emitQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX, bool flipY,
+                 const Turn *turn = nullptr);
   void emitTwoCorners(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2, bool flipX,
-                      bool flipY);
+                      bool flipY, const Turn *turn = nullptr);
+  // The axis-aligned rectangle (x1, y1)-(x2, y2) with its texture corners
+  // uv = {u1, v1, u2, v2}, turned when asked, as one quad.
+  static void emitRect(const float uv[4], float x1, float y1, float x2, float y2, const Turn *turn);
+  // The texture region's corners in texture coordinates, flipped as asked.
+  void regionTexCoords(float sx1, float sy1, float sx2, float sy2, bool flipX, bool flipY, float uv[4]) const;
   void rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
                       bool flipX, bool flipY, bool integer);
   void rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,

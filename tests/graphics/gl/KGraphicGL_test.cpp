@@ -836,6 +836,63 @@ TEST_F(GLPicture, FrontBufferGrabHoldsTheShownFrame) {
   EXPECT_EQ(gltest::pixel(600, 300), (RGB{0, 0, 0}));
 }
 
+// Turned and zoomed blits turn their corners before OpenGL sees them; the
+// pixels are those of the same quad drawn through OpenGL's own translate,
+// rotate and scale, and a view the program set still applies to them. Where
+// a sample lies exactly on a texel boundary (every third pixel at zoom 1.5)
+// the last bit of the vertex arithmetic, done in another order, may pick the
+// neighbouring texel: the texels are coloured by their position, so such a
+// pixel may differ from the reference by one texel step, and nothing else may.
+TEST_F(GLPicture, TurnedBlitsDrawAsThroughTheMatrixStack) {
+  std::vector<uint32_t> px(16 * 16);
+  for (int i = 0; i < 16 * 16; i++) px[static_cast<size_t>(i)] = word(i % 16 * 16, i / 16 * 16, 128);
+  auto picture = fromPixels(px, 16, 16);
+  struct Case {
+    float angle, zoom;
+  } cases[] = {{30, 1}, {90, 2}, {180, 1.5f}, {180, 0.5f}, {-45, 3}, {7.5f, 1.25f}, {270, 0.75f}};
+  glTranslatef(3.5f, -2, 0);  // a view of some kind, as a window sets one
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.angle);
+    gltest::clear(0, 0, 0);
+    picture->blitRegionRotoZoom(0, 0, 16, 16, 100, 120, c.angle, c.zoom, false, false);
+    std::vector<uint8_t> engine = gltest::frame();
+
+    gltest::clear(0, 0, 0);
+    glPushMatrix();
+    glTranslatef(100 + 8, static_cast<float>(gltest::height() - 120) - 8, 0);
+    glRotatef(c.angle, 0, 0, 1);
+    glScalef(c.zoom, c.zoom, 0);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3i(-8, 8, 0);
+    glTexCoord2f(0, 1);
+    glVertex3i(-8, -8, 0);
+    glTexCoord2f(1, 1);
+    glVertex3i(8, -8, 0);
+    glTexCoord2f(1, 0);
+    glVertex3i(8, 8, 0);
+    glEnd();
+    glPopMatrix();
+    std::vector<uint8_t> reference = gltest::frame();
+
+    size_t lit = 0, same = 0;
+    for (size_t i = 0; i < reference.size(); i += 3) {
+      const uint8_t *want = &reference[i], *got = &engine[i];
+      if (!want[0] && !want[1] && !want[2]) {
+        EXPECT_TRUE(!got[0] && !got[1] && !got[2]) << "drawn outside the quad at " << i / 3;
+        continue;
+      }
+      lit++;
+      if (std::memcmp(want, got, 3) == 0) same++;
+      EXPECT_LE(std::abs(want[0] - got[0]), 16) << i / 3;
+      EXPECT_LE(std::abs(want[1] - got[1]), 16) << i / 3;
+      EXPECT_EQ(want[2], got[2]) << i / 3;
+    }
+    EXPECT_GT(lit, static_cast<size_t>(c.zoom * c.zoom * 200));
+    EXPECT_GE(same * 3, lit * 2);
+  }
+}
+
 }  // namespace
 
 // Blits run together in the driver only because they leave the matrices as
