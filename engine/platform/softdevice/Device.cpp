@@ -1,6 +1,7 @@
 #include "platform/softdevice/Device.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -94,14 +95,13 @@ Device::Device(DirectDraw *directDraw, Surface *renderTarget) : m_directDraw(dir
   }
 }
 
-// The second rasterising thread: it waits for a band to draw, draws it and
-// says so.
+// A rasterising thread of the pool: it waits for a job (a band to draw),
+// runs it and says so.
 struct Device::Worker {
   std::mutex mutex;
   std::condition_variable wake, finished;
   bool busy = false, quit = false;
-  Rasterizer *raster = nullptr;
-  const std::vector<ScreenVertex> *triangles = nullptr;
+  std::function<void()> job;
   std::thread thread;  // last: it starts once the rest is there
 
   Worker() : thread([this] { run(); }) {}
@@ -113,26 +113,22 @@ struct Device::Worker {
     wake.notify_one();
     thread.join();
   }
-  static void draw(Rasterizer &r, const std::vector<ScreenVertex> &t) {
-    for (size_t i = 0; i + 2 < t.size(); i += 3) r.triangle(t[i], t[i + 1], t[i + 2]);
-  }
   void run() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       wake.wait(lock, [this] { return busy || quit; });
       if (quit) return;
       lock.unlock();
-      draw(*raster, *triangles);
+      job();
       lock.lock();
       busy = false;
       finished.notify_one();
     }
   }
-  void start(Rasterizer &r, const std::vector<ScreenVertex> &t) {
+  void start(std::function<void()> work) {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      raster = &r;
-      triangles = &t;
+      job = std::move(work);
       busy = true;
     }
     wake.notify_one();
@@ -143,7 +139,195 @@ struct Device::Worker {
   }
 };
 
-Device::~Device() = default;
+namespace {
+
+// The cores to draw on, and the bands a flush splits the rows into: one per
+// core, at most four (more threads only add work rejecting commands).
+const unsigned kCores = std::thread::hardware_concurrency();
+const size_t kBands = std::clamp<size_t>(kCores, 1, 4);
+// Bands thinner than this are not worth a thread.
+const int kMinBandRows = 16;
+// A flush runs when this many commands or vertices are recorded, so that
+// the memory held stays small.
+const size_t kMaxCommands = 4096, kMaxVertices = size_t{1} << 16;
+
+enum : uint8_t { CMD_RECT, CMD_PAIR, CMD_TRIANGLES, CMD_LINES, CMD_POINTS };
+
+bool sameSetup(const RasterSetup &a, const RasterSetup &b) {
+  return a.target == b.target && a.clipLeft == b.clipLeft && a.clipTop == b.clipTop && a.clipRight == b.clipRight &&
+         a.clipBottom == b.clipBottom && a.texels == b.texels && a.texWidth == b.texWidth &&
+         a.texHeight == b.texHeight && a.texPitch == b.texPitch && a.magFilter == b.magFilter &&
+         a.minFilter == b.minFilter && a.addressU == b.addressU && a.addressV == b.addressV &&
+         a.colorOp == b.colorOp && a.alphaOp == b.alphaOp && a.blend == b.blend && a.srcBlend == b.srcBlend &&
+         a.dstBlend == b.dstBlend && a.zbuffer == b.zbuffer && a.zFunc == b.zFunc && a.zWrite == b.zWrite &&
+         a.perspective == b.perspective && a.specular == b.specular;
+}
+
+// A row bound as an int, far values kept far.
+int rowBound(double y) { return static_cast<int>(std::clamp(y, -1e9, 1e9)); }
+
+}  // namespace
+
+// A recorded draw: its kind, its setup (an index into m_setups), the rows it
+// may reach (bottom exclusive), its vertices in m_recorded, and for a fast
+// rectangle its plan.
+struct Device::Command {
+  uint8_t kind = CMD_TRIANGLES;
+  uint32_t setup = 0;
+  int top = 0, bottom = 0;
+  size_t first = 0, count = 0;
+  RectPlan rect;
+};
+
+Device::~Device() {
+  flushPending();
+  m_workers.clear();
+}
+
+void Device::setThreadsEnabled(bool enabled) {
+  flushPending();
+  m_threads = enabled;
+}
+
+uint64_t Device::fastRectCount() {
+  flushPending();
+  return m_raster.fastRects;
+}
+
+uint64_t Device::triangleCount() {
+  flushPending();
+  uint64_t n = m_raster.triangles + m_raster2.triangles;
+  for (const auto &r : m_bandRasters) n += r->triangles;
+  return n;
+}
+
+uint64_t Device::pairCount() {
+  flushPending();
+  uint64_t n = m_raster.pairs;
+  for (const auto &r : m_bandRasters) n += r->pairs;
+  return n;
+}
+
+void Device::startWorkers(size_t count) {
+  while (m_workers.size() < count) m_workers.emplace_back(new Worker());
+}
+
+bool Device::recording() const {
+  const RasterSetup &s = m_raster.setup;
+  // Depth draws keep their own banding; a texture that is the target itself
+  // would be read by one band where another writes it.
+  return m_threads && kCores >= 2 && !s.zbuffer && !m_raster.setupOnly && !(s.texels && m_texture == m_target);
+}
+
+uint32_t Device::recordedSetup() {
+  const RasterSetup &s = m_raster.setup;
+  if (!m_setups.empty() && sameSetup(m_setups.back(), s)) return static_cast<uint32_t>(m_setups.size() - 1);
+  m_setups.push_back(s);
+  if (m_target->pin(this, true)) m_pinned.push_back(m_target);
+  if (s.texels && m_texture->pin(this, false)) m_pinned.push_back(m_texture);
+  return static_cast<uint32_t>(m_setups.size() - 1);
+}
+
+void Device::record(uint8_t kind, const ScreenVertex *v, size_t count) {
+  Command c;
+  c.kind = kind;
+  c.setup = recordedSetup();
+  c.first = m_recorded.size();
+  c.count = count;
+  m_recorded.insert(m_recorded.end(), v, v + count);
+  // The rows the vertices span: every pixel drawn lies on one of them.
+  float lo = v[0].y, hi = v[0].y;
+  bool finite = true;
+  for (size_t i = 0; i < count; ++i) {
+    finite = finite && std::isfinite(v[i].y);
+    lo = std::min(lo, v[i].y);
+    hi = std::max(hi, v[i].y);
+  }
+  c.top = finite ? rowBound(std::floor(lo)) : INT_MIN;
+  c.bottom = finite ? rowBound(std::ceil(hi)) + 1 : INT_MAX;
+  finishCommand(c);
+}
+
+void Device::recordRectangle(const RectPlan &plan) {
+  Command c;
+  c.kind = CMD_RECT;
+  c.setup = recordedSetup();
+  c.rect = plan;
+  c.top = plan.y0;
+  c.bottom = plan.y1;
+  finishCommand(c);
+}
+
+void Device::finishCommand(Command &c) {
+  m_commands.push_back(c);
+  if (m_commands.size() >= kMaxCommands || m_recorded.size() >= kMaxVertices) flushPending();
+}
+
+void Device::drawBand(Rasterizer &r, int top, int bottom) const {
+  uint32_t current = UINT32_MAX;
+  bool outside = true;
+  for (const Command &c : m_commands) {
+    if (c.bottom <= top || c.top >= bottom) continue;
+    if (c.setup != current) {
+      current = c.setup;
+      r.setup = m_setups[current];
+      r.setup.clipTop = std::max(r.setup.clipTop, top);
+      r.setup.clipBottom = std::min(r.setup.clipBottom, bottom);
+      r.configure();
+      outside = r.setup.clipTop >= r.setup.clipBottom;
+    }
+    if (outside) continue;
+    const ScreenVertex *v = m_recorded.data() + c.first;
+    switch (c.kind) {
+      case CMD_RECT:
+        r.drawRectangle(c.rect);
+        break;
+      case CMD_PAIR:
+        r.pair(v[0], v[1], v[2], v[3], v[4], v[5]);
+        break;
+      case CMD_TRIANGLES:
+        for (size_t i = 0; i + 2 < c.count; i += 3) r.triangle(v[i], v[i + 1], v[i + 2]);
+        break;
+      case CMD_LINES:
+        for (size_t i = 0; i + 1 < c.count; i += 2) r.line(v[i], v[i + 1]);
+        break;
+      default:
+        for (size_t i = 0; i < c.count; ++i) r.point(v[i]);
+    }
+  }
+}
+
+void Device::flushPending() {
+  if (m_commands.empty() || m_flushing) return;
+  m_flushing = true;
+  // The rows the recorded setups may draw, split evenly.
+  int top = INT_MAX, bottom = INT_MIN;
+  for (const RasterSetup &s : m_setups) {
+    top = std::min(top, s.clipTop);
+    bottom = std::max(bottom, s.clipBottom);
+  }
+  size_t bands = bottom > top ? std::min<size_t>(kBands, static_cast<size_t>((bottom - top) / kMinBandRows)) : 1;
+  bands = std::max<size_t>(bands, 1);
+  startWorkers(bands - 1);
+  while (m_bandRasters.size() < bands) m_bandRasters.emplace_back(new Rasterizer());
+  int rows = bottom > top ? bottom - top : 0;
+  auto bandTop = [&](size_t b) { return top + static_cast<int>(static_cast<int64_t>(rows) * b / bands); };
+  for (size_t b = 1; b < bands; ++b) {
+    Rasterizer *r = m_bandRasters[b].get();
+    int t = bandTop(b), bt = bandTop(b + 1);
+    m_workers[b - 1]->start([this, r, t, bt] { drawBand(*r, t, bt); });
+  }
+  drawBand(*m_bandRasters[0], bands > 1 ? bandTop(0) : INT_MIN, bands > 1 ? bandTop(1) : INT_MAX);
+  for (size_t b = 1; b < bands; ++b) m_workers[b - 1]->wait();
+  m_commands.clear();
+  m_recorded.clear();
+  m_setups.clear();
+  for (Surface *s : m_pinned) s->unpin();
+  m_pinned.clear();
+  m_flushing = false;
+}
+
+
 
 Result Device::setRenderState(uint32_t state, uint32_t value) {
   if (state >= RS_COUNT) return RESULT_INVALID;
@@ -265,6 +449,8 @@ Result Device::setMaterial(const Material &material) {
 
 Result Device::setRenderTarget(Surface *target) {
   if (!target || !(target->getCaps() & CAPS_3DDEVICE)) return RESULT_INVALID;
+  // The bands of a flush split the rows of one target.
+  if (target != m_target) flushPending();
   m_target = target;
   if (m_viewport.x + m_viewport.width > target->getWidth() || m_viewport.y + m_viewport.height > target->getHeight())
     m_viewport = Viewport{0, 0, target->getWidth(), target->getHeight(), 0, 1};
@@ -279,12 +465,14 @@ Result Device::beginScene() {
 
 Result Device::endScene() {
   if (!m_inScene) return RESULT_NOT_IN_SCENE;
+  flushPending();
   m_inScene = false;
   return RESULT_OK;
 }
 
 Result Device::clear(int rectCount, const Rect *rects, uint32_t flags, uint32_t color, float z, uint32_t) {
   if (!m_target) return RESULT_INVALID;
+  flushPending();
   if (m_target->isLost()) return RESULT_SURFACE_LOST;
   Rect whole{m_viewport.x, m_viewport.y, m_viewport.x + m_viewport.width, m_viewport.y + m_viewport.height};
   Surface *zbuffer = m_target->getAttachedZBuffer();
@@ -807,7 +995,7 @@ __attribute__((always_inline)) inline void Device::emitTriangle(const ScreenVert
 }
 
 void Device::rasterizeInBands() {
-  if (!m_worker) m_worker.reset(new Worker());
+  startWorkers(1);
   RasterSetup &s = m_raster.setup;
   int bottom = s.clipBottom, middle = (s.clipTop + s.clipBottom) / 2;
   m_raster2.setup = s;
@@ -815,9 +1003,13 @@ void Device::rasterizeInBands() {
   m_raster2.setupOnly = m_raster.setupOnly;
   m_raster2.configure();
   s.clipBottom = middle;
-  m_worker->start(m_raster2, m_triangles);
-  Worker::draw(m_raster, m_triangles);
-  m_worker->wait();
+  auto draw = [this](Rasterizer &r) {
+    const std::vector<ScreenVertex> &t = m_triangles;
+    for (size_t i = 0; i + 2 < t.size(); i += 3) r.triangle(t[i], t[i + 1], t[i + 2]);
+  };
+  m_workers[0]->start([this, draw] { draw(m_raster2); });
+  draw(m_raster);
+  m_workers[0]->wait();
   s.clipBottom = bottom;
 }
 
@@ -870,11 +1062,19 @@ void Device::drawClipped(size_t i0, size_t i1, size_t i2, size_t first) {
 void Device::drawLines(uint32_t type, int count) {
   const ScreenVertex *v = m_screen.data();
   int step = type == PRIM_LINELIST ? 2 : 1;
+  // Recorded, the segments are collected as pairs of ends.
+  m_triangles.clear();
+  auto line = [this](const ScreenVertex &a, const ScreenVertex &b) {
+    if (m_recording)
+      m_triangles.insert(m_triangles.end(), {a, b});
+    else
+      m_raster.line(a, b);
+  };
   for (int i = 0; i + 1 < count; i += step) {
     size_t a = static_cast<size_t>(i), b = a + 1;
     uint8_t any = m_outside[a] | m_outside[b];
     if (!any) {
-      m_raster.line(v[a], v[b]);
+      line(v[a], v[b]);
       continue;
     }
     if (m_outside[a] & m_outside[b]) continue;
@@ -888,8 +1088,22 @@ void Device::drawLines(uint32_t type, int count) {
       if (da >= 0 && db < 0) t1 = std::min(t1, da / (da - db));
     }
     if (!(t0 < t1)) continue;
-    m_raster.line(screenVertex(ca.toward(cb, t0)), screenVertex(ca.toward(cb, t1)));
+    line(screenVertex(ca.toward(cb, t0)), screenVertex(ca.toward(cb, t1)));
   }
+  if (m_recording && !m_triangles.empty()) record(CMD_LINES, m_triangles.data(), m_triangles.size());
+}
+
+void Device::drawPoints(int count) {
+  const ScreenVertex *v = m_screen.data();
+  m_triangles.clear();
+  for (int i = 0; i < count; ++i) {
+    if (m_outside[static_cast<size_t>(i)]) continue;
+    if (m_recording)
+      m_triangles.push_back(v[i]);
+    else
+      m_raster.point(v[i]);
+  }
+  if (m_recording && !m_triangles.empty()) record(CMD_POINTS, m_triangles.data(), m_triangles.size());
 }
 
 static bool sameVertex(const ScreenVertex &a, const ScreenVertex &b) {
@@ -914,25 +1128,33 @@ void Device::drawTriangles(uint32_t type, int count) {
       if (m_outside[static_cast<size_t>(i)] || (s.perspective && v[i].rhw != v[0].rhw)) return false;
     return true;
   };
-  if (canFast && type == PRIM_TRIANGLESTRIP && count == 4 && plain(4) && m_raster.rectangle(v[1], v[2], v[0], v[3]))
+  RectPlan plan;
+  if (canFast && type == PRIM_TRIANGLESTRIP && count == 4 && plain(4) &&
+      m_raster.planRectangle(v[1], v[2], v[0], v[3], &plan)) {
+    drawRectangle(plan);
     return;
+  }
   if (canFast && type == PRIM_TRIANGLELIST && count == 6 && sameVertex(v[3], v[2]) && sameVertex(v[5], v[0]) &&
-      plain(6) && m_raster.rectangle(v[0], v[2], v[1], v[4]))
+      plain(6) && m_raster.planRectangle(v[0], v[2], v[1], v[4], &plan)) {
+    drawRectangle(plan);
     return;
+  }
   // A turned or zoomed blit: its two triangles row by row together, when
   // they read one colour over a point-sampled texture.
   if (canFast && (type == PRIM_TRIANGLESTRIP ? count == 4 : type == PRIM_TRIANGLELIST && count == 6) &&
       m_raster.pairsGather() && plain(count) && sameColors(v, count)) {
-    if (count == 4)
-      m_raster.pair(v[0], v[1], v[2], v[2], v[1], v[3]);
+    ScreenVertex q[6] = {v[0], v[1], v[2], v[2], v[1], v[3]};
+    const ScreenVertex *p = count == 4 ? q : v;
+    if (m_recording)
+      record(CMD_PAIR, p, 6);
     else
-      m_raster.pair(v[0], v[1], v[2], v[3], v[4], v[5]);
+      m_raster.pair(p[0], p[1], p[2], p[3], p[4], p[5]);
     return;
   }
   size_t n = static_cast<size_t>(count);
-  // Large draws on a target of some height: two threads, when there are two cores.
-  static const bool twoCores = std::thread::hardware_concurrency() >= 2;
-  m_collecting = m_threads && twoCores && n >= 3 * 256 && s.clipBottom - s.clipTop >= 64;
+  // Recorded draws are banded at the flush; large draws drawn at once on a
+  // target of some height: two threads, when there are two cores.
+  m_collecting = m_recording || (m_threads && kCores >= 2 && n >= 3 * 256 && s.clipBottom - s.clipTop >= 64);
   m_triangles.clear();
   if (type == PRIM_TRIANGLELIST) {
     for (size_t i = 0; i + 2 < n; i += 3) drawTriangle(i, i + 1, i + 2, i);
@@ -946,10 +1168,19 @@ void Device::drawTriangles(uint32_t type, int count) {
   } else {
     for (size_t i = 1; i + 1 < n; ++i) drawTriangle(0, i, i + 1, i);
   }
-  if (m_collecting) {
-    m_collecting = false;
+  if (!m_collecting) return;
+  m_collecting = false;
+  if (!m_recording)
     rasterizeInBands();
-  }
+  else if (!m_triangles.empty())
+    record(CMD_TRIANGLES, m_triangles.data(), m_triangles.size());
+}
+
+void Device::drawRectangle(const RectPlan &plan) {
+  if (m_recording)
+    recordRectangle(plan);
+  else
+    m_raster.drawRectangle(plan);
 }
 
 Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t) {
@@ -961,16 +1192,17 @@ Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *v
   if (m_target->isLost()) return RESULT_SURFACE_LOST;
   if (count == 0) return RESULT_OK;
   if (!prepare()) return RESULT_SURFACE_LOST;
+  // Draws not recorded are drawn at once, after those recorded before them.
+  m_recording = recording();
+  if (!m_recording) flushPending();
   if (vertexFormat == FVF_LVERTEX)
     transform(static_cast<const LVertex *>(vertices), count);
   else
     transformAndLight(static_cast<const uint8_t *>(vertices), vertexFormat, count);
   if (m_lastStage == STAGE_VERTICES) return RESULT_OK;
-  const ScreenVertex *v = m_screen.data();
   switch (type) {
     case PRIM_POINTLIST:
-      for (int i = 0; i < count; ++i)
-        if (!m_outside[static_cast<size_t>(i)]) m_raster.point(v[i]);
+      drawPoints(count);
       break;
     case PRIM_LINELIST:
     case PRIM_LINESTRIP:
