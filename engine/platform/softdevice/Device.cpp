@@ -189,6 +189,10 @@ void Device::setThreadsEnabled(bool enabled) {
   m_threads = enabled;
 }
 
+size_t Device::recordedCount() const { return m_commands.size(); }
+
+int Device::threadCount() { return kCores >= 2 ? static_cast<int>(kBands) : 1; }
+
 uint64_t Device::fastRectCount() {
   flushPending();
   return m_raster.fastRects;

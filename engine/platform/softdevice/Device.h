@@ -102,6 +102,8 @@ class Device {
   uint64_t fastRectCount();
   uint64_t triangleCount();
   uint64_t pairCount();
+  // Draws recorded and waiting for a flush.
+  size_t recordedCount() const;
   // Tests compare the fast path with the general rasteriser by turning it off.
   void setFastPathEnabled(bool enabled) { m_fastPath = enabled; }
   // Benchmarks time the pipeline's parts by stopping it early: after the
@@ -111,6 +113,8 @@ class Device {
   // Tests and benchmarks compare one thread with several; on by default
   // where two cores are. Off, every draw is drawn at once by the caller.
   void setThreadsEnabled(bool enabled);
+  // The threads a flush draws on while threads are on (1 on one core).
+  static int threadCount();
   // Draws the recorded draws, in bands on the threads, and waits for them.
   // Cheap when nothing is recorded; surfaces call it before their pixels
   // are touched.
