@@ -147,9 +147,10 @@ const unsigned kCores = std::thread::hardware_concurrency();
 const size_t kBands = std::clamp<size_t>(kCores, 1, 4);
 // Bands thinner than this are not worth a thread.
 const int kMinBandRows = 16;
-// A flush runs when this many commands or vertices are recorded, so that
-// the memory held stays small.
-const size_t kMaxCommands = 4096, kMaxVertices = size_t{1} << 16;
+// A batch of this many commands (or vertices) goes to the threads while the
+// caller records the next: drawing overlaps recording, and the memory held
+// stays small.
+const size_t kBatchCommands = 512, kBatchVertices = size_t{1} << 14;
 
 enum : uint8_t { CMD_RECT, CMD_PAIR, CMD_TRIANGLES, CMD_LINES, CMD_POINTS };
 
@@ -168,15 +169,39 @@ int rowBound(double y) { return static_cast<int>(std::clamp(y, -1e9, 1e9)); }
 
 }  // namespace
 
-// A recorded draw: its kind, its setup (an index into m_setups), the rows it
-// may reach (bottom exclusive), its vertices in m_recorded, and for a fast
-// rectangle its plan.
+// A recorded draw: its kind, its setup (an index into its batch's setups),
+// the rows it may reach (bottom exclusive), its vertices in the batch's, and
+// for a fast rectangle its plan.
 struct Device::Command {
   uint8_t kind = CMD_TRIANGLES;
   uint32_t setup = 0;
   int top = 0, bottom = 0;
   size_t first = 0, count = 0;
   RectPlan rect;
+};
+
+// Recorded draws: the setups they use, the commands, their vertices.
+struct Device::Batch {
+  std::vector<RasterSetup> setups;
+  std::vector<Command> commands;
+  std::vector<ScreenVertex> vertices;
+
+  void clear() {
+    setups.clear();
+    commands.clear();
+    vertices.clear();
+  }
+  // The rows the setups may draw, split into at most count bands of some height.
+  void bands(size_t count, int *top, int *rows, size_t *bandCount) const {
+    int t = INT_MAX, b = INT_MIN;
+    for (const RasterSetup &s : setups) {
+      t = std::min(t, s.clipTop);
+      b = std::max(b, s.clipBottom);
+    }
+    *top = t;
+    *rows = b > t ? b - t : 0;
+    *bandCount = std::max<size_t>(1, std::min(count, static_cast<size_t>(*rows / kMinBandRows)));
+  }
 };
 
 Device::~Device() {
@@ -189,7 +214,9 @@ void Device::setThreadsEnabled(bool enabled) {
   m_threads = enabled;
 }
 
-size_t Device::recordedCount() const { return m_commands.size(); }
+size_t Device::recordedCount() const {
+  return (m_batch ? m_batch->commands.size() : 0) + (m_inFlight ? m_inFlight->commands.size() : 0);
+}
 
 int Device::threadCount() { return kCores >= 2 ? static_cast<int>(kBands) : 1; }
 
@@ -224,21 +251,26 @@ bool Device::recording() const {
 }
 
 uint32_t Device::recordedSetup() {
+  if (!m_batch) {  // the first draw recorded
+    m_batch.reset(new Batch());
+    m_inFlight.reset(new Batch());
+  }
   const RasterSetup &s = m_raster.setup;
-  if (!m_setups.empty() && sameSetup(m_setups.back(), s)) return static_cast<uint32_t>(m_setups.size() - 1);
-  m_setups.push_back(s);
+  std::vector<RasterSetup> &setups = m_batch->setups;
+  if (!setups.empty() && sameSetup(setups.back(), s)) return static_cast<uint32_t>(setups.size() - 1);
+  setups.push_back(s);
   if (m_target->pin(this, true)) m_pinned.push_back(m_target);
   if (s.texels && m_texture->pin(this, false)) m_pinned.push_back(m_texture);
-  return static_cast<uint32_t>(m_setups.size() - 1);
+  return static_cast<uint32_t>(setups.size() - 1);
 }
 
 void Device::record(uint8_t kind, const ScreenVertex *v, size_t count) {
   Command c;
   c.kind = kind;
   c.setup = recordedSetup();
-  c.first = m_recorded.size();
+  c.first = m_batch->vertices.size();
   c.count = count;
-  m_recorded.insert(m_recorded.end(), v, v + count);
+  m_batch->vertices.insert(m_batch->vertices.end(), v, v + count);
   // The rows the vertices span: every pixel drawn lies on one of them.
   float lo = v[0].y, hi = v[0].y;
   bool finite = true;
@@ -253,6 +285,8 @@ void Device::record(uint8_t kind, const ScreenVertex *v, size_t count) {
 }
 
 void Device::recordRectangle(const RectPlan &plan) {
+  // Wholly outside the clip rectangle: nothing to draw.
+  if (plan.x0 >= plan.x1 || plan.y0 >= plan.y1) return;
   Command c;
   c.kind = CMD_RECT;
   c.setup = recordedSetup();
@@ -263,25 +297,30 @@ void Device::recordRectangle(const RectPlan &plan) {
 }
 
 void Device::finishCommand(Command &c) {
-  m_commands.push_back(c);
-  if (m_commands.size() >= kMaxCommands || m_recorded.size() >= kMaxVertices) flushPending();
+  m_batch->commands.push_back(c);
+  if (m_batch->commands.size() < kBatchCommands && m_batch->vertices.size() < kBatchVertices) return;
+  // A full batch: drawn by the threads once the one before is done, while
+  // the caller records the next.
+  waitInFlight();
+  std::swap(m_batch, m_inFlight);
+  drawBatch(*m_inFlight, true);
 }
 
-void Device::drawBand(Rasterizer &r, int top, int bottom) const {
+void Device::drawBand(const Batch &batch, Rasterizer &r, int top, int bottom) const {
   uint32_t current = UINT32_MAX;
   bool outside = true;
-  for (const Command &c : m_commands) {
+  for (const Command &c : batch.commands) {
     if (c.bottom <= top || c.top >= bottom) continue;
     if (c.setup != current) {
       current = c.setup;
-      r.setup = m_setups[current];
+      r.setup = batch.setups[current];
       r.setup.clipTop = std::max(r.setup.clipTop, top);
       r.setup.clipBottom = std::min(r.setup.clipBottom, bottom);
       r.configure();
       outside = r.setup.clipTop >= r.setup.clipBottom;
     }
     if (outside) continue;
-    const ScreenVertex *v = m_recorded.data() + c.first;
+    const ScreenVertex *v = batch.vertices.data() + c.first;
     switch (c.kind) {
       case CMD_RECT:
         r.drawRectangle(c.rect);
@@ -301,37 +340,47 @@ void Device::drawBand(Rasterizer &r, int top, int bottom) const {
   }
 }
 
-void Device::flushPending() {
-  if (m_commands.empty() || m_flushing) return;
-  m_flushing = true;
-  // The rows the recorded setups may draw, split evenly.
-  int top = INT_MAX, bottom = INT_MIN;
-  for (const RasterSetup &s : m_setups) {
-    top = std::min(top, s.clipTop);
-    bottom = std::max(bottom, s.clipBottom);
-  }
-  size_t bands = bottom > top ? std::min<size_t>(kBands, static_cast<size_t>((bottom - top) / kMinBandRows)) : 1;
-  bands = std::max<size_t>(bands, 1);
-  startWorkers(bands - 1);
+void Device::drawBatch(const Batch &batch, bool async) {
+  int top = 0, rows = 0;
+  size_t bands = 1;
+  batch.bands(kBands, &top, &rows, &bands);
+  // One band: all rows. Band b from its first row to the next band's.
+  auto bandTop = [&](size_t b) {
+    if (bands == 1) return b == 0 ? INT_MIN : INT_MAX;
+    return top + static_cast<int>(static_cast<int64_t>(rows) * static_cast<int64_t>(b) / static_cast<int64_t>(bands));
+  };
+  size_t first = async ? 0 : 1;  // the first band a worker draws
+  startWorkers(bands - first);
   while (m_bandRasters.size() < bands) m_bandRasters.emplace_back(new Rasterizer());
-  int rows = bottom > top ? bottom - top : 0;
-  auto bandTop = [&](size_t b) { return top + static_cast<int>(static_cast<int64_t>(rows) * b / bands); };
-  for (size_t b = 1; b < bands; ++b) {
+  for (size_t b = first; b < bands; ++b) {
     Rasterizer *r = m_bandRasters[b].get();
     int t = bandTop(b), bt = bandTop(b + 1);
-    m_workers[b - 1]->start([this, r, t, bt] { drawBand(*r, t, bt); });
+    m_workers[b - first]->start([this, &batch, r, t, bt] { drawBand(batch, *r, t, bt); });
   }
-  drawBand(*m_bandRasters[0], bands > 1 ? bandTop(0) : INT_MIN, bands > 1 ? bandTop(1) : INT_MAX);
-  for (size_t b = 1; b < bands; ++b) m_workers[b - 1]->wait();
-  m_commands.clear();
-  m_recorded.clear();
-  m_setups.clear();
+  m_inFlightWorkers = bands - first;
+  if (async) return;
+  drawBand(batch, *m_bandRasters[0], bandTop(0), bandTop(1));
+  waitInFlight();
+}
+
+void Device::waitInFlight() {
+  for (size_t i = 0; i < m_inFlightWorkers; ++i) m_workers[i]->wait();
+  m_inFlightWorkers = 0;
+  if (m_inFlight) m_inFlight->clear();
+}
+
+void Device::flushPending() {
+  if (m_flushing || !m_batch || (m_batch->commands.empty() && m_inFlightWorkers == 0)) return;
+  m_flushing = true;
+  waitInFlight();
+  if (!m_batch->commands.empty()) {
+    drawBatch(*m_batch, false);
+    m_batch->clear();
+  }
   for (Surface *s : m_pinned) s->unpin();
   m_pinned.clear();
   m_flushing = false;
 }
-
-
 
 Result Device::setRenderState(uint32_t state, uint32_t value) {
   if (state >= RS_COUNT) return RESULT_INVALID;

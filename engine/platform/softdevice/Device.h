@@ -125,6 +125,7 @@ class Device {
   struct Lighting;
   struct Worker;
   struct Command;
+  struct Batch;
 
   bool prepare();
   void beginTransform();
@@ -153,7 +154,11 @@ class Device {
   void record(uint8_t kind, const ScreenVertex *v, size_t count);
   void recordRectangle(const RectPlan &plan);
   void finishCommand(Command &c);
-  void drawBand(Rasterizer &r, int top, int bottom) const;
+  // Draws a batch in bands: on the workers alone while the caller records
+  // on (async), or with the caller drawing the first band and waiting.
+  void drawBatch(const Batch &batch, bool async);
+  void waitInFlight();
+  void drawBand(const Batch &batch, Rasterizer &r, int top, int bottom) const;
   // The threads of the pool besides the caller's, started on first use.
   void startWorkers(size_t count);
   ClipVertex clipVertex(size_t i) const;
@@ -197,13 +202,13 @@ class Device {
   Rasterizer m_raster2;
   std::vector<std::unique_ptr<Worker>> m_workers;
 
-  // The recorded draws: setups, commands and their vertices, the surfaces
-  // pinned to the device, a rasteriser per band, and whether a flush runs.
-  std::vector<RasterSetup> m_setups;
-  std::vector<Command> m_commands;
-  std::vector<ScreenVertex> m_recorded;
+  // The recorded draws: the batch being recorded and the one the threads
+  // draw meanwhile, the surfaces pinned to the device, a rasteriser per
+  // band, how many workers draw the batch in flight, whether a flush runs.
+  std::unique_ptr<Batch> m_batch, m_inFlight;
   std::vector<Surface *> m_pinned;
   std::vector<std::unique_ptr<Rasterizer>> m_bandRasters;
+  size_t m_inFlightWorkers = 0;
   bool m_recording = false;  // the draw being drawn is recorded
   bool m_flushing = false;
 };

@@ -54,8 +54,9 @@ std::vector<uint32_t> drawFrame(SoftFixture &f, bool threads) {
   scribble(texC, rng);
   auto coord = [&](int range) { return static_cast<float>(static_cast<int>(rng() % range) - 10); };
   // Sprites one texel per pixel, opaque, blended and tinted, many of them
-  // across the middle row where the two bands meet.
-  for (int i = 0; i < 60; ++i) {
+  // across the middle row where the two bands meet; enough of them for the
+  // device to hand batches to its threads while it records more.
+  for (int i = 0; i < 1500; ++i) {
     d->setTexture(0, i % 3 == 0 ? texB : texA);
     setBlend(d, i % 4 != 0);
     uint32_t color = i % 5 == 0 ? 0xC0FF8040u : 0xFFFFFFFFu;
