@@ -158,10 +158,10 @@ bool sameSetup(const RasterSetup &a, const RasterSetup &b) {
   return a.target == b.target && a.clipLeft == b.clipLeft && a.clipTop == b.clipTop && a.clipRight == b.clipRight &&
          a.clipBottom == b.clipBottom && a.texels == b.texels && a.texWidth == b.texWidth &&
          a.texHeight == b.texHeight && a.texPitch == b.texPitch && a.magFilter == b.magFilter &&
-         a.minFilter == b.minFilter && a.addressU == b.addressU && a.addressV == b.addressV &&
-         a.colorOp == b.colorOp && a.alphaOp == b.alphaOp && a.blend == b.blend && a.srcBlend == b.srcBlend &&
-         a.dstBlend == b.dstBlend && a.zbuffer == b.zbuffer && a.zFunc == b.zFunc && a.zWrite == b.zWrite &&
-         a.perspective == b.perspective && a.specular == b.specular;
+         a.minFilter == b.minFilter && a.addressU == b.addressU && a.addressV == b.addressV && a.colorOp == b.colorOp &&
+         a.alphaOp == b.alphaOp && a.blend == b.blend && a.srcBlend == b.srcBlend && a.dstBlend == b.dstBlend &&
+         a.zbuffer == b.zbuffer && a.zFunc == b.zFunc && a.zWrite == b.zWrite && a.perspective == b.perspective &&
+         a.specular == b.specular;
 }
 
 // A row bound as an int, far values kept far.

@@ -25,10 +25,12 @@
 // Where there are two cores or more, the draws without depth (the pictures'
 // sprites, turned quads, 2D triangles, lines and points) are recorded
 // instead of drawn: the raster setup they use (kept once while it does not
-// change) and their screen vertices. A flush draws them all in horizontal
-// bands of the target, one per thread, each band drawing every command that
-// reaches its rows in the order recorded. A pixel's result depends only on
-// the ordered writes to it and the bands split the rows, so the pixels are
+// change) and their screen vertices. They are drawn in horizontal bands of
+// the target, one per thread, each band drawing every command that reaches
+// its rows in the order recorded: a full batch by the threads while the
+// caller records the next, the rest at a flush, which waits for all. A
+// pixel's result depends only on the ordered writes to it, the bands split
+// the rows and batches are drawn one after the other, so the pixels are
 // those drawn at once by one thread. The target and the textures of the
 // recorded draws are pinned to the device: whatever touches their pixels
 // (lock, fill, read, flip, blit, present, loss, destruction) flushes first,

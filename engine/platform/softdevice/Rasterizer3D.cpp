@@ -444,7 +444,8 @@ bool Rasterizer::drawSmall3D(const Triangle &t, const ScreenVertex &a, const Scr
     if (first < 0) continue;
     int x0 = t.xMin + 4 * first;
     uint32_t *dst = reinterpret_cast<uint32_t *>(target->drawBits() + static_cast<size_t>(y) * target->getPitch());
-    uint16_t *zrow = zb ? reinterpret_cast<uint16_t *>(zb->drawBits() + static_cast<size_t>(y) * zb->getPitch()) : nullptr;
+    uint16_t *zrow =
+        zb ? reinterpret_cast<uint16_t *>(zb->drawBits() + static_cast<size_t>(y) * zb->getPitch()) : nullptr;
     RowStart start(t, y, x0);
     Span3D span(*this, t, start);
     std::optional<DepthSpan> depth;
