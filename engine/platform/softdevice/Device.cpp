@@ -1,6 +1,7 @@
 #include "platform/softdevice/Device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -141,10 +142,12 @@ struct Device::Worker {
 
 namespace {
 
-// The cores to draw on, and the bands a flush splits the rows into: one per
-// core, at most four (more threads only add work rejecting commands).
+// The threads that draw, the caller's among them: one per core, at most
+// four; and the bands a batch is split into, twice as many, so that the
+// caller, done recording, can take on bands a worker has not begun.
 const unsigned kCores = std::thread::hardware_concurrency();
-const size_t kBands = std::clamp<size_t>(kCores, 1, 4);
+const size_t kThreads = std::clamp<size_t>(kCores, 1, 4);
+const size_t kBands = 2 * kThreads;
 // Bands thinner than this are not worth a thread.
 const int kMinBandRows = 16;
 // A batch of this many commands (or vertices) goes to the threads while the
@@ -152,7 +155,7 @@ const int kMinBandRows = 16;
 // stays small.
 const size_t kBatchCommands = 512, kBatchVertices = size_t{1} << 14;
 
-enum : uint8_t { CMD_RECT, CMD_PAIR, CMD_TRIANGLES, CMD_LINES, CMD_POINTS };
+enum : uint8_t { CMD_RECT, CMD_PAIR, CMD_TRIANGLES, CMD_LINES, CMD_POINTS, CMD_FILL };
 
 bool sameSetup(const RasterSetup &a, const RasterSetup &b) {
   return a.target == b.target && a.clipLeft == b.clipLeft && a.clipTop == b.clipTop && a.clipRight == b.clipRight &&
@@ -171,7 +174,8 @@ int rowBound(double y) { return static_cast<int>(std::clamp(y, -1e9, 1e9)); }
 
 // A recorded draw: its kind, its setup (an index into its batch's setups),
 // the rows it may reach (bottom exclusive), its vertices in the batch's, and
-// for a fast rectangle its plan.
+// for a fast rectangle its plan (for a fill, the colour in the target's
+// format).
 struct Device::Command {
   uint8_t kind = CMD_TRIANGLES;
   uint32_t setup = 0;
@@ -180,27 +184,39 @@ struct Device::Command {
   RectPlan rect;
 };
 
-// Recorded draws: the setups they use, the commands, their vertices.
+// Recorded draws: the setups they use, the commands, their vertices; once
+// handed to the threads, its bands and the next band not yet taken.
 struct Device::Batch {
   std::vector<RasterSetup> setups;
   std::vector<Command> commands;
   std::vector<ScreenVertex> vertices;
+  int top = 0, rows = 0;
+  size_t bandCount = 0;  // none before split()
+  std::atomic<size_t> nextBand{0};
 
   void clear() {
     setups.clear();
     commands.clear();
     vertices.clear();
+    bandCount = 0;
   }
-  // The rows the setups may draw, split into at most count bands of some height.
-  void bands(size_t count, int *top, int *rows, size_t *bandCount) const {
+  // Splits the rows the setups may draw into at most count bands of some height.
+  void split(size_t count) {
     int t = INT_MAX, b = INT_MIN;
     for (const RasterSetup &s : setups) {
       t = std::min(t, s.clipTop);
       b = std::max(b, s.clipBottom);
     }
-    *top = t;
-    *rows = b > t ? b - t : 0;
-    *bandCount = std::max<size_t>(1, std::min(count, static_cast<size_t>(*rows / kMinBandRows)));
+    top = t;
+    rows = b > t ? b - t : 0;
+    bandCount = std::max<size_t>(1, std::min(count, static_cast<size_t>(rows / kMinBandRows)));
+    nextBand = 0;
+  }
+  // The first row of band b (one band: all rows).
+  int bandTop(size_t b) const {
+    if (bandCount == 1) return b == 0 ? INT_MIN : INT_MAX;
+    return top +
+           static_cast<int>(static_cast<int64_t>(rows) * static_cast<int64_t>(b) / static_cast<int64_t>(bandCount));
   }
 };
 
@@ -218,7 +234,7 @@ size_t Device::recordedCount() const {
   return (m_batch ? m_batch->commands.size() : 0) + (m_inFlight ? m_inFlight->commands.size() : 0);
 }
 
-int Device::threadCount() { return kCores >= 2 ? static_cast<int>(kBands) : 1; }
+int Device::threadCount() { return kCores >= 2 ? static_cast<int>(kThreads) : 1; }
 
 uint64_t Device::fastRectCount() {
   flushPending();
@@ -250,12 +266,11 @@ bool Device::recording() const {
   return m_threads && kCores >= 2 && !s.zbuffer && !m_raster.setupOnly && !(s.texels && m_texture == m_target);
 }
 
-uint32_t Device::recordedSetup() {
+uint32_t Device::recordedSetup(const RasterSetup &s) {
   if (!m_batch) {  // the first draw recorded
     m_batch.reset(new Batch());
     m_inFlight.reset(new Batch());
   }
-  const RasterSetup &s = m_raster.setup;
   std::vector<RasterSetup> &setups = m_batch->setups;
   if (!setups.empty() && sameSetup(setups.back(), s)) return static_cast<uint32_t>(setups.size() - 1);
   setups.push_back(s);
@@ -267,7 +282,7 @@ uint32_t Device::recordedSetup() {
 void Device::record(uint8_t kind, const ScreenVertex *v, size_t count) {
   Command c;
   c.kind = kind;
-  c.setup = recordedSetup();
+  c.setup = recordedSetup(m_raster.setup);
   c.first = m_batch->vertices.size();
   c.count = count;
   m_batch->vertices.insert(m_batch->vertices.end(), v, v + count);
@@ -289,21 +304,37 @@ void Device::recordRectangle(const RectPlan &plan) {
   if (plan.x0 >= plan.x1 || plan.y0 >= plan.y1) return;
   Command c;
   c.kind = CMD_RECT;
-  c.setup = recordedSetup();
+  c.setup = recordedSetup(m_raster.setup);
   c.rect = plan;
   c.top = plan.y0;
   c.bottom = plan.y1;
   finishCommand(c);
 }
 
+void Device::recordFill(const Rect &rect, uint32_t raw) {
+  RasterSetup s;
+  s.target = m_target;
+  s.clipLeft = rect.left;
+  s.clipTop = rect.top;
+  s.clipRight = rect.right;
+  s.clipBottom = rect.bottom;
+  Command c;
+  c.kind = CMD_FILL;
+  c.setup = recordedSetup(s);
+  c.top = rect.top;
+  c.bottom = rect.bottom;
+  c.rect.color = raw;
+  finishCommand(c);
+}
+
 void Device::finishCommand(Command &c) {
   m_batch->commands.push_back(c);
   if (m_batch->commands.size() < kBatchCommands && m_batch->vertices.size() < kBatchVertices) return;
-  // A full batch: drawn by the threads once the one before is done, while
+  // A full batch: drawn by the workers once the one before is done, while
   // the caller records the next.
   waitInFlight();
   std::swap(m_batch, m_inFlight);
-  drawBatch(*m_inFlight, true);
+  drawBatch(*m_inFlight);
 }
 
 void Device::drawBand(const Batch &batch, Rasterizer &r, int top, int bottom) const {
@@ -334,48 +365,49 @@ void Device::drawBand(const Batch &batch, Rasterizer &r, int top, int bottom) co
       case CMD_LINES:
         for (size_t i = 0; i + 1 < c.count; i += 2) r.line(v[i], v[i + 1]);
         break;
+      case CMD_FILL:
+        r.fill(c.rect.color);
+        break;
       default:
         for (size_t i = 0; i < c.count; ++i) r.point(v[i]);
     }
   }
 }
 
-void Device::drawBatch(const Batch &batch, bool async) {
-  int top = 0, rows = 0;
-  size_t bands = 1;
-  batch.bands(kBands, &top, &rows, &bands);
-  // One band: all rows. Band b from its first row to the next band's.
-  auto bandTop = [&](size_t b) {
-    if (bands == 1) return b == 0 ? INT_MIN : INT_MAX;
-    return top + static_cast<int>(static_cast<int64_t>(rows) * static_cast<int64_t>(b) / static_cast<int64_t>(bands));
-  };
-  size_t first = async ? 0 : 1;  // the first band a worker draws
-  startWorkers(bands - first);
-  while (m_bandRasters.size() < bands) m_bandRasters.emplace_back(new Rasterizer());
-  for (size_t b = first; b < bands; ++b) {
-    Rasterizer *r = m_bandRasters[b].get();
-    int t = bandTop(b), bt = bandTop(b + 1);
-    m_workers[b - first]->start([this, &batch, r, t, bt] { drawBand(batch, *r, t, bt); });
+void Device::drawBatch(Batch &batch) {
+  batch.split(kBands);
+  while (m_bandRasters.size() < batch.bandCount) m_bandRasters.emplace_back(new Rasterizer());
+  size_t workers = std::min(kThreads - 1, batch.bandCount);
+  startWorkers(workers);
+  for (size_t i = 0; i < workers; ++i) m_workers[i]->start([this, &batch] { takeBands(batch); });
+  m_inFlightWorkers = workers;
+}
+
+void Device::takeBands(Batch &batch) {
+  for (;;) {
+    size_t b = batch.nextBand++;
+    if (b >= batch.bandCount) return;
+    drawBand(batch, *m_bandRasters[b], batch.bandTop(b), batch.bandTop(b + 1));
   }
-  m_inFlightWorkers = bands - first;
-  if (async) return;
-  drawBand(batch, *m_bandRasters[0], bandTop(0), bandTop(1));
-  waitInFlight();
 }
 
 void Device::waitInFlight() {
+  if (!m_inFlight) return;
+  // The caller draws the bands no worker has taken, then waits for the rest.
+  takeBands(*m_inFlight);
   for (size_t i = 0; i < m_inFlightWorkers; ++i) m_workers[i]->wait();
   m_inFlightWorkers = 0;
-  if (m_inFlight) m_inFlight->clear();
+  m_inFlight->clear();
 }
 
 void Device::flushPending() {
-  if (m_flushing || !m_batch || (m_batch->commands.empty() && m_inFlightWorkers == 0)) return;
+  if (m_flushing || !m_batch || (m_batch->commands.empty() && m_inFlight->commands.empty())) return;
   m_flushing = true;
   waitInFlight();
   if (!m_batch->commands.empty()) {
-    drawBatch(*m_batch, false);
-    m_batch->clear();
+    std::swap(m_batch, m_inFlight);
+    drawBatch(*m_inFlight);
+    waitInFlight();
   }
   for (Surface *s : m_pinned) s->unpin();
   m_pinned.clear();
@@ -525,7 +557,6 @@ Result Device::endScene() {
 
 Result Device::clear(int rectCount, const Rect *rects, uint32_t flags, uint32_t color, float z, uint32_t) {
   if (!m_target) return RESULT_INVALID;
-  flushPending();
   if (m_target->isLost()) return RESULT_SURFACE_LOST;
   Rect whole{m_viewport.x, m_viewport.y, m_viewport.x + m_viewport.width, m_viewport.y + m_viewport.height};
   Surface *zbuffer = m_target->getAttachedZBuffer();
@@ -537,7 +568,13 @@ Result Device::clear(int rectCount, const Rect *rects, uint32_t flags, uint32_t 
     r.right = std::min(r.right, whole.right);
     r.bottom = std::min(r.bottom, whole.bottom);
     if (r.left >= r.right || r.top >= r.bottom) continue;
-    if (flags & CLEAR_TARGET) m_target->colorFill(&r, Surface::pack(m_target->getFormat(), color));
+    // The target's part is recorded with the draws when they are, as a
+    // fill the bands share; the z-buffer is no recorded draw's business.
+    uint32_t raw = Surface::pack(m_target->getFormat(), color);
+    if ((flags & CLEAR_TARGET) && m_threads && kCores >= 2)
+      recordFill(r, raw);
+    else if (flags & CLEAR_TARGET)
+      m_target->colorFill(&r, raw);
     if ((flags & CLEAR_ZBUFFER) && zbuffer) {
       float zc = std::isfinite(z) ? std::clamp(z, 0.0f, 1.0f) : 1.0f;
       zbuffer->colorFill(&r, static_cast<uint32_t>(zc * 65535.0f + 0.5f));

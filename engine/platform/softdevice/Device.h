@@ -25,7 +25,7 @@
 // Where there are two cores or more, the draws without depth (the pictures'
 // sprites, turned quads, 2D triangles, lines and points) are recorded
 // instead of drawn: the raster setup they use (kept once while it does not
-// change) and their screen vertices. They are drawn in horizontal bands of
+// change) and their screen vertices; so are clears of the target. They are drawn in horizontal bands of
 // the target, one per thread, each band drawing every command that reaches
 // its rows in the order recorded: a full batch by the threads while the
 // caller records the next, the rest at a flush, which waits for all. A
@@ -152,13 +152,16 @@ class Device {
   // when it changed), a command of the kind and the vertices given, its
   // bounding rows, and the flush of one band.
   bool recording() const;
-  uint32_t recordedSetup();
+  uint32_t recordedSetup(const RasterSetup &setup);
   void record(uint8_t kind, const ScreenVertex *v, size_t count);
   void recordRectangle(const RectPlan &plan);
+  // A clear of the target's rectangle to a value in its format.
+  void recordFill(const Rect &rect, uint32_t raw);
   void finishCommand(Command &c);
-  // Draws a batch in bands: on the workers alone while the caller records
-  // on (async), or with the caller drawing the first band and waiting.
-  void drawBatch(const Batch &batch, bool async);
+  // Hands a batch to the workers, who take its bands one by one; the
+  // caller takes those left when it waits for the batch.
+  void drawBatch(Batch &batch);
+  void takeBands(Batch &batch);
   void waitInFlight();
   void drawBand(const Batch &batch, Rasterizer &r, int top, int bottom) const;
   // The threads of the pool besides the caller's, started on first use.

@@ -747,6 +747,20 @@ void Rasterizer::line(const ScreenVertex &a, const ScreenVertex &b) {
   }
 }
 
+void Rasterizer::fill(uint32_t raw) {
+  Surface *t = setup.target;
+  int x0 = std::max(setup.clipLeft, 0), x1 = std::min(setup.clipRight, t->getWidth());
+  int y0 = std::max(setup.clipTop, 0), y1 = std::min(setup.clipBottom, t->getHeight());
+  for (int y = y0; y < y1 && x0 < x1; ++y) {
+    uint8_t *row = t->drawBits() + static_cast<size_t>(y) * t->getPitch();
+    if (t->getBitsPerPixel() == 32)
+      std::fill(reinterpret_cast<uint32_t *>(row) + x0, reinterpret_cast<uint32_t *>(row) + x1, raw);
+    else
+      std::fill(reinterpret_cast<uint16_t *>(row) + x0, reinterpret_cast<uint16_t *>(row) + x1,
+                static_cast<uint16_t>(raw));
+  }
+}
+
 void Rasterizer::point(const ScreenVertex &a) {
   if (!finite(a)) return;
   int x = floorInt(a.x + 0.5), y = floorInt(a.y + 0.5);

@@ -120,6 +120,8 @@ class Rasterizer {
   // blended in one pass.
   void pair(const ScreenVertex &a0, const ScreenVertex &a1, const ScreenVertex &a2, const ScreenVertex &b0,
             const ScreenVertex &b1, const ScreenVertex &b2);
+  // Fills the clip rectangle of the target with a value in its format.
+  void fill(uint32_t raw);
   // Lines leave out their last pixel, as Direct3D's do.
   void line(const ScreenVertex &a, const ScreenVertex &b);
   void point(const ScreenVertex &a);

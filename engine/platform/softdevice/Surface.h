@@ -97,6 +97,8 @@ class Surface {
   // not pinned to this device before.
   bool pin(Device *device, bool written);
   void unpin() {
+    // Drawn into: a widened copy of the texels is out of date.
+    if (m_pendingWrite) m_wideDirty = true;
     m_pending = nullptr;
     m_pendingWrite = false;
   }
