@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -96,12 +97,15 @@ Device::Device(DirectDraw *directDraw, Surface *renderTarget) : m_directDraw(dir
   }
 }
 
-// A rasterising thread of the pool: it waits for a job (a band to draw),
-// runs it and says so.
+// A rasterising thread of the pool: it waits for a job (bands to draw),
+// runs it and says so. Both sides spin a while before they sleep: the
+// jobs of a frame come a fraction of a millisecond apart, and waking a
+// sleeping thread can cost as much (on virtual machines, more).
 struct Device::Worker {
+  static constexpr std::chrono::microseconds kIdleSpin{500}, kWaitSpin{200};
   std::mutex mutex;
   std::condition_variable wake, finished;
-  bool busy = false, quit = false;
+  std::atomic<bool> busy{false}, quit{false};
   std::function<void()> job;
   std::thread thread;  // last: it starts once the rest is there
 
@@ -114,15 +118,28 @@ struct Device::Worker {
     wake.notify_one();
     thread.join();
   }
+  // Spins for up to about the given time until done() holds.
+  template <class Done>
+  static bool spinUntil(std::chrono::microseconds limit, Done done) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (int i = 0;; ++i) {
+      if (done()) return true;
+      if ((i & 63) == 63 && std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::yield();
+    }
+  }
   void run() {
-    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      wake.wait(lock, [this] { return busy || quit; });
+      if (!spinUntil(kIdleSpin, [this] { return busy || quit; })) {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return busy || quit; });
+      }
       if (quit) return;
-      lock.unlock();
       job();
-      lock.lock();
-      busy = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        busy = false;
+      }
       finished.notify_one();
     }
   }
@@ -135,6 +152,7 @@ struct Device::Worker {
     wake.notify_one();
   }
   void wait() {
+    if (spinUntil(kWaitSpin, [this] { return !busy; })) return;
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [this] { return !busy; });
   }
@@ -143,11 +161,12 @@ struct Device::Worker {
 namespace {
 
 // The threads that draw, the caller's among them: one per core, at most
-// four; and the bands a batch is split into, twice as many, so that the
-// caller, done recording, can take on bands a worker has not begun.
+// four; and the bands a batch is split into, eight per thread, so that the
+// caller, done recording, takes on the bands a worker has not begun and
+// both finish close together.
 const unsigned kCores = std::thread::hardware_concurrency();
 const size_t kThreads = std::clamp<size_t>(kCores, 1, 4);
-const size_t kBands = 2 * kThreads;
+const size_t kBands = 8 * kThreads;
 // Bands thinner than this are not worth a thread.
 const int kMinBandRows = 16;
 // A batch of this many commands (or vertices) goes to the threads while the
