@@ -161,12 +161,14 @@ struct Device::Worker {
 namespace {
 
 // The threads that draw, the caller's among them: one per core, at most
-// four; and the bands a batch is split into, eight per thread, so that the
-// caller, done recording, takes on the bands a worker has not begun and
-// both finish close together.
+// four; and the bands a batch is split into, two per thread, so that the
+// caller, done recording, takes on a band a worker has not begun and both
+// finish close together. (More bands cost more: every band looks at every
+// command and sets up again each sprite it cuts; eight per thread drew
+// slower than one thread alone.)
 const unsigned kCores = std::thread::hardware_concurrency();
 const size_t kThreads = std::clamp<size_t>(kCores, 1, 4);
-const size_t kBands = 8 * kThreads;
+const size_t kBands = 2 * kThreads;
 // Bands thinner than this are not worth a thread.
 const int kMinBandRows = 16;
 // A batch of this many commands (or vertices) goes to the threads while the
