@@ -2,8 +2,10 @@
 // sprites per frame (opaque; alpha-blended with colour modulation) on the
 // software device (KGraphicDX), on the OpenGL window (KGraphicGL) and on
 // SDL2's own software renderer (SDL_RENDERER_SOFTWARE), and prints frames
-// and sprites per second for each and the ratios. Drawing is timed apart
-// from presenting. Usage: bench_renderers [sprites per frame] [seconds per load]
+// and sprites per second for each and the ratios. The software device is
+// measured drawing on one thread and on its pool of threads. Drawing is
+// timed apart from presenting. Usage: bench_renderers [sprites per frame]
+// [seconds per load]
 #include <GL/gl.h>
 #include <SDL.h>
 
@@ -479,9 +481,11 @@ void printRotatedStages(Renderer &r, sd::Device *device, int n) {
 
 // The software device set up as the DirectX window sets it up (back buffer,
 // device, the window's view), measured in turns with SDL's software renderer
-// so that both see the same load on the machine.
-Figures measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer) {
-  Figures dx;
+// so that both see the same load on the machine: drawing on one thread
+// (dx1) and on the device's threads (dxN). A lock of the back buffer ends
+// the timed frames, as a present would, so that the draws the device
+// recorded are drawn inside the time measured.
+void measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer, Figures *dx1, Figures *dxN) {
   sd::DirectDraw dd;
   sd::SurfaceDesc d;
   d.width = kWidth;
@@ -499,6 +503,11 @@ Figures measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer) {
     r.name = "software device (DX)";
     r.make = [] { return new KGraphicDX(); };
     r.clearFn = [&] { device->clear(0, nullptr, sd::CLEAR_TARGET, 0xFF000000u, 1.0f, 0); };
+    r.finishFn = [&] {
+      uint8_t *bits = nullptr;
+      int pitch = 0;
+      if (back->lock(&bits, &pitch) == sd::RESULT_OK) back->unlock();
+    };
     // The DX window's resetView and setView (-x, y, 0, 1, false).
     r.cameraFn = [&](float x, float y) {
       if (x == 0 && y == 0)
@@ -508,7 +517,10 @@ Figures measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer) {
     };
     r.build();
     for (int round = 0; round < kRounds; ++round) {
-      dx = best(dx, run(r, n));
+      device->setThreadsEnabled(false);
+      *dx1 = best(*dx1, run(r, n));
+      device->setThreadsEnabled(true);
+      *dxN = best(*dxN, run(r, n));
       if (peerRenderer) *peer = best(*peer, run(*peerRenderer, n));
     }
     std::printf(
@@ -521,13 +533,12 @@ Figures measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer) {
   KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
   delete device;
   delete back;
-  return dx;
 }
 
 // The software device's present through a DirectX window, when one opens:
 // the copy into the window, timed apart from the 60 Hz vertical-blank wait,
 // at 1x and scaled to 1920 x 1080.
-void measureSoftwarePresents(Figures *dx) {
+void measureSoftwarePresents(Figures *dx, Figures *dxN) {
   std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
   if (!w || !w->openWindow(kWidth, kHeight, 32, true, "bench DX")) return;
   KGameWindowDX *dxw = static_cast<KGameWindowDX *>(w.get());
@@ -549,11 +560,11 @@ void measureSoftwarePresents(Figures *dx) {
     return times[times.size() / 2];
   };
   double paced = 0, mean = 0;
-  dx->present = presents(&paced, &mean);
+  dx->present = dxN->present = presents(&paced, &mean);
   std::printf("  (DX present: %.3f ms median, %.3f ms mean, through %s; %.2f ms per frame paced to 60 Hz)\n",
               dx->present, mean, presentPathName(), paced);
   if (scaleTo1080(w.get())) {
-    dx->presentScaled = presents(&paced, &mean);
+    dx->presentScaled = dxN->presentScaled = presents(&paced, &mean);
     std::printf("  (DX present scaled to 1920 x 1080: %.3f ms median, %.3f ms mean, smooth 1.8 times)\n",
                 dx->presentScaled, mean);
   }
@@ -617,9 +628,11 @@ void printRatios(const char *what, const char *peerName, const Figures &f, const
 }
 
 // Every renderer's figures, then the ratios to the peers and the targets.
-void printReport(int n, const Figures &dx, const Figures &gl, const Figures &peer, const std::string &peerName,
-                 const Figures &glPeer, const std::string &glPeerName) {
-  print("software device (DX)", dx, n);
+void printReport(int n, const Figures &dx, const Figures &dxN, const Figures &gl, const Figures &peer,
+                 const std::string &peerName, const Figures &glPeer, const std::string &glPeerName) {
+  const std::string threads = std::to_string(sd::Device::threadCount()) + " threads";
+  print("software device (DX), 1 thread", dx, n);
+  print("software device (DX), " + threads, dxN, n);
   if (gl.ok)
     print("OpenGL window (GL)", gl, n);
   else
@@ -634,7 +647,8 @@ void printReport(int n, const Figures &dx, const Figures &gl, const Figures &pee
                 dx.present / peer.present, dx.present, peer.present);
   if (peer.ok) {
     std::printf("\n");
-    printRatios("software device", "SDL2 software renderer", dx, peer);
+    printRatios("software device, 1 thread", "SDL2 software renderer", dx, peer);
+    printRatios(("software device, " + threads).c_str(), "SDL2 software renderer", dxN, peer);
     if (gl.ok) printRatios("OpenGL window", "SDL2 software renderer", gl, peer);
   }
   if (gl.ok && glPeer.ok) printRatios("OpenGL window", "SDL2 OpenGL renderer", gl, glPeer);
@@ -656,13 +670,14 @@ int main(int argc, char **argv) {
   bool peerOk = sdlPeer.init();
   if (!peerOk) std::printf("SDL2 software renderer not available: %s\n", SDL_GetError());
   Figures peer;
-  Figures dx = measureSoftwareDevice(n, peerOk ? &sdlPeer : nullptr, &peer);
-  measureSoftwarePresents(&dx);
+  Figures dx, dxN;
+  measureSoftwareDevice(n, peerOk ? &sdlPeer : nullptr, &peer, &dx, &dxN);
+  measureSoftwarePresents(&dx, &dxN);
   Figures gl = measureOpenGL(n);
   std::string glPeerName;
   Figures glPeer = measureSDLOpenGL(n, &glPeerName);
   if (peer.ok) peer.present = sdlPeer.present();
-  printReport(n, dx, gl, peer, sdlPeer.name, glPeer, glPeerName);
+  printReport(n, dx, dxN, gl, peer, sdlPeer.name, glPeer, glPeerName);
   SDL_Quit();
   return 0;
 }

@@ -1,6 +1,9 @@
 #include "platform/softdevice/Device.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -94,14 +97,16 @@ Device::Device(DirectDraw *directDraw, Surface *renderTarget) : m_directDraw(dir
   }
 }
 
-// The second rasterising thread: it waits for a band to draw, draws it and
-// says so.
+// A rasterising thread of the pool: it waits for a job (bands to draw),
+// runs it and says so. Both sides spin a while before they sleep: the
+// jobs of a frame come a fraction of a millisecond apart, and waking a
+// sleeping thread can cost as much (on virtual machines, more).
 struct Device::Worker {
+  static constexpr std::chrono::microseconds kIdleSpin{500}, kWaitSpin{200};
   std::mutex mutex;
   std::condition_variable wake, finished;
-  bool busy = false, quit = false;
-  Rasterizer *raster = nullptr;
-  const std::vector<ScreenVertex> *triangles = nullptr;
+  std::atomic<bool> busy{false}, quit{false};
+  std::function<void()> job;
   std::thread thread;  // last: it starts once the rest is there
 
   Worker() : thread([this] { run(); }) {}
@@ -113,37 +118,322 @@ struct Device::Worker {
     wake.notify_one();
     thread.join();
   }
-  static void draw(Rasterizer &r, const std::vector<ScreenVertex> &t) {
-    for (size_t i = 0; i + 2 < t.size(); i += 3) r.triangle(t[i], t[i + 1], t[i + 2]);
+  // Spins for up to about the given time until done() holds.
+  template <class Done>
+  static bool spinUntil(std::chrono::microseconds limit, Done done) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (int i = 0;; ++i) {
+      if (done()) return true;
+      if ((i & 63) == 63 && std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::yield();
+    }
   }
   void run() {
-    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      wake.wait(lock, [this] { return busy || quit; });
+      if (!spinUntil(kIdleSpin, [this] { return busy || quit; })) {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return busy || quit; });
+      }
       if (quit) return;
-      lock.unlock();
-      draw(*raster, *triangles);
-      lock.lock();
-      busy = false;
+      job();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        busy = false;
+      }
       finished.notify_one();
     }
   }
-  void start(Rasterizer &r, const std::vector<ScreenVertex> &t) {
+  void start(std::function<void()> work) {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      raster = &r;
-      triangles = &t;
+      job = std::move(work);
       busy = true;
     }
     wake.notify_one();
   }
   void wait() {
+    if (spinUntil(kWaitSpin, [this] { return !busy; })) return;
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [this] { return !busy; });
   }
 };
 
-Device::~Device() = default;
+namespace {
+
+// The threads that draw, the caller's among them: one per core, at most
+// four; and the bands a batch is split into, two per thread, so that the
+// caller, done recording, takes on a band a worker has not begun and both
+// finish close together. (More bands cost more: every band looks at every
+// command and sets up again each sprite it cuts; eight per thread drew
+// slower than one thread alone.)
+const unsigned kCores = std::thread::hardware_concurrency();
+const size_t kThreads = std::clamp<size_t>(kCores, 1, 4);
+const size_t kBands = 2 * kThreads;
+// Bands thinner than this are not worth a thread.
+const int kMinBandRows = 16;
+// A batch of this many commands (or vertices) goes to the threads while the
+// caller records the next: drawing overlaps recording, and the memory held
+// stays small.
+const size_t kBatchCommands = 512, kBatchVertices = size_t{1} << 14;
+
+enum : uint8_t { CMD_RECT, CMD_PAIR, CMD_TRIANGLES, CMD_LINES, CMD_POINTS, CMD_FILL };
+
+bool sameSetup(const RasterSetup &a, const RasterSetup &b) {
+  return a.target == b.target && a.clipLeft == b.clipLeft && a.clipTop == b.clipTop && a.clipRight == b.clipRight &&
+         a.clipBottom == b.clipBottom && a.texels == b.texels && a.texWidth == b.texWidth &&
+         a.texHeight == b.texHeight && a.texPitch == b.texPitch && a.magFilter == b.magFilter &&
+         a.minFilter == b.minFilter && a.addressU == b.addressU && a.addressV == b.addressV && a.colorOp == b.colorOp &&
+         a.alphaOp == b.alphaOp && a.blend == b.blend && a.srcBlend == b.srcBlend && a.dstBlend == b.dstBlend &&
+         a.zbuffer == b.zbuffer && a.zFunc == b.zFunc && a.zWrite == b.zWrite && a.perspective == b.perspective &&
+         a.specular == b.specular;
+}
+
+// A row bound as an int, far values kept far.
+int rowBound(double y) { return static_cast<int>(std::clamp(y, -1e9, 1e9)); }
+
+}  // namespace
+
+// A recorded draw: its kind, its setup (an index into its batch's setups),
+// the rows it may reach (bottom exclusive), its vertices in the batch's, and
+// for a fast rectangle its plan (for a fill, the colour in the target's
+// format).
+struct Device::Command {
+  uint8_t kind = CMD_TRIANGLES;
+  uint32_t setup = 0;
+  int top = 0, bottom = 0;
+  size_t first = 0, count = 0;
+  RectPlan rect;
+};
+
+// Recorded draws: the setups they use, the commands, their vertices; once
+// handed to the threads, its bands and the next band not yet taken.
+struct Device::Batch {
+  std::vector<RasterSetup> setups;
+  std::vector<Command> commands;
+  std::vector<ScreenVertex> vertices;
+  int top = 0, rows = 0;
+  size_t bandCount = 0;  // none before split()
+  std::atomic<size_t> nextBand{0};
+
+  void clear() {
+    setups.clear();
+    commands.clear();
+    vertices.clear();
+    bandCount = 0;
+  }
+  // Splits the rows the setups may draw into at most count bands of some height.
+  void split(size_t count) {
+    int t = INT_MAX, b = INT_MIN;
+    for (const RasterSetup &s : setups) {
+      t = std::min(t, s.clipTop);
+      b = std::max(b, s.clipBottom);
+    }
+    top = t;
+    rows = b > t ? b - t : 0;
+    bandCount = std::max<size_t>(1, std::min(count, static_cast<size_t>(rows / kMinBandRows)));
+    nextBand = 0;
+  }
+  // The first row of band b (one band: all rows).
+  int bandTop(size_t b) const {
+    if (bandCount == 1) return b == 0 ? INT_MIN : INT_MAX;
+    return top +
+           static_cast<int>(static_cast<int64_t>(rows) * static_cast<int64_t>(b) / static_cast<int64_t>(bandCount));
+  }
+};
+
+Device::~Device() {
+  flushPending();
+  m_workers.clear();
+}
+
+void Device::setThreadsEnabled(bool enabled) {
+  flushPending();
+  m_threads = enabled;
+}
+
+size_t Device::recordedCount() const {
+  return (m_batch ? m_batch->commands.size() : 0) + (m_inFlight ? m_inFlight->commands.size() : 0);
+}
+
+int Device::threadCount() { return kCores >= 2 ? static_cast<int>(kThreads) : 1; }
+
+uint64_t Device::fastRectCount() {
+  flushPending();
+  return m_raster.fastRects;
+}
+
+uint64_t Device::triangleCount() {
+  flushPending();
+  uint64_t n = m_raster.triangles + m_raster2.triangles;
+  for (const auto &r : m_bandRasters) n += r->triangles;
+  return n;
+}
+
+uint64_t Device::pairCount() {
+  flushPending();
+  uint64_t n = m_raster.pairs;
+  for (const auto &r : m_bandRasters) n += r->pairs;
+  return n;
+}
+
+void Device::startWorkers(size_t count) {
+  while (m_workers.size() < count) m_workers.emplace_back(new Worker());
+}
+
+bool Device::recording() const {
+  const RasterSetup &s = m_raster.setup;
+  // Depth draws keep their own banding; a texture that is the target itself
+  // would be read by one band where another writes it.
+  return m_threads && kCores >= 2 && !s.zbuffer && !m_raster.setupOnly && !(s.texels && m_texture == m_target);
+}
+
+uint32_t Device::recordedSetup(const RasterSetup &s) {
+  if (!m_batch) {  // the first draw recorded
+    m_batch.reset(new Batch());
+    m_inFlight.reset(new Batch());
+  }
+  std::vector<RasterSetup> &setups = m_batch->setups;
+  if (!setups.empty() && sameSetup(setups.back(), s)) return static_cast<uint32_t>(setups.size() - 1);
+  setups.push_back(s);
+  if (m_target->pin(this, true)) m_pinned.push_back(m_target);
+  if (s.texels && m_texture->pin(this, false)) m_pinned.push_back(m_texture);
+  return static_cast<uint32_t>(setups.size() - 1);
+}
+
+void Device::record(uint8_t kind, const ScreenVertex *v, size_t count) {
+  Command c;
+  c.kind = kind;
+  c.setup = recordedSetup(m_raster.setup);
+  c.first = m_batch->vertices.size();
+  c.count = count;
+  m_batch->vertices.insert(m_batch->vertices.end(), v, v + count);
+  // The rows the vertices span: every pixel drawn lies on one of them.
+  float lo = v[0].y, hi = v[0].y;
+  bool finite = true;
+  for (size_t i = 0; i < count; ++i) {
+    finite = finite && std::isfinite(v[i].y);
+    lo = std::min(lo, v[i].y);
+    hi = std::max(hi, v[i].y);
+  }
+  c.top = finite ? rowBound(std::floor(lo)) : INT_MIN;
+  c.bottom = finite ? rowBound(std::ceil(hi)) + 1 : INT_MAX;
+  finishCommand(c);
+}
+
+void Device::recordRectangle(const RectPlan &plan) {
+  // Wholly outside the clip rectangle: nothing to draw.
+  if (plan.x0 >= plan.x1 || plan.y0 >= plan.y1) return;
+  Command c;
+  c.kind = CMD_RECT;
+  c.setup = recordedSetup(m_raster.setup);
+  c.rect = plan;
+  c.top = plan.y0;
+  c.bottom = plan.y1;
+  finishCommand(c);
+}
+
+void Device::recordFill(const Rect &rect, uint32_t raw) {
+  RasterSetup s;
+  s.target = m_target;
+  s.clipLeft = rect.left;
+  s.clipTop = rect.top;
+  s.clipRight = rect.right;
+  s.clipBottom = rect.bottom;
+  Command c;
+  c.kind = CMD_FILL;
+  c.setup = recordedSetup(s);
+  c.top = rect.top;
+  c.bottom = rect.bottom;
+  c.rect.color = raw;
+  finishCommand(c);
+}
+
+void Device::finishCommand(Command &c) {
+  m_batch->commands.push_back(c);
+  if (m_batch->commands.size() < kBatchCommands && m_batch->vertices.size() < kBatchVertices) return;
+  // A full batch: drawn by the workers once the one before is done, while
+  // the caller records the next.
+  waitInFlight();
+  std::swap(m_batch, m_inFlight);
+  drawBatch(*m_inFlight);
+}
+
+void Device::drawBand(const Batch &batch, Rasterizer &r, int top, int bottom) const {
+  uint32_t current = UINT32_MAX;
+  bool outside = true;
+  for (const Command &c : batch.commands) {
+    if (c.bottom <= top || c.top >= bottom) continue;
+    if (c.setup != current) {
+      current = c.setup;
+      r.setup = batch.setups[current];
+      r.setup.clipTop = std::max(r.setup.clipTop, top);
+      r.setup.clipBottom = std::min(r.setup.clipBottom, bottom);
+      r.configure();
+      outside = r.setup.clipTop >= r.setup.clipBottom;
+    }
+    if (outside) continue;
+    const ScreenVertex *v = batch.vertices.data() + c.first;
+    switch (c.kind) {
+      case CMD_RECT:
+        r.drawRectangle(c.rect);
+        break;
+      case CMD_PAIR:
+        r.pair(v[0], v[1], v[2], v[3], v[4], v[5]);
+        break;
+      case CMD_TRIANGLES:
+        for (size_t i = 0; i + 2 < c.count; i += 3) r.triangle(v[i], v[i + 1], v[i + 2]);
+        break;
+      case CMD_LINES:
+        for (size_t i = 0; i + 1 < c.count; i += 2) r.line(v[i], v[i + 1]);
+        break;
+      case CMD_FILL:
+        r.fill(c.rect.color);
+        break;
+      default:
+        for (size_t i = 0; i < c.count; ++i) r.point(v[i]);
+    }
+  }
+}
+
+void Device::drawBatch(Batch &batch) {
+  batch.split(kBands);
+  while (m_bandRasters.size() < batch.bandCount) m_bandRasters.emplace_back(new Rasterizer());
+  size_t workers = std::min(kThreads - 1, batch.bandCount);
+  startWorkers(workers);
+  for (size_t i = 0; i < workers; ++i) m_workers[i]->start([this, &batch] { takeBands(batch); });
+  m_inFlightWorkers = workers;
+}
+
+void Device::takeBands(Batch &batch) {
+  for (;;) {
+    size_t b = batch.nextBand++;
+    if (b >= batch.bandCount) return;
+    drawBand(batch, *m_bandRasters[b], batch.bandTop(b), batch.bandTop(b + 1));
+  }
+}
+
+void Device::waitInFlight() {
+  if (!m_inFlight) return;
+  // The caller draws the bands no worker has taken, then waits for the rest.
+  takeBands(*m_inFlight);
+  for (size_t i = 0; i < m_inFlightWorkers; ++i) m_workers[i]->wait();
+  m_inFlightWorkers = 0;
+  m_inFlight->clear();
+}
+
+void Device::flushPending() {
+  if (m_flushing || !m_batch || (m_batch->commands.empty() && m_inFlight->commands.empty())) return;
+  m_flushing = true;
+  waitInFlight();
+  if (!m_batch->commands.empty()) {
+    std::swap(m_batch, m_inFlight);
+    drawBatch(*m_inFlight);
+    waitInFlight();
+  }
+  for (Surface *s : m_pinned) s->unpin();
+  m_pinned.clear();
+  m_flushing = false;
+}
 
 Result Device::setRenderState(uint32_t state, uint32_t value) {
   if (state >= RS_COUNT) return RESULT_INVALID;
@@ -265,6 +555,8 @@ Result Device::setMaterial(const Material &material) {
 
 Result Device::setRenderTarget(Surface *target) {
   if (!target || !(target->getCaps() & CAPS_3DDEVICE)) return RESULT_INVALID;
+  // The bands of a flush split the rows of one target.
+  if (target != m_target) flushPending();
   m_target = target;
   if (m_viewport.x + m_viewport.width > target->getWidth() || m_viewport.y + m_viewport.height > target->getHeight())
     m_viewport = Viewport{0, 0, target->getWidth(), target->getHeight(), 0, 1};
@@ -279,6 +571,7 @@ Result Device::beginScene() {
 
 Result Device::endScene() {
   if (!m_inScene) return RESULT_NOT_IN_SCENE;
+  flushPending();
   m_inScene = false;
   return RESULT_OK;
 }
@@ -296,7 +589,13 @@ Result Device::clear(int rectCount, const Rect *rects, uint32_t flags, uint32_t 
     r.right = std::min(r.right, whole.right);
     r.bottom = std::min(r.bottom, whole.bottom);
     if (r.left >= r.right || r.top >= r.bottom) continue;
-    if (flags & CLEAR_TARGET) m_target->colorFill(&r, Surface::pack(m_target->getFormat(), color));
+    // The target's part is recorded with the draws when they are, as a
+    // fill the bands share; the z-buffer is no recorded draw's business.
+    uint32_t raw = Surface::pack(m_target->getFormat(), color);
+    if ((flags & CLEAR_TARGET) && m_threads && kCores >= 2)
+      recordFill(r, raw);
+    else if (flags & CLEAR_TARGET)
+      m_target->colorFill(&r, raw);
     if ((flags & CLEAR_ZBUFFER) && zbuffer) {
       float zc = std::isfinite(z) ? std::clamp(z, 0.0f, 1.0f) : 1.0f;
       zbuffer->colorFill(&r, static_cast<uint32_t>(zc * 65535.0f + 0.5f));
@@ -807,7 +1106,7 @@ __attribute__((always_inline)) inline void Device::emitTriangle(const ScreenVert
 }
 
 void Device::rasterizeInBands() {
-  if (!m_worker) m_worker.reset(new Worker());
+  startWorkers(1);
   RasterSetup &s = m_raster.setup;
   int bottom = s.clipBottom, middle = (s.clipTop + s.clipBottom) / 2;
   m_raster2.setup = s;
@@ -815,9 +1114,13 @@ void Device::rasterizeInBands() {
   m_raster2.setupOnly = m_raster.setupOnly;
   m_raster2.configure();
   s.clipBottom = middle;
-  m_worker->start(m_raster2, m_triangles);
-  Worker::draw(m_raster, m_triangles);
-  m_worker->wait();
+  auto draw = [this](Rasterizer &r) {
+    const std::vector<ScreenVertex> &t = m_triangles;
+    for (size_t i = 0; i + 2 < t.size(); i += 3) r.triangle(t[i], t[i + 1], t[i + 2]);
+  };
+  m_workers[0]->start([this, draw] { draw(m_raster2); });
+  draw(m_raster);
+  m_workers[0]->wait();
   s.clipBottom = bottom;
 }
 
@@ -870,11 +1173,19 @@ void Device::drawClipped(size_t i0, size_t i1, size_t i2, size_t first) {
 void Device::drawLines(uint32_t type, int count) {
   const ScreenVertex *v = m_screen.data();
   int step = type == PRIM_LINELIST ? 2 : 1;
+  // Recorded, the segments are collected as pairs of ends.
+  m_triangles.clear();
+  auto line = [this](const ScreenVertex &a, const ScreenVertex &b) {
+    if (m_recording)
+      m_triangles.insert(m_triangles.end(), {a, b});
+    else
+      m_raster.line(a, b);
+  };
   for (int i = 0; i + 1 < count; i += step) {
     size_t a = static_cast<size_t>(i), b = a + 1;
     uint8_t any = m_outside[a] | m_outside[b];
     if (!any) {
-      m_raster.line(v[a], v[b]);
+      line(v[a], v[b]);
       continue;
     }
     if (m_outside[a] & m_outside[b]) continue;
@@ -888,8 +1199,22 @@ void Device::drawLines(uint32_t type, int count) {
       if (da >= 0 && db < 0) t1 = std::min(t1, da / (da - db));
     }
     if (!(t0 < t1)) continue;
-    m_raster.line(screenVertex(ca.toward(cb, t0)), screenVertex(ca.toward(cb, t1)));
+    line(screenVertex(ca.toward(cb, t0)), screenVertex(ca.toward(cb, t1)));
   }
+  if (m_recording && !m_triangles.empty()) record(CMD_LINES, m_triangles.data(), m_triangles.size());
+}
+
+void Device::drawPoints(int count) {
+  const ScreenVertex *v = m_screen.data();
+  m_triangles.clear();
+  for (int i = 0; i < count; ++i) {
+    if (m_outside[static_cast<size_t>(i)]) continue;
+    if (m_recording)
+      m_triangles.push_back(v[i]);
+    else
+      m_raster.point(v[i]);
+  }
+  if (m_recording && !m_triangles.empty()) record(CMD_POINTS, m_triangles.data(), m_triangles.size());
 }
 
 static bool sameVertex(const ScreenVertex &a, const ScreenVertex &b) {
@@ -914,25 +1239,33 @@ void Device::drawTriangles(uint32_t type, int count) {
       if (m_outside[static_cast<size_t>(i)] || (s.perspective && v[i].rhw != v[0].rhw)) return false;
     return true;
   };
-  if (canFast && type == PRIM_TRIANGLESTRIP && count == 4 && plain(4) && m_raster.rectangle(v[1], v[2], v[0], v[3]))
+  RectPlan plan;
+  if (canFast && type == PRIM_TRIANGLESTRIP && count == 4 && plain(4) &&
+      m_raster.planRectangle(v[1], v[2], v[0], v[3], &plan)) {
+    drawRectangle(plan);
     return;
+  }
   if (canFast && type == PRIM_TRIANGLELIST && count == 6 && sameVertex(v[3], v[2]) && sameVertex(v[5], v[0]) &&
-      plain(6) && m_raster.rectangle(v[0], v[2], v[1], v[4]))
+      plain(6) && m_raster.planRectangle(v[0], v[2], v[1], v[4], &plan)) {
+    drawRectangle(plan);
     return;
+  }
   // A turned or zoomed blit: its two triangles row by row together, when
   // they read one colour over a point-sampled texture.
   if (canFast && (type == PRIM_TRIANGLESTRIP ? count == 4 : type == PRIM_TRIANGLELIST && count == 6) &&
       m_raster.pairsGather() && plain(count) && sameColors(v, count)) {
-    if (count == 4)
-      m_raster.pair(v[0], v[1], v[2], v[2], v[1], v[3]);
+    ScreenVertex q[6] = {v[0], v[1], v[2], v[2], v[1], v[3]};
+    const ScreenVertex *p = count == 4 ? q : v;
+    if (m_recording)
+      record(CMD_PAIR, p, 6);
     else
-      m_raster.pair(v[0], v[1], v[2], v[3], v[4], v[5]);
+      m_raster.pair(p[0], p[1], p[2], p[3], p[4], p[5]);
     return;
   }
   size_t n = static_cast<size_t>(count);
-  // Large draws on a target of some height: two threads, when there are two cores.
-  static const bool twoCores = std::thread::hardware_concurrency() >= 2;
-  m_collecting = m_threads && twoCores && n >= 3 * 256 && s.clipBottom - s.clipTop >= 64;
+  // Recorded draws are banded at the flush; large draws drawn at once on a
+  // target of some height: two threads, when there are two cores.
+  m_collecting = m_recording || (m_threads && kCores >= 2 && n >= 3 * 256 && s.clipBottom - s.clipTop >= 64);
   m_triangles.clear();
   if (type == PRIM_TRIANGLELIST) {
     for (size_t i = 0; i + 2 < n; i += 3) drawTriangle(i, i + 1, i + 2, i);
@@ -946,10 +1279,19 @@ void Device::drawTriangles(uint32_t type, int count) {
   } else {
     for (size_t i = 1; i + 1 < n; ++i) drawTriangle(0, i, i + 1, i);
   }
-  if (m_collecting) {
-    m_collecting = false;
+  if (!m_collecting) return;
+  m_collecting = false;
+  if (!m_recording)
     rasterizeInBands();
-  }
+  else if (!m_triangles.empty())
+    record(CMD_TRIANGLES, m_triangles.data(), m_triangles.size());
+}
+
+void Device::drawRectangle(const RectPlan &plan) {
+  if (m_recording)
+    recordRectangle(plan);
+  else
+    m_raster.drawRectangle(plan);
 }
 
 Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t) {
@@ -961,16 +1303,17 @@ Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *v
   if (m_target->isLost()) return RESULT_SURFACE_LOST;
   if (count == 0) return RESULT_OK;
   if (!prepare()) return RESULT_SURFACE_LOST;
+  // Draws not recorded are drawn at once, after those recorded before them.
+  m_recording = recording();
+  if (!m_recording) flushPending();
   if (vertexFormat == FVF_LVERTEX)
     transform(static_cast<const LVertex *>(vertices), count);
   else
     transformAndLight(static_cast<const uint8_t *>(vertices), vertexFormat, count);
   if (m_lastStage == STAGE_VERTICES) return RESULT_OK;
-  const ScreenVertex *v = m_screen.data();
   switch (type) {
     case PRIM_POINTLIST:
-      for (int i = 0; i < count; ++i)
-        if (!m_outside[static_cast<size_t>(i)]) m_raster.point(v[i]);
+      drawPoints(count);
       break;
     case PRIM_LINELIST:
     case PRIM_LINESTRIP:

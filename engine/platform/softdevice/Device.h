@@ -21,9 +21,24 @@
 // when depth is enabled and a z-buffer is attached to the target. Large
 // triangle draws are rasterised by two threads, each drawing every triangle
 // into its own half of the rows, so the pixels are those of one thread.
+//
+// Where there are two cores or more, the draws without depth (the pictures'
+// sprites, turned quads, 2D triangles, lines and points) are recorded
+// instead of drawn: the raster setup they use (kept once while it does not
+// change) and their screen vertices; so are clears of the target. They are drawn in horizontal bands of
+// the target, one per thread, each band drawing every command that reaches
+// its rows in the order recorded: a full batch by the threads while the
+// caller records the next, the rest at a flush, which waits for all. A
+// pixel's result depends only on the ordered writes to it, the bands split
+// the rows and batches are drawn one after the other, so the pixels are
+// those drawn at once by one thread. The target and the textures of the
+// recorded draws are pinned to the device: whatever touches their pixels
+// (lock, fill, read, flip, blit, present, loss, destruction) flushes first,
+// as do endScene, 3D draws, a change of target and the device's end.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,26 +96,38 @@ class Device {
   // FVF_DIFFUSE, FVF_SPECULAR and up to eight texture pairs.
   Result drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t flags);
 
-  // Counters for tests and benchmarks: rectangles drawn by the fast path,
-  // triangles set up by the general rasteriser (by each thread that draws
-  // some of their rows), and of those the pairs drawn together.
-  uint64_t fastRectCount() const { return m_raster.fastRects; }
-  uint64_t triangleCount() const { return m_raster.triangles + m_raster2.triangles; }
-  // Pairs of triangles (turned or zoomed blits) drawn row by row together.
-  uint64_t pairCount() const { return m_raster.pairs; }
+  // Counters for tests and benchmarks (recorded draws drawn first):
+  // rectangles drawn by the fast path, triangles set up by the general
+  // rasteriser (by each thread that draws some of their rows), and of those
+  // the pairs drawn together (turned or zoomed blits, row by row, also
+  // counted by each thread).
+  uint64_t fastRectCount();
+  uint64_t triangleCount();
+  uint64_t pairCount();
+  // Draws recorded and waiting for a flush.
+  size_t recordedCount() const;
   // Tests compare the fast path with the general rasteriser by turning it off.
   void setFastPathEnabled(bool enabled) { m_fastPath = enabled; }
   // Benchmarks time the pipeline's parts by stopping it early: after the
   // vertices, after the triangle setup, or not at all.
   enum Stage { STAGE_VERTICES, STAGE_SETUP, STAGE_PIXELS };
   void setLastStage(Stage stage) { m_lastStage = stage; }
-  // Tests compare one thread with two; on by default where two cores are.
-  void setThreadsEnabled(bool enabled) { m_threads = enabled; }
+  // Tests and benchmarks compare one thread with several; on by default
+  // where two cores are. Off, every draw is drawn at once by the caller.
+  void setThreadsEnabled(bool enabled);
+  // The threads a flush draws on while threads are on (1 on one core).
+  static int threadCount();
+  // Draws the recorded draws, in bands on the threads, and waits for them.
+  // Cheap when nothing is recorded; surfaces call it before their pixels
+  // are touched.
+  void flushPending();
 
  private:
   struct ClipVertex;
   struct Lighting;
   struct Worker;
+  struct Command;
+  struct Batch;
 
   bool prepare();
   void beginTransform();
@@ -112,12 +139,33 @@ class Device {
   void transformAndLight(const uint8_t *in, uint32_t vertexFormat, int count);
   void drawTriangles(uint32_t type, int count);
   void drawLines(uint32_t type, int count);
+  void drawPoints(int count);
+  // A fast-path rectangle, recorded or drawn at once.
+  void drawRectangle(const RectPlan &plan);
   void drawTriangle(size_t i0, size_t i1, size_t i2, size_t first);
   // A triangle with corners outside the near or far plane: cut, then drawn.
   void drawClipped(size_t i0, size_t i1, size_t i2, size_t first);
   void emitTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, const ScreenVertex &first);
   // Draws the collected triangles with both threads, half of the rows each.
   void rasterizeInBands();
+  // Recording: whether the draw now set up is recorded, its setup (pushed
+  // when it changed), a command of the kind and the vertices given, its
+  // bounding rows, and the flush of one band.
+  bool recording() const;
+  uint32_t recordedSetup(const RasterSetup &setup);
+  void record(uint8_t kind, const ScreenVertex *v, size_t count);
+  void recordRectangle(const RectPlan &plan);
+  // A clear of the target's rectangle to a value in its format.
+  void recordFill(const Rect &rect, uint32_t raw);
+  void finishCommand(Command &c);
+  // Hands a batch to the workers, who take its bands one by one; the
+  // caller takes those left when it waits for the batch.
+  void drawBatch(Batch &batch);
+  void takeBands(Batch &batch);
+  void waitInFlight();
+  void drawBand(const Batch &batch, Rasterizer &r, int top, int bottom) const;
+  // The threads of the pool besides the caller's, started on first use.
+  void startWorkers(size_t count);
   ClipVertex clipVertex(size_t i) const;
   ScreenVertex screenVertex(const ClipVertex &c) const;
 
@@ -157,7 +205,17 @@ class Device {
   bool m_collecting = false;
   std::vector<ScreenVertex> m_triangles;
   Rasterizer m_raster2;
-  std::unique_ptr<Worker> m_worker;
+  std::vector<std::unique_ptr<Worker>> m_workers;
+
+  // The recorded draws: the batch being recorded and the one the threads
+  // draw meanwhile, the surfaces pinned to the device, a rasteriser per
+  // band, how many workers draw the batch in flight, whether a flush runs.
+  std::unique_ptr<Batch> m_batch, m_inFlight;
+  std::vector<Surface *> m_pinned;
+  std::vector<std::unique_ptr<Rasterizer>> m_bandRasters;
+  size_t m_inFlightWorkers = 0;
+  bool m_recording = false;  // the draw being drawn is recorded
+  bool m_flushing = false;
 };
 
 }  // namespace kengine::softdevice

@@ -112,7 +112,7 @@ void Rasterizer::writeSpan(int y, int x, int n, const uint32_t *src) {
   }
   if (x + n > t->getWidth()) n = t->getWidth() - x;
   if (n <= 0) return;
-  uint8_t *row = t->bits() + static_cast<size_t>(y) * t->getPitch();
+  uint8_t *row = t->drawBits() + static_cast<size_t>(y) * t->getPitch();
   bool targetAlpha = t->hasAlpha();
   if (t->getBitsPerPixel() == 32) {
     blendRow32(reinterpret_cast<uint32_t *>(row) + x, src, n, setup.blend, setup.srcBlend, setup.dstBlend, targetAlpha);
@@ -438,7 +438,7 @@ void Rasterizer::shadeRowPerspective(const Triangle &t, int y, int xl, int n, ui
 #ifndef SOFTDEVICE_SSE2
 int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass) const {
   Surface *zb = setup.zbuffer;
-  uint16_t *row = reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
+  uint16_t *row = reinterpret_cast<uint16_t *>(zb->drawBits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
   double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
   double z = (t.z0 + ox * t.dzx + oy * t.dzy) * 65535.0, dz = t.dzx * 65535.0;
   uint32_t func = setup.zFunc;
@@ -554,7 +554,7 @@ void Rasterizer::pair(const ScreenVertex &a0, const ScreenVertex &a1, const Scre
     return y >= 0 && y < target->getHeight() && xl >= 0 && xr < target->getWidth();
   };
   auto draw = [&](const Triangle &t, int y, int xl, const TexelLine *lines, int count) {
-    uint32_t *row = reinterpret_cast<uint32_t *>(target->bits() + static_cast<size_t>(y) * target->getPitch()) + xl;
+    uint32_t *row = reinterpret_cast<uint32_t *>(target->drawBits() + static_cast<size_t>(y) * target->getPitch()) + xl;
     blendTexelLines(row, s.texels, static_cast<size_t>(s.texPitch), lines, count, t.p0->color, t.colorMod, t.alphaMod,
                     s.blend, s.srcBlend, s.dstBlend, targetAlpha);
   };
@@ -609,6 +609,14 @@ __attribute__((always_inline)) inline bool Rasterizer::texelLine(const Triangle 
 
 bool Rasterizer::rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0,
                            const ScreenVertex &c1) {
+  RectPlan plan;
+  if (!planRectangle(d0, d1, c0, c1, &plan)) return false;
+  drawRectangle(plan);
+  return true;
+}
+
+bool Rasterizer::planRectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0,
+                               const ScreenVertex &c1, RectPlan *plan) {
   if (!finite(d0) || !finite(d1) || !finite(c0) || !finite(c1)) return false;
   float xa = d0.x, ya = d0.y, xb = d1.x, yb = d1.y;
   if (xa == xb || ya == yb) return false;
@@ -663,20 +671,30 @@ bool Rasterizer::rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const
     if (!axis(vFirst, vLast, sv, cy1 - cy0, stepY, s.texHeight, iy0)) return false;
   }
   ++fastRects;
-  if (cx0 >= cx1 || cy0 >= cy1) return true;
+  *plan = RectPlan{cx0, cx1, cy0, cy1, ix0, iy0, stepX, stepY, color};
+  return true;
+}
+
+void Rasterizer::drawRectangle(const RectPlan &p) {
+  const RasterSetup &s = setup;
+  int cx0 = p.x0, cx1 = p.x1, stepX = p.stepX;
+  int cy0 = std::max(p.y0, s.clipTop), cy1 = std::min(p.y1, s.clipBottom);
+  if (cx0 >= cx1 || cy0 >= cy1) return;
+  uint32_t color = p.color;
+  bool textured = s.texels != nullptr;
   int n = cx1 - cx0;
   if (!textured) {
     uint32_t *buf = spanBuffer(n);
     std::fill(buf, buf + n, shade(0xFFFFFFFFu, color));
     for (int y = cy0; y < cy1; ++y) writeSpan(y, cx0, n, buf);
-    return true;
+    return;
   }
   // Texels pass unchanged when the stage's result equals the texel.
   bool colorMod = s.colorOp == COMBINE_DIFFUSE || (s.colorOp == COMBINE_MODULATE && (color & 0xFFFFFFu) != 0xFFFFFFu);
   bool alphaMod = s.alphaOp == COMBINE_DIFFUSE || (s.alphaOp == COMBINE_MODULATE && (color >> 24) != 255);
   bool plainOps = s.colorOp != COMBINE_DIFFUSE && s.alphaOp != COMBINE_DIFFUSE;
   for (int y = cy0; y < cy1; ++y) {
-    const uint32_t *row = s.texels + static_cast<size_t>(iy0 + (y - cy0) * stepY) * s.texPitch + ix0;
+    const uint32_t *row = s.texels + static_cast<size_t>(p.texY + (y - p.y0) * p.stepY) * s.texPitch + p.texX;
     if (!colorMod && !alphaMod && stepX == 1) {
       writeSpan(y, cx0, n, row);
       continue;
@@ -692,7 +710,6 @@ bool Rasterizer::rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const
     }
     writeSpan(y, cx0, n, buf);
   }
-  return true;
 }
 
 void Rasterizer::line(const ScreenVertex &a, const ScreenVertex &b) {
@@ -727,6 +744,20 @@ void Rasterizer::line(const ScreenVertex &a, const ScreenVertex &b) {
                    toFixed((a.v + (b.v - a.v) * t) * setup.texHeight), false);
     uint32_t px32 = shade(tex, d);
     writeSpan(py, px, 1, &px32);
+  }
+}
+
+void Rasterizer::fill(uint32_t raw) {
+  Surface *t = setup.target;
+  int x0 = std::max(setup.clipLeft, 0), x1 = std::min(setup.clipRight, t->getWidth());
+  int y0 = std::max(setup.clipTop, 0), y1 = std::min(setup.clipBottom, t->getHeight());
+  for (int y = y0; y < y1 && x0 < x1; ++y) {
+    uint8_t *row = t->drawBits() + static_cast<size_t>(y) * t->getPitch();
+    if (t->getBitsPerPixel() == 32)
+      std::fill(reinterpret_cast<uint32_t *>(row) + x0, reinterpret_cast<uint32_t *>(row) + x1, raw);
+    else
+      std::fill(reinterpret_cast<uint16_t *>(row) + x0, reinterpret_cast<uint16_t *>(row) + x1,
+                static_cast<uint16_t>(raw));
   }
 }
 

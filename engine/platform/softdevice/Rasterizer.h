@@ -82,6 +82,15 @@ struct RasterSetup {
   bool specular = false;
 };
 
+// A rectangle the fast path draws: its pixels [x0, x1) x [y0, y1) inside
+// the clip rectangle of the setup it was planned with, the texel of its
+// first pixel and the texel steps (+1 or -1) along x and y, its colour.
+struct RectPlan {
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  int texX = 0, texY = 0, stepX = 1, stepY = 1;
+  uint32_t color = 0;
+};
+
 class Rasterizer {
  public:
   RasterSetup setup;
@@ -94,6 +103,12 @@ class Rasterizer {
   // d0-d1. Draws them through the fast path and returns true when they form
   // an eligible rectangle; returns false and draws nothing otherwise.
   bool rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0, const ScreenVertex &c1);
+  // The two halves of rectangle(): whether the fast path takes the quad
+  // (counted in fastRects), and its rows drawn, those inside the clip rows
+  // of the current setup (a band of the rows planned).
+  bool planRectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0, const ScreenVertex &c1,
+                     RectPlan *plan);
+  void drawRectangle(const RectPlan &plan);
   // Whether pair() draws with the current setup: a point-sampled texture,
   // stage results that read it, no depth or specular.
   bool pairsGather() const;
@@ -105,6 +120,8 @@ class Rasterizer {
   // blended in one pass.
   void pair(const ScreenVertex &a0, const ScreenVertex &a1, const ScreenVertex &a2, const ScreenVertex &b0,
             const ScreenVertex &b1, const ScreenVertex &b2);
+  // Fills the clip rectangle of the target with a value in its format.
+  void fill(uint32_t raw);
   // Lines leave out their last pixel, as Direct3D's do.
   void line(const ScreenVertex &a, const ScreenVertex &b);
   void point(const ScreenVertex &a);

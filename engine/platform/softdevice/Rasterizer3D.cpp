@@ -353,7 +353,7 @@ void Rasterizer::shadeRow3D(const Triangle &t, int y, int xl, int n, uint32_t *o
 
 int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass) const {
   Surface *zb = setup.zbuffer;
-  uint16_t *row = reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
+  uint16_t *row = reinterpret_cast<uint16_t *>(zb->drawBits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
   DepthSpan depth(setup, t, RowStart(t, y, xl));
   int count = 0;
   for (int i = 0; i < n; i += 4) {
@@ -369,14 +369,14 @@ int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass)
 
 void Rasterizer::drawRow3D(const Triangle &t, int y, int xl, int n) {
   Surface *target = setup.target;
-  uint32_t *dst = reinterpret_cast<uint32_t *>(target->bits() + static_cast<size_t>(y) * target->getPitch()) + xl;
+  uint32_t *dst = reinterpret_cast<uint32_t *>(target->drawBits() + static_cast<size_t>(y) * target->getPitch()) + xl;
   RowStart start(t, y, xl);
   Span3D span(*this, t, start);
   uint16_t *zrow = nullptr;
   std::optional<DepthSpan> depth;
   if (t.depth) {
     Surface *zb = setup.zbuffer;
-    zrow = reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
+    zrow = reinterpret_cast<uint16_t *>(zb->drawBits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
     depth.emplace(setup, t, start);
   }
   for (int i = 0; i < n; i += 4) {
@@ -443,8 +443,9 @@ bool Rasterizer::drawSmall3D(const Triangle &t, const ScreenVertex &a, const Scr
     }
     if (first < 0) continue;
     int x0 = t.xMin + 4 * first;
-    uint32_t *dst = reinterpret_cast<uint32_t *>(target->bits() + static_cast<size_t>(y) * target->getPitch());
-    uint16_t *zrow = zb ? reinterpret_cast<uint16_t *>(zb->bits() + static_cast<size_t>(y) * zb->getPitch()) : nullptr;
+    uint32_t *dst = reinterpret_cast<uint32_t *>(target->drawBits() + static_cast<size_t>(y) * target->getPitch());
+    uint16_t *zrow =
+        zb ? reinterpret_cast<uint16_t *>(zb->drawBits() + static_cast<size_t>(y) * zb->getPitch()) : nullptr;
     RowStart start(t, y, x0);
     Span3D span(*this, t, start);
     std::optional<DepthSpan> depth;

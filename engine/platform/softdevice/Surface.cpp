@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 
 namespace kengine::softdevice {
@@ -19,6 +20,8 @@ Surface::Surface(int width, int height, PixelFormat format, uint32_t caps, uint3
 }
 
 Surface::~Surface() {
+  // Draws recorded with this surface are drawn while it still exists.
+  flushPending();
   delete m_chained;
   if (m_owner) m_owner->forgetSurface(this);
 }
@@ -60,7 +63,25 @@ void Surface::getMasks(uint32_t *a, uint32_t *r, uint32_t *g, uint32_t *b) const
   if (b) *b = mb;
 }
 
+bool Surface::pin(Device *device, bool written) {
+  if (m_pending && m_pending != device) m_pending->flushPending();
+  bool fresh = m_pending != device;
+  m_pending = device;
+  m_pendingWrite = m_pendingWrite || written;
+  return fresh;
+}
+
+void Surface::flushPending() const {
+  if (m_pending) m_pending->flushPending();
+}
+
+void Surface::markLost() {
+  flushPending();
+  m_lost = true;
+}
+
 Result Surface::lock(uint8_t **bits, int *pitch) {
+  flushPending();
   if (m_lost) return RESULT_SURFACE_LOST;
   if (!bits) return RESULT_INVALID;
   if (!m_bits) return RESULT_OUT_OF_MEMORY;
@@ -71,11 +92,13 @@ Result Surface::lock(uint8_t **bits, int *pitch) {
 }
 
 void Surface::unlock() {
+  flushPending();
   if (m_locks > 0) --m_locks;
   m_wideDirty = true;
 }
 
 Result Surface::colorFill(const Rect *rect, uint32_t value) {
+  flushPending();
   if (m_lost) return RESULT_SURFACE_LOST;
   Rect r = rect ? *rect : Rect{0, 0, m_width, m_height};
   r.left = std::max(r.left, 0);
@@ -99,6 +122,7 @@ Result Surface::colorFill(const Rect *rect, uint32_t value) {
 }
 
 bool Surface::getPixel(int x, int y, uint32_t *rgb) const {
+  flushPending();
   if (x < 0 || y < 0 || x >= m_width || y >= m_height || !rgb || !m_bits) return false;
   const uint8_t *row = m_bits.get() + static_cast<size_t>(y) * m_pitch;
   uint32_t raw = bytesPerPixel(m_format) == 4 ? reinterpret_cast<const uint32_t *>(row)[x]
@@ -108,6 +132,7 @@ bool Surface::getPixel(int x, int y, uint32_t *rgb) const {
 }
 
 Result Surface::restore() {
+  flushPending();
   if (m_lost) {
     if (m_bits) std::memset(m_bits.get(), 0, m_byteCount);
     m_wideDirty = true;
@@ -117,6 +142,7 @@ Result Surface::restore() {
 }
 
 Result Surface::attach(Surface *other) {
+  flushPending();
   if (!other || other == this) return RESULT_INVALID;
   if (std::find(m_attached.begin(), m_attached.end(), other) != m_attached.end()) return RESULT_INVALID;
   if ((other->m_caps & CAPS_ZBUFFER) && (other->m_width != m_width || other->m_height != m_height))
@@ -126,10 +152,14 @@ Result Surface::attach(Surface *other) {
 }
 
 void Surface::detach(Surface *other) {
+  flushPending();
   m_attached.erase(std::remove(m_attached.begin(), m_attached.end(), other), m_attached.end());
 }
 
-void Surface::detachAll() { m_attached.clear(); }
+void Surface::detachAll() {
+  flushPending();
+  m_attached.clear();
+}
 
 Surface *Surface::getAttachedZBuffer() const {
   for (Surface *s : m_attached)
@@ -178,6 +208,8 @@ uint32_t Surface::unpack(PixelFormat format, uint32_t raw) {
 }
 
 const uint32_t *Surface::texels() {
+  // Recorded draws that only read the texels leave them as they are.
+  if (m_pendingWrite) flushPending();
   if (bytesPerPixel(m_format) == 4) return reinterpret_cast<const uint32_t *>(m_bits.get());
   if (!m_bits) return nullptr;
   if (!m_wide) {
@@ -199,6 +231,8 @@ const uint32_t *Surface::texels() {
 int Surface::texelPitch() const { return bytesPerPixel(m_format) == 4 ? m_pitch / 4 : m_width; }
 
 void Surface::swapContents(Surface &other) {
+  flushPending();
+  other.flushPending();
   if (other.m_width != m_width || other.m_height != m_height || other.m_format != m_format) return;
   std::swap(m_bits, other.m_bits);
   std::swap(m_byteCount, other.m_byteCount);

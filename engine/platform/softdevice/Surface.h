@@ -3,6 +3,11 @@
 // with a colour, read pixel by pixel, attached to another surface (a depth
 // buffer to its render target), lost and restored. Tests mark surfaces lost
 // to drive the restore paths of the window and the pictures.
+//
+// A device may hold draws recorded but not yet drawn that write this surface
+// (its render target) or read it (a texture): the surface is then pinned to
+// that device, and every entry point that touches its pixels has the device
+// draw them first, so nobody sees the difference from drawing at once.
 #pragma once
 
 #include <cstdlib>
@@ -14,6 +19,7 @@
 namespace kengine::softdevice {
 
 class DirectDraw;
+class Device;
 
 class Surface {
  public:
@@ -48,7 +54,7 @@ class Surface {
   bool getPixel(int x, int y, uint32_t *rgb) const;
 
   bool isLost() const { return m_lost; }
-  void markLost() { m_lost = true; }
+  void markLost();
   // Makes a lost surface usable again; its content is gone (cleared to 0).
   Result restore();
 
@@ -66,14 +72,38 @@ class Surface {
 
   // For the device: raw memory, and the texels as ARGB 8888 rows of
   // getWidth() words (direct for 32-bit formats, a widened copy otherwise;
-  // null when there is no memory for the copy).
-  uint8_t *bits() { return m_bits.get(); }
-  const uint8_t *bits() const { return m_bits.get(); }
+  // null when there is no memory for the copy). Both draw pending draws
+  // first (texels() only those that write this surface).
+  uint8_t *bits() {
+    flushPending();
+    return m_bits.get();
+  }
+  const uint8_t *bits() const {
+    flushPending();
+    return m_bits.get();
+  }
   const uint32_t *texels();
+  // The raw memory for the rasteriser while it draws: no flush, as the
+  // rasteriser is what a flush runs.
+  uint8_t *drawBits() { return m_bits.get(); }
   int texelPitch() const;  // in words
   // Exchanges the pixel memory with another surface of the same size and
   // format (a flip).
   void swapContents(Surface &other);
+
+  // Pins the surface to a device with pending draws that write it (as the
+  // render target) or only read it (as a texture). A surface pinned to
+  // another device has that device's draws drawn first. True when it was
+  // not pinned to this device before.
+  bool pin(Device *device, bool written);
+  void unpin() {
+    // Drawn into: a widened copy of the texels is out of date.
+    if (m_pendingWrite) m_wideDirty = true;
+    m_pending = nullptr;
+    m_pendingWrite = false;
+  }
+  // Has the pinned device draw what it recorded; cheap when nothing is.
+  void flushPending() const;
 
   void setOwner(DirectDraw *owner) { m_owner = owner; }
   // The back buffer of a flip chain belongs to its primary surface.
@@ -99,6 +129,8 @@ class Surface {
   void *m_clipWindow = nullptr;
   DirectDraw *m_owner = nullptr;
   Surface *m_chained = nullptr;
+  Device *m_pending = nullptr;  // the device with draws recorded on this surface
+  bool m_pendingWrite = false;  // and whether they write it
 };
 
 }  // namespace kengine::softdevice

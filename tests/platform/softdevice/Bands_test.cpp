@@ -1,0 +1,152 @@
+// The device's recorded draws, drawn in bands of rows by several threads at
+// a flush: whatever the program sees of the pixels, mid-frame and at the
+// end, is what drawing each draw at once on one thread gives.
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "SoftFixture.h"
+
+using namespace kengine::softdevice;
+
+namespace {
+
+// Fills a texture with bytes from rng through a lock.
+void scribble(Surface *texture, std::mt19937 &rng) {
+  uint8_t *bits = nullptr;
+  int pitch = 0;
+  ASSERT_EQ(texture->lock(&bits, &pitch), RESULT_OK);
+  for (int i = 0; i < pitch * texture->getHeight(); ++i) bits[i] = static_cast<uint8_t>(rng());
+  texture->unlock();
+}
+
+void setBlend(Device *device, bool blend, uint32_t src = BLEND_SRCALPHA, uint32_t dst = BLEND_INVSRCALPHA) {
+  device->setRenderState(RS_ALPHABLENDENABLE, blend);
+  device->setRenderState(RS_SRCBLEND, src);
+  device->setRenderState(RS_DESTBLEND, dst);
+}
+
+// A quad of w x h pixels at (x, y), turned by angle about its centre, as a
+// strip over the whole texture.
+void turnedQuad(Device *device, float x, float y, float w, float h, float angle, uint32_t color) {
+  float c = std::cos(angle), s = std::sin(angle), cx = x + w / 2, cy = y + h / 2;
+  auto corner = [&](float dx, float dy, float u, float v) {
+    return SoftFixture::vertex(cx + dx * c - dy * s, cy + dx * s + dy * c, color, u, v);
+  };
+  LVertex q[4] = {corner(-w / 2, -h / 2, 0, 0), corner(w / 2, -h / 2, 1, 0), corner(-w / 2, h / 2, 0, 1),
+                  corner(w / 2, h / 2, 1, 1)};
+  EXPECT_EQ(device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, q, 4, 0), RESULT_OK);
+}
+
+// A mixed frame drawn with the device's threads on or off; returns what it
+// read mid-frame, and leaves the picture in f's target. The device is
+// destroyed at the end with draws still recorded.
+std::vector<uint32_t> drawFrame(SoftFixture &f, bool threads) {
+  std::mt19937 rng(5);
+  std::vector<uint32_t> seen;
+  Device *d = f.device;
+  d->setThreadsEnabled(threads);
+  f.fill(0xFF203040u);
+  Surface *texA = f.texture(32, 32), *texB = f.texture(16, 16, FORMAT_A4R4G4B4), *texC = f.texture(8, 8);
+  scribble(texA, rng);
+  scribble(texB, rng);
+  scribble(texC, rng);
+  auto coord = [&](int range) { return static_cast<float>(static_cast<int>(rng() % range) - 10); };
+  // Sprites one texel per pixel, opaque, blended and tinted, many of them
+  // across the middle row where the two bands meet; enough of them for the
+  // device to hand batches to its threads while it records more.
+  for (int i = 0; i < 1500; ++i) {
+    d->setTexture(0, i % 3 == 0 ? texB : texA);
+    setBlend(d, i % 4 != 0);
+    uint32_t color = i % 5 == 0 ? 0xC0FF8040u : 0xFFFFFFFFu;
+    float x = coord(110), y = i % 2 ? 48.0f - static_cast<float>(rng() % 32) : coord(110);
+    float side = i % 3 == 0 ? 16.0f : 32.0f;
+    f.quad(x, y, x + side, y + side, color);
+  }
+  // A target read mid-frame, by pixel and through a lock.
+  uint32_t rgb = 0;
+  for (int y : {0, 47, 48, 95}) {
+    EXPECT_TRUE(f.target->getPixel(31, y, &rgb));
+    seen.push_back(rgb);
+  }
+  uint8_t *bits = nullptr;
+  int pitch = 0;
+  EXPECT_EQ(f.target->lock(&bits, &pitch), RESULT_OK);
+  seen.push_back(bits[static_cast<size_t>(50) * pitch + 40]);
+  f.target->unlock();
+  // Turned and zoomed quads (drawn in pairs of triangles), then the texture
+  // they read changed through a lock and drawn again.
+  d->setTexture(0, texA);
+  setBlend(d, true);
+  for (int i = 0; i < 12; ++i) turnedQuad(d, coord(100), coord(100), 20 + coord(30), 24, 0.3f * i, 0xFFFFFFFFu);
+  scribble(texA, rng);
+  scribble(texB, rng);
+  for (int i = 0; i < 12; ++i) turnedQuad(d, coord(100), coord(100), 28, 20, 0.5f * i, 0xE0FFFFFFu);
+  d->setTexture(0, texB);
+  f.quad(30, 40, 46, 56, 0xFFFFFFFFu);
+  // Gouraud triangles with additive blending, lines and points, untextured.
+  d->setTexture(0, nullptr);
+  setBlend(d, true, BLEND_ONE, BLEND_ONE);
+  std::vector<LVertex> tri;
+  for (int i = 0; i < 30; ++i) tri.push_back(SoftFixture::vertex(coord(120), coord(120), rng() & 0x3F3F3F3Fu));
+  EXPECT_EQ(d->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, tri.data(), 30, 0), RESULT_OK);
+  EXPECT_EQ(d->drawPrimitive(PRIM_LINESTRIP, FVF_LVERTEX, tri.data(), 10, 0), RESULT_OK);
+  EXPECT_EQ(d->drawPrimitive(PRIM_POINTLIST, FVF_LVERTEX, tri.data() + 10, 10, 0), RESULT_OK);
+  // A texture destroyed after being drawn, then a clear of part of the target.
+  d->setTexture(0, texC);
+  setBlend(d, true);
+  turnedQuad(d, 40, 30, 30, 30, 0.7f, 0xFFFFFFFFu);
+  delete texC;
+  d->setTexture(0, texA);
+  Rect part{10, 40, 50, 60};
+  EXPECT_EQ(d->clear(1, &part, CLEAR_TARGET, 0xFF102030u, 1.0f, 0), RESULT_OK);
+  for (int i = 0; i < 20; ++i) f.quad(coord(110), coord(110), coord(110), coord(110), 0xFFFFFFFFu);
+  // The device goes with these draws recorded.
+  delete f.device;
+  f.device = nullptr;
+  delete texA;
+  delete texB;
+  return seen;
+}
+
+}  // namespace
+
+TEST(DeviceBands, ThreadsDrawWhatOneThreadDraws) {
+  for (PixelFormat format : {FORMAT_X8R8G8B8, FORMAT_A8R8G8B8, FORMAT_R5G6B5}) {
+    SoftFixture one(96, 96, format), many(96, 96, format);
+    std::vector<uint32_t> seenOne = drawFrame(one, false), seenMany = drawFrame(many, true);
+    EXPECT_EQ(seenOne, seenMany) << "format " << format;
+    EXPECT_TRUE(one.snapshot() == many.snapshot()) << "format " << format;
+  }
+}
+
+TEST(DeviceBands, DrawsAreRecordedUntilSomethingLooks) {
+  // With threads on (and two cores), sprite draws wait for a flush; every
+  // way of looking at the target, and endScene, draws them first.
+  if (Device::threadCount() < 2) GTEST_SKIP() << "one core: draws are never recorded";
+  SoftFixture f(64, 64);
+  Surface *tex = f.texture(4, 4);
+  tex->colorFill(nullptr, 0xFF00FF00u);
+  f.device->setTexture(0, tex);
+  f.fill(0);
+  uint32_t rgb = 0;
+  f.quad(10, 10, 14, 14, 0xFFFFFFFFu);
+  EXPECT_EQ(f.device->recordedCount(), 1u);
+  EXPECT_TRUE(f.target->getPixel(11, 11, &rgb));
+  EXPECT_EQ(rgb, 0x00FF00u);
+  EXPECT_EQ(f.device->recordedCount(), 0u);
+  // Drawn at endScene.
+  f.quad(20, 20, 24, 24, 0xFFFFFFFFu);
+  EXPECT_EQ(f.device->recordedCount(), 1u);
+  EXPECT_EQ(f.device->endScene(), RESULT_OK);
+  EXPECT_EQ(f.device->recordedCount(), 0u);
+  EXPECT_EQ(f.pixel(21, 21), 0xFF00FF00u);
+  // Threads off: drawn at once.
+  f.device->beginScene();
+  f.device->setThreadsEnabled(false);
+  f.quad(30, 30, 34, 34, 0xFFFFFFFFu);
+  EXPECT_EQ(f.device->recordedCount(), 0u);
+  EXPECT_EQ(f.pixel(31, 31), 0xFF00FF00u);
+  delete tex;
+}
