@@ -422,7 +422,8 @@ void Device::waitInFlight() {
 }
 
 void Device::flushPending() {
-  if (m_flushing || !m_batch || (m_batch->commands.empty() && m_inFlight->commands.empty())) return;
+  // Surfaces pinned by a setup whose draw recorded nothing are let go too.
+  if (m_flushing || !m_batch || (m_batch->commands.empty() && m_inFlight->commands.empty() && m_pinned.empty())) return;
   m_flushing = true;
   waitInFlight();
   if (!m_batch->commands.empty()) {
