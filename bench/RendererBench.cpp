@@ -601,7 +601,7 @@ Figures measureOpenGL(int n) {
   };
   w->resetView();
   r.build();
-  gl = run(r, n);
+  for (int round = 0; round < kRounds; ++round) gl = best(gl, run(r, n));
   gl.present = r.present();
   if (scaleTo1080(w.get())) gl.presentScaled = r.present();
   return gl;
@@ -614,7 +614,7 @@ Figures measureSDLOpenGL(int n, std::string *name) {
   bool ok = r.initOpenGL();
   *name = r.name;
   if (!ok) return f;
-  f = run(r, n);
+  for (int round = 0; round < kRounds; ++round) f = best(f, run(r, n));
   f.present = r.present();
   return f;
 }
