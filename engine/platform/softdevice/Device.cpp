@@ -55,7 +55,7 @@ Matrix Matrix::operator*(const Matrix &o) const {
   return r;
 }
 
-Device::Device(DirectDraw *directDraw, Surface *renderTarget) : m_directDraw(directDraw), m_target(renderTarget) {
+Device::Device(DirectDraw * /*directDraw*/, Surface *renderTarget) : m_target(renderTarget) {
   std::fill(std::begin(m_rs), std::end(m_rs), 0u);
   m_rs[RS_TEXTUREPERSPECTIVE] = 1;
   m_rs[RS_ZENABLE] = renderTarget && renderTarget->getAttachedZBuffer() ? 1 : 0;

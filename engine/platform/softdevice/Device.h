@@ -54,6 +54,8 @@ class Device {
  public:
   static const int MAX_LIGHTS = 8;
 
+  // Made by a DirectDraw object, as Direct3D's devices are; it needs
+  // nothing of it afterwards.
   Device(DirectDraw *directDraw, Surface *renderTarget);
   ~Device();
   Device(const Device &) = delete;
@@ -169,7 +171,6 @@ class Device {
   ClipVertex clipVertex(size_t i) const;
   ScreenVertex screenVertex(const ClipVertex &c) const;
 
-  DirectDraw *m_directDraw;
   Surface *m_target;
   Surface *m_texture = nullptr;
   uint32_t m_rs[RS_COUNT];
