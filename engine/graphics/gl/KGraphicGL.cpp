@@ -444,8 +444,6 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
   float hw = (sx2 - sx1) * 0.5f + pivotX, hh = (sy2 - sy1) * 0.5f + pivotY;
   float y0 = integer ? static_cast<float>(static_cast<short>(screenHeight - static_cast<short>(dy)))
                      : static_cast<float>(screenHeight) - dy;
-  bool transformed = angle != 0.0f || zoom != 1.0f;
-  Turn turn(dx + hw, y0 - hh, angle, zoom);
   if (m_colorOn)
     glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
   else
@@ -453,16 +451,17 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
-  if (integer) {
-    if (transformed)
-      emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY, &turn);
-    else
+  if (angle == 0.0f && zoom == 1.0f) {  // neither turned nor zoomed: no turn to work out
+    if (integer)
       emitQuad(sx1, sy1, sx2, sy2, static_cast<short>(dx), static_cast<short>(y0), flipX, flipY);
-  } else {
-    if (transformed)
-      emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY, &turn);
     else
       emitQuadF(sx1, sy1, sx2, sy2, dx, y0, flipX, flipY);
+  } else {
+    Turn turn(dx + hw, y0 - hh, angle, zoom);
+    if (integer)
+      emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY, &turn);
+    else
+      emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY, &turn);
   }
   glColor4f(1, 1, 1, 1);
 }

@@ -25,9 +25,9 @@
 // Where there are two cores or more, the draws without depth (the pictures'
 // sprites, turned quads, 2D triangles, lines and points) are recorded
 // instead of drawn: the raster setup they use (kept once while it does not
-// change) and their screen vertices; so are clears of the target. They are drawn in horizontal bands of
-// the target, one per thread, each band drawing every command that reaches
-// its rows in the order recorded: a full batch by the threads while the
+// change) and their screen vertices; so are clears of the target. They are
+// drawn in horizontal bands of the target, two per thread, each band drawing
+// every command that reaches its rows in the order recorded: a full batch by the threads while the
 // caller records the next, the rest at a flush, which waits for all. A
 // pixel's result depends only on the ordered writes to it, the bands split
 // the rows and batches are drawn one after the other, so the pixels are

@@ -30,6 +30,21 @@ Box covered(const SoftFixture &f, uint32_t background) {
   return b;
 }
 
+// Gives two textures of one size and format the same random bytes, and two
+// targets the same random background.
+void sameRandomStart(Surface *texA, Surface *texB, SoftFixture &fa, SoftFixture &fb, std::mt19937 &rng) {
+  uint8_t *a, *b;
+  int pitch;
+  texA->lock(&a, &pitch);
+  texB->lock(&b, &pitch);
+  for (int i = 0; i < pitch * texA->getHeight(); ++i) a[i] = b[i] = static_cast<uint8_t>(rng());
+  texA->unlock();
+  texB->unlock();
+  uint32_t background = rng();
+  fa.fill(background);
+  fb.fill(background);
+}
+
 }  // namespace
 
 TEST(Rasterizer, PixelCentresAreIntegerPoints) {
@@ -205,16 +220,7 @@ TEST(Rasterizer, FastPathGivesTheGeneralPixels) {
     int tw = 1 << (rng() % 6), th = 1 << (rng() % 6);
     Surface *texA = fast.texture(tw, th, formats[rng() % 3]);
     Surface *texB = slow.texture(tw, th, texA->getFormat());
-    uint8_t *a, *b;
-    int pitch;
-    texA->lock(&a, &pitch);
-    texB->lock(&b, &pitch);
-    for (int i = 0; i < pitch * th; ++i) a[i] = b[i] = static_cast<uint8_t>(rng());
-    texA->unlock();
-    texB->unlock();
-    uint32_t background = rng();
-    fast.fill(background);
-    slow.fill(background);
+    sameRandomStart(texA, texB, fast, slow, rng);
     int sx1 = static_cast<int>(rng() % tw), sy1 = static_cast<int>(rng() % th);
     int sx2 = sx1 + 1 + static_cast<int>(rng() % (tw - sx1)), sy2 = sy1 + 1 + static_cast<int>(rng() % (th - sy1));
     if (rng() % 2) std::swap(sx1, sx2);
@@ -266,16 +272,7 @@ TEST(Rasterizer, TurnedAndZoomedQuadsGiveTheTrianglePixels) {
     apart.device->setFastPathEnabled(false);
     int tw = 1 << (1 + rng() % 5), th = 1 << (1 + rng() % 5);
     Surface *texA = together.texture(tw, th), *texB = apart.texture(tw, th);
-    uint8_t *a, *b;
-    int pitch;
-    texA->lock(&a, &pitch);
-    texB->lock(&b, &pitch);
-    for (int i = 0; i < pitch * th; ++i) a[i] = b[i] = static_cast<uint8_t>(rng());
-    texA->unlock();
-    texB->unlock();
-    uint32_t background = rng();
-    together.fill(background);
-    apart.fill(background);
+    sameRandomStart(texA, texB, together, apart, rng);
     float angle = static_cast<float>(rng() % 3600) * 0.1f * 3.14159265f / 180.0f;
     if (round % 5 == 0) angle = 0;                               // zoomed only
     float zoom = 0.35f + static_cast<float>(rng() % 40) * 0.1f;  // never 1: no blit one texel per pixel
