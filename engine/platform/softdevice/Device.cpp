@@ -175,6 +175,8 @@ const int kMinBandRows = 16;
 // caller records the next: drawing overlaps recording, and the memory held
 // stays small.
 const size_t kBatchCommands = 512, kBatchVertices = size_t{1} << 14;
+// How many of the latest setups a new draw's setup is looked for among.
+const size_t kSetupsLookedBack = 4;
 
 enum : uint8_t { CMD_RECT, CMD_PAIR, CMD_TRIANGLES, CMD_LINES, CMD_POINTS, CMD_FILL };
 
@@ -293,7 +295,11 @@ uint32_t Device::recordedSetup(const RasterSetup &s) {
     m_inFlight.reset(new Batch());
   }
   std::vector<RasterSetup> &setups = m_batch->setups;
-  if (!setups.empty() && sameSetup(setups.back(), s)) return static_cast<uint32_t>(setups.size() - 1);
+  // Draws that take turns between a few setups (sprites of two pictures)
+  // share them: less to record, and less for the threads to read.
+  size_t n = setups.size();
+  for (size_t back = 1; back <= std::min<size_t>(n, kSetupsLookedBack); ++back)
+    if (sameSetup(setups[n - back], s)) return static_cast<uint32_t>(n - back);
   setups.push_back(s);
   if (m_target->pin(this, true)) m_pinned.push_back(m_target);
   if (s.texels && m_texture->pin(this, false)) m_pinned.push_back(m_texture);

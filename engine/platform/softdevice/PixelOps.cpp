@@ -1,6 +1,8 @@
 #include "platform/softdevice/PixelOps.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/softdevice/Rasterizer.h"
 
@@ -81,6 +83,35 @@ static inline uint32_t modulatePixel(uint32_t t, uint32_t c, bool colorToo, bool
   return out;
 }
 
+// One pixel of the common factor pairs: the reference formula, written out.
+static inline uint32_t blendKnown(uint32_t s, uint32_t d, BlendKind kind, bool targetAlpha) {
+  uint32_t sa = s >> 24, isa = 255 - sa, da = targetAlpha ? d >> 24 : 255u;
+  if (kind == KIND_SA_ISA) {
+    if (sa == 0) return d;
+    if (sa == 255) return s;
+  }
+  uint32_t out = 0;
+  for (int i = 0; i < 32; i += 8) {
+    uint32_t sc = (s >> i) & 255, dc = (d >> i) & 255, v;
+    switch (kind) {
+      case KIND_SA_ISA:
+        v = mul255(sc, sa) + mul255(dc, isa);
+        break;
+      case KIND_ONE_ISA:
+        v = sc + mul255(dc, isa);
+        break;
+      case KIND_ZERO_ISA:
+        v = mul255(dc, isa);
+        break;
+      default:
+        v = mul255(sc, sa) + mul255(dc, da);
+        break;
+    }
+    out |= (v > 255 ? 255u : v) << i;
+  }
+  return out;
+}
+
 #ifdef SOFTDEVICE_SSE2
 static inline __m128i mul255v(__m128i a, __m128i b) {
   // (t + (t >> 8)) >> 8 equals the high half of t x 257.
@@ -120,45 +151,118 @@ __attribute__((target("avx2"))) static int modulateRowAvx2(uint32_t *dst, const 
   return i;
 }
 
-// The known kinds only (not KIND_GENERIC).
-__attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n, BlendKind kind,
-                                                        bool targetAlpha) {
-  const __m256i zero = _mm256_setzero_si256();
+// x x f / 255 rounded for every channel of eight pixels, f a factor in the
+// low byte of each 16-bit lane (both lanes of a pixel the same). Even and
+// odd bytes are multiplied in place, so no unpacking or packing is needed.
+__attribute__((target("avx2"))) static inline __m256i mulBytesAvx2(__m256i x, __m256i f) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  __m256i rb = mul255w(_mm256_and_si256(x, low), f);
+  __m256i ag = mul255w(_mm256_srli_epi16(x, 8), f);
+  return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+}
+
+// Each pixel's alpha in the low byte of both of its 16-bit lanes.
+__attribute__((target("avx2"))) static inline __m256i alphaLanesAvx2(__m256i x) {
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                          -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  return _mm256_shuffle_epi8(x, spread);
+}
+
+// Eight pixels of a known kind: the two products, each rounded, added with
+// saturation.
+template <BlendKind kind, bool targetAlpha>
+__attribute__((target("avx2"), always_inline)) static inline __m256i blendEightAvx2(__m256i s, __m256i d) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  __m256i sa = alphaLanesAvx2(s);
+  __m256i srcPart, dstPart;
+  if (kind == KIND_SA_ISA || kind == KIND_SA_DA)
+    srcPart = mulBytesAvx2(s, sa);
+  else if (kind == KIND_ONE_ISA)
+    srcPart = s;
+  else
+    srcPart = _mm256_setzero_si256();
+  if (kind != KIND_SA_DA)
+    dstPart = mulBytesAvx2(d, _mm256_xor_si256(sa, low));  // 255 - alpha
+  else if (targetAlpha)
+    dstPart = mulBytesAvx2(d, alphaLanesAvx2(d));
+  else
+    dstPart = d;
+  return _mm256_adds_epu8(srcPart, dstPart);
+}
+
+template <BlendKind kind, bool targetAlpha>
+__attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n) {
   const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i full = _mm256_set1_epi16(255);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
-    __m256i sal = _mm256_and_si256(s, amask);
     // Whole groups of transparent or opaque source pixels have exact shortcuts.
     if (kind != KIND_SA_DA) {
-      if (kind != KIND_ONE_ISA && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sal, zero)) == -1) continue;
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sal, amask)) == -1) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), kind == KIND_ZERO_ISA ? zero : s);
+      if (kind != KIND_ONE_ISA && _mm256_testz_si256(s, amask)) continue;
+      if (_mm256_testc_si256(s, amask)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), kind == KIND_ZERO_ISA ? _mm256_setzero_si256() : s);
         continue;
       }
     }
     __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst + i));
-    __m256i out[2];
-    for (int h = 0; h < 2; ++h) {
-      __m256i s16 = h ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
-      __m256i d16 = h ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero);
-      __m256i sa = alpha16w(s16);
-      __m256i isa = _mm256_sub_epi16(full, sa);
-      __m256i r;
-      if (kind == KIND_SA_ISA)
-        r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, isa));
-      else if (kind == KIND_ONE_ISA)
-        r = _mm256_add_epi16(s16, mul255w(d16, isa));
-      else if (kind == KIND_ZERO_ISA)
-        r = mul255w(d16, isa);
-      else
-        r = _mm256_add_epi16(mul255w(s16, sa), mul255w(d16, targetAlpha ? alpha16w(d16) : full));
-      out[h] = r;
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_packus_epi16(out[0], out[1]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), blendEightAvx2<kind, targetAlpha>(s, d));
   }
   return i;
+}
+
+// A rectangle of pixels, each modulated by the colour's channels (in the
+// low bytes of cRB and cAG: blue and red, green and alpha) when modulated,
+// then copied or blended. The last pixels of a row that fill no group of
+// eight take the pixel formulas.
+template <BlendKind kind, bool targetAlpha, bool modulated, bool copy>
+__attribute__((target("avx2"))) static void rectAvx2(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src,
+                                                     ptrdiff_t srcPitch, int w, int h, uint32_t color, bool colorToo,
+                                                     bool alphaToo) {
+  const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  uint32_t eff = (colorToo ? color & 0x00FFFFFFu : 0x00FFFFFFu) | (alphaToo ? color & 0xFF000000u : 0xFF000000u);
+  const __m256i cRB = _mm256_set1_epi32(static_cast<int>(eff & 0x00FF00FFu));
+  const __m256i cAG = _mm256_set1_epi32(static_cast<int>((eff >> 8) & 0x00FF00FFu));
+  for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+    int i = 0;
+    for (; i + 8 <= w; i += 8) {
+      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+      if (modulated) {
+        __m256i rb = mul255w(_mm256_and_si256(s, low), cRB);
+        __m256i ag = mul255w(_mm256_srli_epi16(s, 8), cAG);
+        s = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+      }
+      __m256i *out = reinterpret_cast<__m256i *>(dst + i);
+      if (!copy && kind != KIND_SA_DA) {
+        if (kind != KIND_ONE_ISA && _mm256_testz_si256(s, amask)) continue;
+        if (_mm256_testc_si256(s, amask)) {
+          _mm256_storeu_si256(out, kind == KIND_ZERO_ISA ? _mm256_setzero_si256() : s);
+          continue;
+        }
+      }
+      _mm256_storeu_si256(out, copy ? s : blendEightAvx2<kind, targetAlpha>(s, _mm256_loadu_si256(out)));
+    }
+    for (; i < w; ++i) {
+      uint32_t t = modulated ? modulatePixel(src[i], color, colorToo, alphaToo) : src[i];
+      dst[i] = copy ? t : blendKnown(t, dst[i], kind, targetAlpha);
+    }
+  }
+}
+
+// The known kinds only (not KIND_GENERIC).
+static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n, BlendKind kind, bool targetAlpha) {
+  switch (kind) {
+    case KIND_SA_ISA:
+      return blendRowAvx2<KIND_SA_ISA, false>(dst, src, n);
+    case KIND_ONE_ISA:
+      return blendRowAvx2<KIND_ONE_ISA, false>(dst, src, n);
+    case KIND_ZERO_ISA:
+      return blendRowAvx2<KIND_ZERO_ISA, false>(dst, src, n);
+    case KIND_SA_DA:
+      return targetAlpha ? blendRowAvx2<KIND_SA_DA, true>(dst, src, n) : blendRowAvx2<KIND_SA_DA, false>(dst, src, n);
+    default:
+      return 0;
+  }
 }
 
 static const bool s_avx2 = __builtin_cpu_supports("avx2");
@@ -198,35 +302,6 @@ void modulateRowReversed(uint32_t *dst, const uint32_t *src, int n, uint32_t col
   }
 #endif
   for (; i < n; ++i) dst[i] = modulatePixel(src[-i], color, colorToo, alphaToo);
-}
-
-// One pixel of the common factor pairs: the reference formula, written out.
-static inline uint32_t blendKnown(uint32_t s, uint32_t d, BlendKind kind, bool targetAlpha) {
-  uint32_t sa = s >> 24, isa = 255 - sa, da = targetAlpha ? d >> 24 : 255u;
-  if (kind == KIND_SA_ISA) {
-    if (sa == 0) return d;
-    if (sa == 255) return s;
-  }
-  uint32_t out = 0;
-  for (int i = 0; i < 32; i += 8) {
-    uint32_t sc = (s >> i) & 255, dc = (d >> i) & 255, v;
-    switch (kind) {
-      case KIND_SA_ISA:
-        v = mul255(sc, sa) + mul255(dc, isa);
-        break;
-      case KIND_ONE_ISA:
-        v = sc + mul255(dc, isa);
-        break;
-      case KIND_ZERO_ISA:
-        v = mul255(dc, isa);
-        break;
-      default:
-        v = mul255(sc, sa) + mul255(dc, da);
-        break;
-    }
-    out |= (v > 255 ? 255u : v) << i;
-  }
-  return out;
 }
 
 #ifdef SOFTDEVICE_SSE2
@@ -410,6 +485,62 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
   if (kind != KIND_GENERIC)
     for (; i < n; ++i) dst[i] = blendKnown(src[i], dst[i], kind, targetAlpha);
   for (; i < n; ++i) dst[i] = blendPixel(src[i], dst[i], srcFactor, dstFactor, targetAlpha);
+}
+
+void blendRect32(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff_t srcPitch, int w, int h,
+                 uint32_t color, bool colorToo, bool alphaToo, bool blend, uint32_t srcFactor, uint32_t dstFactor,
+                 bool targetAlpha) {
+  if (w <= 0 || h <= 0) return;
+  bool modulated = colorToo || alphaToo;
+  bool copy = !blend || (srcFactor == BLEND_ONE && dstFactor == BLEND_ZERO);
+  BlendKind kind = copy ? KIND_GENERIC : kindOf(srcFactor, dstFactor);
+#ifdef SOFTDEVICE_AVX2
+  if (s_avx2 && !(copy && !modulated) && (copy || kind != KIND_GENERIC)) {
+    auto run = [&](auto kindTag, auto alphaTag) {
+      constexpr BlendKind k = decltype(kindTag)::value;
+      constexpr bool a = decltype(alphaTag)::value;
+      if (modulated)
+        rectAvx2<k, a, true, k == KIND_GENERIC>(dst, dstPitch, src, srcPitch, w, h, color, colorToo, alphaToo);
+      else
+        rectAvx2<k, a, false, k == KIND_GENERIC>(dst, dstPitch, src, srcPitch, w, h, color, colorToo, alphaToo);
+    };
+    using No = std::false_type;
+    using Yes = std::true_type;
+    switch (kind) {
+      case KIND_GENERIC:
+        run(std::integral_constant<BlendKind, KIND_GENERIC>(), No());
+        return;
+      case KIND_SA_ISA:
+        run(std::integral_constant<BlendKind, KIND_SA_ISA>(), No());
+        return;
+      case KIND_ONE_ISA:
+        run(std::integral_constant<BlendKind, KIND_ONE_ISA>(), No());
+        return;
+      case KIND_ZERO_ISA:
+        run(std::integral_constant<BlendKind, KIND_ZERO_ISA>(), No());
+        return;
+      case KIND_SA_DA:
+        if (targetAlpha)
+          run(std::integral_constant<BlendKind, KIND_SA_DA>(), Yes());
+        else
+          run(std::integral_constant<BlendKind, KIND_SA_DA>(), No());
+        return;
+    }
+  }
+#endif
+  if (!modulated) {
+    for (int y = 0; y < h; ++y)
+      blendRow32(dst + y * dstPitch, src + y * srcPitch, w, blend, srcFactor, dstFactor, targetAlpha);
+    return;
+  }
+  // Modulated a piece of a row at a time.
+  uint32_t buf[256];
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; x += 256) {
+      int n = std::min(256, w - x);
+      modulateRow(buf, src + y * srcPitch + x, n, color, colorToo, alphaToo);
+      blendRow32(dst + y * dstPitch + x, buf, n, blend, srcFactor, dstFactor, targetAlpha);
+    }
 }
 
 }  // namespace kengine::softdevice

@@ -20,6 +20,13 @@ void modulateRowReversed(uint32_t *dst, const uint32_t *src, int n, uint32_t col
 void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t srcFactor, uint32_t dstFactor,
                 bool targetAlpha);
 
+// A w x h rectangle of source pixels modulated as modulateRow does, then
+// blended into a 32-bit target as blendRow32 does. Pitches count pixels;
+// a negative source pitch reads the rows upwards.
+void blendRect32(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff_t srcPitch, int w, int h,
+                 uint32_t color, bool colorToo, bool alphaToo, bool blend, uint32_t srcFactor, uint32_t dstFactor,
+                 bool targetAlpha);
+
 // Texels fetched along a line: texel (u >> 32, v >> 32) of the texture rows
 // for each of n pixels, (u, v) stepping by (du, dv) in 32.32 fixed point.
 struct TexelLine {

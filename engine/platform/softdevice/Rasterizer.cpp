@@ -693,6 +693,20 @@ void Rasterizer::drawRectangle(const RectPlan &p) {
   bool colorMod = s.colorOp == COMBINE_DIFFUSE || (s.colorOp == COMBINE_MODULATE && (color & 0xFFFFFFu) != 0xFFFFFFu);
   bool alphaMod = s.alphaOp == COMBINE_DIFFUSE || (s.alphaOp == COMBINE_MODULATE && (color >> 24) != 255);
   bool plainOps = s.colorOp != COMBINE_DIFFUSE && s.alphaOp != COMBINE_DIFFUSE;
+  Surface *t = s.target;
+  if (plainOps && stepX == 1 && t && t->getBitsPerPixel() == 32) {
+    // The whole rectangle in one call, clipped to the target.
+    int x0 = std::max(cx0, 0), x1 = std::min(cx1, t->getWidth());
+    int y0 = std::max(cy0, 0), y1 = std::min(cy1, t->getHeight());
+    if (x0 >= x1 || y0 >= y1) return;
+    ptrdiff_t dstPitch = t->getPitch() / 4, srcPitch = static_cast<ptrdiff_t>(s.texPitch) * p.stepY;
+    uint32_t *dst = reinterpret_cast<uint32_t *>(t->drawBits()) + y0 * dstPitch + x0;
+    const uint32_t *src =
+        s.texels + static_cast<size_t>(p.texY + (y0 - p.y0) * p.stepY) * s.texPitch + p.texX + (x0 - cx0);
+    blendRect32(dst, dstPitch, src, srcPitch, x1 - x0, y1 - y0, color, colorMod, alphaMod, s.blend, s.srcBlend,
+                s.dstBlend, t->hasAlpha());
+    return;
+  }
   for (int y = cy0; y < cy1; ++y) {
     const uint32_t *row = s.texels + static_cast<size_t>(p.texY + (y - p.y0) * p.stepY) * s.texPitch + p.texX;
     if (!colorMod && !alphaMod && stepX == 1) {

@@ -91,7 +91,9 @@ struct RectPlan {
   uint32_t color = 0;
 };
 
-class Rasterizer {
+// Aligned to cache lines: the threads each draw with one of their own, and
+// two must not share a line they write.
+class alignas(64) Rasterizer {
  public:
   RasterSetup setup;
   uint64_t fastRects = 0, triangles = 0, pairs = 0;

@@ -65,9 +65,12 @@ void Surface::getMasks(uint32_t *a, uint32_t *r, uint32_t *g, uint32_t *b) const
 
 bool Surface::pin(Device *device, bool written) {
   if (m_pending && m_pending != device) m_pending->flushPending();
+  // Stores only what changes: the threads drawing the pending draws read
+  // this surface's fields, and a store of an unchanged value still takes
+  // the cache line from them.
   bool fresh = m_pending != device;
-  m_pending = device;
-  m_pendingWrite = m_pendingWrite || written;
+  if (fresh) m_pending = device;
+  if (written && !m_pendingWrite) m_pendingWrite = true;
   return fresh;
 }
 

@@ -202,6 +202,50 @@ TEST(Rasterizer, VectorRowsMatchThePixelReference) {
     for (uint32_t b = 0; b < 256; ++b) ASSERT_EQ(mul255(a, b), (a * b + 127) / 255);
 }
 
+TEST(Rasterizer, VectorRectanglesMatchThePixelReference) {
+  // Rectangles blended at once, modulated or not, rows read down or up,
+  // widths with and without a remainder to the vector groups.
+  std::mt19937 rng(9);
+  const uint32_t pairs[][2] = {{BLEND_ONE, BLEND_ZERO},           {BLEND_SRCALPHA, BLEND_INVSRCALPHA},
+                               {BLEND_ONE, BLEND_INVSRCALPHA},    {BLEND_ZERO, BLEND_INVSRCALPHA},
+                               {BLEND_SRCALPHA, BLEND_DESTALPHA}, {BLEND_DESTCOLOR, BLEND_SRCCOLOR}};
+  const int h = 3;
+  for (int w : {1, 8, 13, 37}) {
+    std::vector<uint32_t> src(static_cast<size_t>(w * h)), dst(src.size());
+    for (int round = 0; round < 40; ++round) {
+      for (size_t i = 0; i < src.size(); ++i) {
+        src[i] = rng();
+        dst[i] = rng();
+        int shape = static_cast<int>(rng() % 4);
+        if (shape == 0) src[i] &= 0x00FFFFFFu;
+        if (shape == 1) src[i] |= 0xFF000000u;
+      }
+      if (round % 3 == 0) std::fill(src.begin(), src.begin() + std::min(w, 8), 0xFF102030u);  // an opaque group
+      uint32_t color = rng();
+      bool upwards = round % 2 == 1;
+      for (auto &p : pairs)
+        for (int mode = 0; mode < 4; ++mode) {
+          bool colorToo = mode & 1, alphaToo = mode & 2, alpha = round % 4 < 2;
+          std::vector<uint32_t> out = dst;
+          const uint32_t *first = upwards ? src.data() + (h - 1) * w : src.data();
+          blendRect32(out.data(), w, first, upwards ? -w : w, w, h, color, colorToo, alphaToo,
+                      p[0] != BLEND_ONE || p[1] != BLEND_ZERO, p[0], p[1], alpha);
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+              uint32_t s = first[(upwards ? -y : y) * w + x], m = 0;
+              for (int k = 0; k < 32; k += 8) {
+                bool on = k == 24 ? alphaToo : colorToo;
+                m |= (on ? mul255((s >> k) & 255, (color >> k) & 255) : (s >> k) & 255) << k;
+              }
+              size_t i = static_cast<size_t>(y * w + x);
+              uint32_t want = p[0] == BLEND_ONE && p[1] == BLEND_ZERO ? m : blendPixel(m, dst[i], p[0], p[1], alpha);
+              ASSERT_EQ(out[i], want) << "w " << w << " x " << x << " y " << y << " mode " << mode;
+            }
+        }
+    }
+  }
+}
+
 TEST(Rasterizer, FastPathGivesTheGeneralPixels) {
   // Sprite-like quads at many positions, sizes, flips, colours, filters and
   // blend modes: the fast path must give exactly what the triangles give.
