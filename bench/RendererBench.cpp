@@ -570,53 +570,69 @@ void measureSoftwarePresents(Figures *dx, Figures *dxN) {
   }
 }
 
-// The OpenGL window's pictures, draws finished with glFinish; not ok when no
-// OpenGL window opens here.
-Figures measureOpenGL(int n) {
-  Figures gl;
+// The OpenGL window's pictures, draws finished with glFinish, and SDL's own
+// OpenGL renderer in a window of its own, measured in turns like the
+// software renderers, so that both see the same load on the machine. SDL's
+// renderer makes its context current itself; the OpenGL window's is made
+// current again before each of its rounds. Figures not ok when a renderer
+// is not available here.
+void measureOpenGL(int n, Figures *gl, Figures *peer, std::string *peerName) {
   std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
   bool opened = w && w->openWindow(kWidth, kHeight, 32, true, "bench GL");
   // The OpenGL pictures are a module of their own; without it, no figures.
   std::unique_ptr<KGraphic> probe(opened ? newGraphic() : nullptr);
-  if (!opened || !probe) return gl;
-  w->setFrameRateCap(0);
+  SDL_Window *glWindow = SDL_GL_GetCurrentWindow();
+  SDL_GLContext glContext = SDL_GL_GetCurrentContext();
+  bool glOk = opened && probe && glWindow && glContext;
+  auto engineCurrent = [&] { SDL_GL_MakeCurrent(glWindow, glContext); };
+  double present = -1, presentScaled = -1;
+  SDLRenderer sdl;  // destroyed last: the OpenGL window's pictures go in its context
   EngineRenderer r;
   r.name = "OpenGL window (GL)";
-  r.make = [] { return newGraphic(); };
-  r.clearFn = [] {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-  };
-  r.finishFn = [] { glFinish(); };
-  r.cameraFn = [&](float x, float y) {
-    if (x == 0 && y == 0)
-      w->resetView();
-    else
-      w->setView(-x, y, 0, 1, false);
-  };
-  r.presentFn = [&] {
-    double t0 = now();
-    for (int i = 0; i < 30; ++i) w->presentFrame(false, true);
-    return (now() - t0) * 1000.0 / 30;
-  };
-  w->resetView();
-  r.build();
-  for (int round = 0; round < kRounds; ++round) gl = best(gl, run(r, n));
-  gl.present = r.present();
-  if (scaleTo1080(w.get())) gl.presentScaled = r.present();
-  return gl;
-}
-
-// SDL's own OpenGL renderer, measured after the OpenGL window has closed.
-Figures measureSDLOpenGL(int n, std::string *name) {
-  Figures f;
-  SDLRenderer r;
-  bool ok = r.initOpenGL();
-  *name = r.name;
-  if (!ok) return f;
-  for (int round = 0; round < kRounds; ++round) f = best(f, run(r, n));
-  f.present = r.present();
-  return f;
+  if (glOk) {
+    w->setFrameRateCap(0);
+    r.make = [] { return newGraphic(); };
+    r.clearFn = [] {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    };
+    r.finishFn = [] { glFinish(); };
+    r.cameraFn = [&](float x, float y) {
+      if (x == 0 && y == 0)
+        w->resetView();
+      else
+        w->setView(-x, y, 0, 1, false);
+    };
+    r.presentFn = [&] {
+      double t0 = now();
+      for (int i = 0; i < 30; ++i) w->presentFrame(false, true);
+      return (now() - t0) * 1000.0 / 30;
+    };
+    w->resetView();
+    r.build();
+    // Presented first: a window that is not in front waits in its present
+    // until it is, and SDL's window, opened next, takes the front.
+    present = r.present();
+    if (scaleTo1080(w.get())) {
+      presentScaled = r.present();
+      static_cast<KGameWindowBase *>(w.get())->setClientSize(kWidth, kHeight);
+    }
+  }
+  bool peerOk = sdl.initOpenGL();
+  *peerName = sdl.name;
+  for (int round = 0; round < kRounds; ++round) {
+    if (glOk) {
+      engineCurrent();
+      *gl = best(*gl, run(r, n));
+    }
+    if (peerOk) *peer = best(*peer, run(sdl, n));
+  }
+  if (peerOk) peer->present = sdl.present();
+  if (glOk) {
+    engineCurrent();
+    gl->present = present;
+    gl->presentScaled = presentScaled;
+  }
 }
 
 void printRatios(const char *what, const char *peerName, const Figures &f, const Figures &peer) {
@@ -673,9 +689,9 @@ int main(int argc, char **argv) {
   Figures dx, dxN;
   measureSoftwareDevice(n, peerOk ? &sdlPeer : nullptr, &peer, &dx, &dxN);
   measureSoftwarePresents(&dx, &dxN);
-  Figures gl = measureOpenGL(n);
+  Figures gl, glPeer;
   std::string glPeerName;
-  Figures glPeer = measureSDLOpenGL(n, &glPeerName);
+  measureOpenGL(n, &gl, &glPeer, &glPeerName);
   if (peer.ok) peer.present = sdlPeer.present();
   printReport(n, dx, dxN, gl, peer, sdlPeer.name, glPeer, glPeerName);
   SDL_Quit();
