@@ -190,58 +190,64 @@ __attribute__((target("avx2"), always_inline)) static inline __m256i blendEightA
   return _mm256_adds_epu8(srcPart, dstPart);
 }
 
+// The modulating colour of putEightAvx2: its channels in the low bytes of
+// the 16-bit lanes, blue and red in rb, green and alpha in ag.
+struct ColorLanes {
+  __m256i rb, ag;
+};
+
+__attribute__((target("avx2"))) static inline ColorLanes colorLanes(uint32_t color, bool colorToo, bool alphaToo) {
+  uint32_t eff = (colorToo ? color & 0x00FFFFFFu : 0x00FFFFFFu) | (alphaToo ? color & 0xFF000000u : 0xFF000000u);
+  return ColorLanes{_mm256_set1_epi32(static_cast<int>(eff & 0x00FF00FFu)),
+                    _mm256_set1_epi32(static_cast<int>((eff >> 8) & 0x00FF00FFu))};
+}
+
+// Eight source pixels s, modulated by c when modulated, then copied or
+// blended into dst. Whole groups of transparent or opaque pixels have exact
+// shortcuts.
+template <BlendKind kind, bool targetAlpha, bool modulated, bool copy>
+__attribute__((target("avx2"), always_inline)) static inline void putEightAvx2(uint32_t *dst, __m256i s,
+                                                                               const ColorLanes &c) {
+  const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  if (modulated) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    __m256i rb = mul255w(_mm256_and_si256(s, low), c.rb);
+    __m256i ag = mul255w(_mm256_srli_epi16(s, 8), c.ag);
+    s = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+  }
+  __m256i *out = reinterpret_cast<__m256i *>(dst);
+  if (!copy && kind != KIND_SA_DA) {
+    if (kind != KIND_ONE_ISA && _mm256_testz_si256(s, amask)) return;
+    if (_mm256_testc_si256(s, amask)) {
+      _mm256_storeu_si256(out, kind == KIND_ZERO_ISA ? _mm256_setzero_si256() : s);
+      return;
+    }
+  }
+  _mm256_storeu_si256(out, copy ? s : blendEightAvx2<kind, targetAlpha>(s, _mm256_loadu_si256(out)));
+}
+
 template <BlendKind kind, bool targetAlpha>
 __attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n) {
-  const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const ColorLanes none{};
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
-    // Whole groups of transparent or opaque source pixels have exact shortcuts.
-    if (kind != KIND_SA_DA) {
-      if (kind != KIND_ONE_ISA && _mm256_testz_si256(s, amask)) continue;
-      if (_mm256_testc_si256(s, amask)) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), kind == KIND_ZERO_ISA ? _mm256_setzero_si256() : s);
-        continue;
-      }
-    }
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), blendEightAvx2<kind, targetAlpha>(s, d));
-  }
+  for (; i + 8 <= n; i += 8)
+    putEightAvx2<kind, targetAlpha, false, false>(dst + i,
+                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i)), none);
   return i;
 }
 
-// A rectangle of pixels, each modulated by the colour's channels (in the
-// low bytes of cRB and cAG: blue and red, green and alpha) when modulated,
-// then copied or blended. The last pixels of a row that fill no group of
-// eight take the pixel formulas.
+// A rectangle of pixels, modulated or not, copied or blended. The last
+// pixels of a row that fill no group of eight take the pixel formulas.
 template <BlendKind kind, bool targetAlpha, bool modulated, bool copy>
 __attribute__((target("avx2"))) static void rectAvx2(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src,
                                                      ptrdiff_t srcPitch, int w, int h, uint32_t color, bool colorToo,
                                                      bool alphaToo) {
-  const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i low = _mm256_set1_epi16(0x00FF);
-  uint32_t eff = (colorToo ? color & 0x00FFFFFFu : 0x00FFFFFFu) | (alphaToo ? color & 0xFF000000u : 0xFF000000u);
-  const __m256i cRB = _mm256_set1_epi32(static_cast<int>(eff & 0x00FF00FFu));
-  const __m256i cAG = _mm256_set1_epi32(static_cast<int>((eff >> 8) & 0x00FF00FFu));
+  const ColorLanes c = colorLanes(color, colorToo, alphaToo);
   for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
     int i = 0;
-    for (; i + 8 <= w; i += 8) {
-      __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
-      if (modulated) {
-        __m256i rb = mul255w(_mm256_and_si256(s, low), cRB);
-        __m256i ag = mul255w(_mm256_srli_epi16(s, 8), cAG);
-        s = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
-      }
-      __m256i *out = reinterpret_cast<__m256i *>(dst + i);
-      if (!copy && kind != KIND_SA_DA) {
-        if (kind != KIND_ONE_ISA && _mm256_testz_si256(s, amask)) continue;
-        if (_mm256_testc_si256(s, amask)) {
-          _mm256_storeu_si256(out, kind == KIND_ZERO_ISA ? _mm256_setzero_si256() : s);
-          continue;
-        }
-      }
-      _mm256_storeu_si256(out, copy ? s : blendEightAvx2<kind, targetAlpha>(s, _mm256_loadu_si256(out)));
-    }
+    for (; i + 8 <= w; i += 8)
+      putEightAvx2<kind, targetAlpha, modulated, copy>(
+          dst + i, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i)), c);
     for (; i < w; ++i) {
       uint32_t t = modulated ? modulatePixel(src[i], color, colorToo, alphaToo) : src[i];
       dst[i] = copy ? t : blendKnown(t, dst[i], kind, targetAlpha);
