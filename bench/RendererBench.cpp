@@ -570,6 +570,22 @@ void measureSoftwarePresents(Figures *dx, Figures *dxN) {
   }
 }
 
+// The OpenGL window's presents, at 1x and scaled to 1920 x 1080, in a window
+// of its own opened last: a window that is not in front waits in its
+// present until it is.
+void measureOpenGLPresents(Figures *gl) {
+  std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
+  if (!w || !w->openWindow(kWidth, kHeight, 32, true, "bench GL present")) return;
+  w->setFrameRateCap(0);
+  auto present = [&] {
+    double t0 = now();
+    for (int i = 0; i < 30; ++i) w->presentFrame(false, true);
+    return (now() - t0) * 1000.0 / 30;
+  };
+  gl->present = present();
+  if (scaleTo1080(w.get())) gl->presentScaled = present();
+}
+
 // The OpenGL window's pictures, draws finished with glFinish, and SDL's own
 // OpenGL renderer in a window of its own, measured in turns like the
 // software renderers, so that both see the same load on the machine. SDL's
@@ -577,62 +593,48 @@ void measureSoftwarePresents(Figures *dx, Figures *dxN) {
 // current again before each of its rounds. Figures not ok when a renderer
 // is not available here.
 void measureOpenGL(int n, Figures *gl, Figures *peer, std::string *peerName) {
-  std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
-  bool opened = w && w->openWindow(kWidth, kHeight, 32, true, "bench GL");
-  // The OpenGL pictures are a module of their own; without it, no figures.
-  std::unique_ptr<KGraphic> probe(opened ? newGraphic() : nullptr);
-  SDL_Window *glWindow = SDL_GL_GetCurrentWindow();
-  SDL_GLContext glContext = SDL_GL_GetCurrentContext();
-  bool glOk = opened && probe && glWindow && glContext;
-  auto engineCurrent = [&] { SDL_GL_MakeCurrent(glWindow, glContext); };
-  double present = -1, presentScaled = -1;
-  SDLRenderer sdl;  // destroyed last: the OpenGL window's pictures go in its context
-  EngineRenderer r;
-  r.name = "OpenGL window (GL)";
-  if (glOk) {
-    w->setFrameRateCap(0);
-    r.make = [] { return newGraphic(); };
-    r.clearFn = [] {
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-    };
-    r.finishFn = [] { glFinish(); };
-    r.cameraFn = [&](float x, float y) {
-      if (x == 0 && y == 0)
-        w->resetView();
-      else
-        w->setView(-x, y, 0, 1, false);
-    };
-    r.presentFn = [&] {
-      double t0 = now();
-      for (int i = 0; i < 30; ++i) w->presentFrame(false, true);
-      return (now() - t0) * 1000.0 / 30;
-    };
-    w->resetView();
-    r.build();
-    // Presented first: a window that is not in front waits in its present
-    // until it is, and SDL's window, opened next, takes the front.
-    present = r.present();
-    if (scaleTo1080(w.get())) {
-      presentScaled = r.present();
-      static_cast<KGameWindowBase *>(w.get())->setClientSize(kWidth, kHeight);
-    }
-  }
-  bool peerOk = sdl.initOpenGL();
-  *peerName = sdl.name;
-  for (int round = 0; round < kRounds; ++round) {
+  {
+    std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
+    bool opened = w && w->openWindow(kWidth, kHeight, 32, true, "bench GL");
+    // The OpenGL pictures are a module of their own; without it, no figures.
+    std::unique_ptr<KGraphic> probe(opened ? newGraphic() : nullptr);
+    SDL_Window *glWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext glContext = SDL_GL_GetCurrentContext();
+    bool glOk = opened && probe && glWindow && glContext;
+    auto engineCurrent = [&] { SDL_GL_MakeCurrent(glWindow, glContext); };
+    SDLRenderer sdl;  // outlives the pictures, which go while their context is current
+    EngineRenderer r;
+    r.name = "OpenGL window (GL)";
     if (glOk) {
-      engineCurrent();
-      *gl = best(*gl, run(r, n));
+      w->setFrameRateCap(0);
+      r.make = [] { return newGraphic(); };
+      r.clearFn = [] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      };
+      r.finishFn = [] { glFinish(); };
+      r.cameraFn = [&](float x, float y) {
+        if (x == 0 && y == 0)
+          w->resetView();
+        else
+          w->setView(-x, y, 0, 1, false);
+      };
+      w->resetView();
+      r.build();
     }
-    if (peerOk) *peer = best(*peer, run(sdl, n));
+    bool peerOk = sdl.initOpenGL();
+    *peerName = sdl.name;
+    for (int round = 0; round < kRounds; ++round) {
+      if (glOk) {
+        engineCurrent();
+        *gl = best(*gl, run(r, n));
+      }
+      if (peerOk) *peer = best(*peer, run(sdl, n));
+    }
+    if (peerOk) peer->present = sdl.present();
+    if (glOk) engineCurrent();
   }
-  if (peerOk) peer->present = sdl.present();
-  if (glOk) {
-    engineCurrent();
-    gl->present = present;
-    gl->presentScaled = presentScaled;
-  }
+  if (gl->ok) measureOpenGLPresents(gl);
 }
 
 void printRatios(const char *what, const char *peerName, const Figures &f, const Figures &peer) {
