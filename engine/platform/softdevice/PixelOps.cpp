@@ -126,29 +126,11 @@ static inline __m128i alpha16(__m128i x) { return _mm_shufflehi_epi16(_mm_shuffl
 #define SOFTDEVICE_AVX2 1
 
 // The same rows eight pixels at a time on processors with AVX2, chosen at
-// run time. Unpacking and packing stay within 128-bit lanes, so pixels keep
-// their order.
+// run time.
 __attribute__((target("avx2"))) static inline __m256i mul255w(__m256i a, __m256i b) {
   // (t + (t >> 8)) >> 8 equals the high half of t x 257.
   __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
-}
-
-__attribute__((target("avx2"))) static inline __m256i alpha16w(__m256i x) {
-  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
-}
-
-__attribute__((target("avx2"))) static int modulateRowAvx2(uint32_t *dst, const uint32_t *src, int n, uint32_t eff) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(eff)), zero);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
-    __m256i lo = mul255w(_mm256_unpacklo_epi8(t, zero), c);
-    __m256i hi = mul255w(_mm256_unpackhi_epi8(t, zero), c);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), _mm256_packus_epi16(lo, hi));
-  }
-  return i;
 }
 
 // x x f / 255 rounded for every channel of eight pixels, f a factor in the
@@ -255,6 +237,16 @@ __attribute__((target("avx2"))) static void rectAvx2(uint32_t *dst, ptrdiff_t ds
   }
 }
 
+__attribute__((target("avx2"))) static int modulateRowAvx2(uint32_t *dst, const uint32_t *src, int n, uint32_t color,
+                                                           bool colorToo, bool alphaToo) {
+  const ColorLanes c = colorLanes(color, colorToo, alphaToo);
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    putEightAvx2<KIND_GENERIC, false, true, true>(dst + i,
+                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i)), c);
+  return i;
+}
+
 // The known kinds only (not KIND_GENERIC).
 static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n, BlendKind kind, bool targetAlpha) {
   switch (kind) {
@@ -279,7 +271,7 @@ void modulateRow(uint32_t *dst, const uint32_t *src, int n, uint32_t color, bool
 #ifdef SOFTDEVICE_SSE2
   uint32_t eff = (colorToo ? color & 0x00FFFFFFu : 0x00FFFFFFu) | (alphaToo ? color & 0xFF000000u : 0xFF000000u);
 #ifdef SOFTDEVICE_AVX2
-  if (s_avx2) i = modulateRowAvx2(dst, src, n, eff);
+  if (s_avx2) i = modulateRowAvx2(dst, src, n, color, colorToo, alphaToo);
 #endif
   __m128i zero = _mm_setzero_si128();
   __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(eff)), zero);
