@@ -177,6 +177,8 @@ const int kMinBandRows = 16;
 const size_t kBatchCommands = 512, kBatchVertices = size_t{1} << 14;
 // How many of the latest setups a new draw's setup is looked for among.
 const size_t kSetupsLookedBack = 4;
+// How many commands ahead the memory of a command is asked for.
+const size_t kPrefetchAhead = 8;
 
 enum : uint8_t { CMD_RECT, CMD_PAIR, CMD_TRIANGLES, CMD_LINES, CMD_POINTS, CMD_FILL };
 
@@ -354,8 +356,23 @@ void Device::recordFill(const Rect &rect, uint32_t raw) {
   finishCommand(c);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Asks for a cache line to write: the lines a batch records into were read
+// by the threads when the batch was drawn last, and taking them back one
+// store at a time stalls the caller.
+// (PREFETCHW: every x86-64 processor runs it, older ones as a no-op.)
+static inline void prefetchToWrite(const void *p) {
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char *>(p)));
+}
+#else
+static inline void prefetchToWrite(const void *) {}
+#endif
+
 void Device::finishCommand(Command &c) {
-  m_batch->commands.push_back(c);
+  std::vector<Command> &commands = m_batch->commands;
+  if (commands.size() + kPrefetchAhead < commands.capacity())
+    prefetchToWrite(commands.data() + commands.size() + kPrefetchAhead);
+  commands.push_back(c);
   if (m_batch->commands.size() < kBatchCommands && m_batch->vertices.size() < kBatchVertices) return;
   // A full batch: drawn by the workers once the one before is done, while
   // the caller records the next.
