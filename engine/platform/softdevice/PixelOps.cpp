@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/softdevice/Rasterizer.h"
 
@@ -235,6 +234,18 @@ __attribute__((target("avx2"))) static void rectAvx2(uint32_t *dst, ptrdiff_t ds
       dst[i] = copy ? t : blendKnown(t, dst[i], kind, targetAlpha);
     }
   }
+}
+
+// rectAvx2 with modulation chosen at run time; the generic kind copies.
+template <BlendKind kind, bool targetAlpha>
+static void rectAvx2Modulated(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff_t srcPitch, int w, int h,
+                              uint32_t color, bool colorToo, bool alphaToo) {
+  if (colorToo || alphaToo)
+    rectAvx2<kind, targetAlpha, true, kind == KIND_GENERIC>(dst, dstPitch, src, srcPitch, w, h, color, colorToo,
+                                                            alphaToo);
+  else
+    rectAvx2<kind, targetAlpha, false, kind == KIND_GENERIC>(dst, dstPitch, src, srcPitch, w, h, color, colorToo,
+                                                             alphaToo);
 }
 
 __attribute__((target("avx2"))) static int modulateRowAvx2(uint32_t *dst, const uint32_t *src, int n, uint32_t color,
@@ -494,36 +505,26 @@ void blendRect32(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff
   BlendKind kind = copy ? KIND_GENERIC : kindOf(srcFactor, dstFactor);
 #ifdef SOFTDEVICE_AVX2
   if (s_avx2 && !(copy && !modulated) && (copy || kind != KIND_GENERIC)) {
-    auto run = [&](auto kindTag, auto alphaTag) {
-      constexpr BlendKind k = decltype(kindTag)::value;
-      constexpr bool a = decltype(alphaTag)::value;
-      if (modulated)
-        rectAvx2<k, a, true, k == KIND_GENERIC>(dst, dstPitch, src, srcPitch, w, h, color, colorToo, alphaToo);
-      else
-        rectAvx2<k, a, false, k == KIND_GENERIC>(dst, dstPitch, src, srcPitch, w, h, color, colorToo, alphaToo);
-    };
-    using No = std::false_type;
-    using Yes = std::true_type;
+    void (*rect)(uint32_t *, ptrdiff_t, const uint32_t *, ptrdiff_t, int, int, uint32_t, bool, bool) = nullptr;
     switch (kind) {
       case KIND_GENERIC:
-        run(std::integral_constant<BlendKind, KIND_GENERIC>(), No());
-        return;
+        rect = rectAvx2Modulated<KIND_GENERIC, false>;
+        break;
       case KIND_SA_ISA:
-        run(std::integral_constant<BlendKind, KIND_SA_ISA>(), No());
-        return;
+        rect = rectAvx2Modulated<KIND_SA_ISA, false>;
+        break;
       case KIND_ONE_ISA:
-        run(std::integral_constant<BlendKind, KIND_ONE_ISA>(), No());
-        return;
+        rect = rectAvx2Modulated<KIND_ONE_ISA, false>;
+        break;
       case KIND_ZERO_ISA:
-        run(std::integral_constant<BlendKind, KIND_ZERO_ISA>(), No());
-        return;
+        rect = rectAvx2Modulated<KIND_ZERO_ISA, false>;
+        break;
       case KIND_SA_DA:
-        if (targetAlpha)
-          run(std::integral_constant<BlendKind, KIND_SA_DA>(), Yes());
-        else
-          run(std::integral_constant<BlendKind, KIND_SA_DA>(), No());
-        return;
+        rect = targetAlpha ? rectAvx2Modulated<KIND_SA_DA, true> : rectAvx2Modulated<KIND_SA_DA, false>;
+        break;
     }
+    rect(dst, dstPitch, src, srcPitch, w, h, color, colorToo, alphaToo);
+    return;
   }
 #endif
   if (!modulated) {

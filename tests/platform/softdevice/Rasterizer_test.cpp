@@ -45,6 +45,18 @@ void sameRandomStart(Surface *texA, Surface *texB, SoftFixture &fa, SoftFixture 
   fb.fill(background);
 }
 
+// Random source and target pixels, a quarter of the sources transparent
+// and a quarter opaque.
+void randomPixels(std::mt19937 &rng, std::vector<uint32_t> &src, std::vector<uint32_t> &dst) {
+  for (size_t i = 0; i < src.size(); ++i) {
+    src[i] = rng();
+    dst[i] = rng();
+    int shape = static_cast<int>(rng() % 4);
+    if (shape == 0) src[i] &= 0x00FFFFFFu;
+    if (shape == 1) src[i] |= 0xFF000000u;
+  }
+}
+
 }  // namespace
 
 TEST(Rasterizer, PixelCentresAreIntegerPoints) {
@@ -170,13 +182,7 @@ TEST(Rasterizer, VectorRowsMatchThePixelReference) {
                                {BLEND_SRCALPHA, BLEND_DESTALPHA},
                                {BLEND_DESTCOLOR, BLEND_SRCCOLOR}};
   for (int round = 0; round < 200; ++round) {
-    for (size_t i = 0; i < src.size(); ++i) {
-      src[i] = rng();
-      dst[i] = rng();
-      int shape = static_cast<int>(rng() % 4);
-      if (shape == 0) src[i] &= 0x00FFFFFFu;
-      if (shape == 1) src[i] |= 0xFF000000u;
-    }
+    randomPixels(rng, src, dst);
     if (round % 3 == 0)
       for (int i = 0; i < 8; ++i) src[static_cast<size_t>(i)] &= 0x00FFFFFFu;  // transparent groups
     for (auto &p : pairs)
@@ -213,13 +219,7 @@ TEST(Rasterizer, VectorRectanglesMatchThePixelReference) {
   for (int w : {1, 8, 13, 37}) {
     std::vector<uint32_t> src(static_cast<size_t>(w * h)), dst(src.size());
     for (int round = 0; round < 40; ++round) {
-      for (size_t i = 0; i < src.size(); ++i) {
-        src[i] = rng();
-        dst[i] = rng();
-        int shape = static_cast<int>(rng() % 4);
-        if (shape == 0) src[i] &= 0x00FFFFFFu;
-        if (shape == 1) src[i] |= 0xFF000000u;
-      }
+      randomPixels(rng, src, dst);
       if (round % 3 == 0) std::fill(src.begin(), src.begin() + std::min(w, 8), 0xFF102030u);  // an opaque group
       uint32_t color = rng();
       bool upwards = round % 2 == 1;
