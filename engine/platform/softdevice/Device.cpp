@@ -210,14 +210,14 @@ struct Device::Command {
 };
 
 // Recorded draws: the setups they use, the commands, their vertices; once
-// handed to the threads, its bands and the next band not yet taken.
+// handed to the threads, its bands and which of them a thread has taken.
 struct Device::Batch {
   std::vector<RasterSetup> setups;
   std::vector<Command> commands;
   std::vector<ScreenVertex> vertices;
   int top = 0, rows = 0;
-  size_t bandCount = 0;  // none before split()
-  std::atomic<size_t> nextBand{0};
+  size_t bandCount = 0;            // none before split()
+  std::atomic<uint32_t> taken{0};  // a bit per band
 
   void clear() {
     setups.clear();
@@ -235,7 +235,12 @@ struct Device::Batch {
     top = t;
     rows = b > t ? b - t : 0;
     bandCount = std::max<size_t>(1, std::min(count, static_cast<size_t>(rows / kMinBandRows)));
-    nextBand = 0;
+    taken = 0;
+  }
+  // True when band b was not taken by another thread before.
+  bool take(size_t b) {
+    uint32_t bit = uint32_t{1} << b;
+    return !(taken.fetch_or(bit) & bit);
   }
   // The first row of band b (one band: all rows).
   int bandTop(size_t b) const {
@@ -423,22 +428,21 @@ void Device::drawBatch(Batch &batch) {
   while (m_bandRasters.size() < batch.bandCount) m_bandRasters.emplace_back(new Rasterizer());
   size_t workers = std::min(kThreads - 1, batch.bandCount);
   startWorkers(workers);
-  for (size_t i = 0; i < workers; ++i) m_workers[i]->start([this, &batch] { takeBands(batch); });
+  for (size_t i = 0; i < workers; ++i) m_workers[i]->start([this, &batch] { takeBands(batch, false); });
   m_inFlightWorkers = workers;
 }
 
-void Device::takeBands(Batch &batch) {
-  for (;;) {
-    size_t b = batch.nextBand++;
-    if (b >= batch.bandCount) return;
-    drawBand(batch, *m_bandRasters[b], batch.bandTop(b), batch.bandTop(b + 1));
+void Device::takeBands(Batch &batch, bool fromBottom) {
+  for (size_t k = 0; k < batch.bandCount; ++k) {
+    size_t b = fromBottom ? batch.bandCount - 1 - k : k;
+    if (batch.take(b)) drawBand(batch, *m_bandRasters[b], batch.bandTop(b), batch.bandTop(b + 1));
   }
 }
 
 void Device::waitInFlight() {
   if (!m_inFlight) return;
   // The caller draws the bands no worker has taken, then waits for the rest.
-  takeBands(*m_inFlight);
+  takeBands(*m_inFlight, true);
   for (size_t i = 0; i < m_inFlightWorkers; ++i) m_workers[i]->wait();
   m_inFlightWorkers = 0;
   m_inFlight->clear();

@@ -160,10 +160,12 @@ class Device {
   // A clear of the target's rectangle to a value in its format.
   void recordFill(const Rect &rect, uint32_t raw);
   void finishCommand(Command &c);
-  // Hands a batch to the workers, who take its bands one by one; the
-  // caller takes those left when it waits for the batch.
+  // Hands a batch to the workers, who take its bands one by one from the
+  // top; the caller takes those left, from the bottom, when it waits for
+  // the batch. So a band's rows are mostly drawn by the same thread batch
+  // after batch, and stay in that core's cache.
   void drawBatch(Batch &batch);
-  void takeBands(Batch &batch);
+  void takeBands(Batch &batch, bool fromBottom);
   void waitInFlight();
   void drawBand(const Batch &batch, Rasterizer &r, int top, int bottom) const;
   // The threads of the pool besides the caller's, started on first use.
