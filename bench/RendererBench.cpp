@@ -147,7 +147,6 @@ struct EngineRenderer : Renderer {
   std::function<KGraphic *()> make;
   std::function<void(float, float)> cameraFn;
   std::function<void()> clearFn, finishFn;
-  std::function<double()> presentFn;
 
   void build() {
     auto add = [&](int side, int hue) {
@@ -204,7 +203,6 @@ struct EngineRenderer : Renderer {
   void finish() override {
     if (finishFn) finishFn();
   }
-  double present() override { return presentFn ? presentFn() : -1; }
 };
 
 // SDL2's own software renderer drawing into an 800 x 600 ARGB surface.
