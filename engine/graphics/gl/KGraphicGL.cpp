@@ -329,33 +329,36 @@ void KGraphicGL::regionTexCoords(float sx1, float sy1, float sx2, float sy2, boo
 }
 
 void KGraphicGL::emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY,
-                          const Turn *turn) {
+                          const Turn *turn, const float *rgba) {
   int w = truncShort(sx2 - sx1), h = truncShort(sy2 - sy1);
   float uv[4];
   regionTexCoords(sx1, sy1, sx2, sy2, flipX, flipY, uv);
-  emitRect(uv, x, y, static_cast<float>(x + w), static_cast<float>(y - h), turn);
+  emitRect(uv, x, y, static_cast<float>(x + w), static_cast<float>(y - h), turn, rgba);
 }
 
 void KGraphicGL::emitQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX, bool flipY,
-                           const Turn *turn) {
+                           const Turn *turn, const float *rgba) {
   float w = sx2 - sx1, h = sy2 - sy1;
   float uv[4];
   regionTexCoords(sx1, sy1, sx2, sy2, flipX, flipY, uv);
-  emitRect(uv, x, y, x + w, y - h, turn);
+  emitRect(uv, x, y, x + w, y - h, turn, rgba);
 }
 
 void KGraphicGL::emitTwoCorners(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2,
-                                bool flipX, bool flipY, const Turn *turn) {
+                                bool flipX, bool flipY, const Turn *turn, const float *rgba) {
   float uv[4];
   regionTexCoords(sx1, sy1, sx2, sy2, flipX, flipY, uv);
   emitRect(uv, static_cast<float>(truncInt(x1)), static_cast<float>(truncInt(y1)), static_cast<float>(truncInt(x2)),
-           static_cast<float>(truncInt(y2)), turn);
+           static_cast<float>(truncInt(y2)), turn, rgba);
 }
 
-void KGraphicGL::emitRect(const float uv[4], float x1, float y1, float x2, float y2, const Turn *turn) {
+void KGraphicGL::emitRect(const float uv[4], float x1, float y1, float x2, float y2, const Turn *turn,
+                          const float *rgba) {
   const float corners[4][4] = {
       {uv[0], uv[1], x1, y1}, {uv[0], uv[3], x1, y2}, {uv[2], uv[3], x2, y2}, {uv[2], uv[1], x2, y1}};
+  if (rgba && !turn) glColor4fv(rgba);
   glBegin(GL_QUADS);
+  if (rgba && turn) glColor4fv(rgba);
   for (const float *c : corners) {
     float x = c[2], y = c[3];
     if (turn) {
@@ -371,7 +374,26 @@ void KGraphicGL::emitRect(const float uv[4], float x1, float y1, float x2, float
 
 // ---------------------------------------------------------------------------
 // Blits
+//
+// A turned blended quad gets its colour inside glBegin/glEnd, where it is a
+// vertex colour: Mesa's llvmpipe shades turned quads faster so (turned
+// 32 x 32 sprites about a twentieth faster) than with the colour set before
+// the primitive, a constant to its shader. Upright quads are the other way
+// round (a tenth slower with a vertex colour), so they keep the colour set
+// before. Either way the colour is the current colour afterwards.
 // ---------------------------------------------------------------------------
+
+void KGraphicGL::blendColour(float alpha, float rgba[4]) const {
+  if (m_colorOn) {
+    rgba[0] = m_colorR;
+    rgba[1] = m_colorG;
+    rgba[2] = m_colorB;
+    rgba[3] = alpha * m_colorA;
+  } else {
+    rgba[0] = rgba[1] = rgba[2] = 1.0f;
+    rgba[3] = alpha;
+  }
+}
 
 void KGraphicGL::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) {
   if (!m_texture) return;
@@ -393,11 +415,9 @@ void KGraphicGL::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, sho
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
-  if (m_colorOn)
-    glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
-  else
-    glColor4f(1, 1, 1, 1);
-  emitQuad(sx1, sy1, sx2, sy2, dx, static_cast<short>(screenHeight - dy), flipX, flipY);
+  float rgba[4];
+  blendColour(1.0f, rgba);
+  emitQuad(sx1, sy1, sx2, sy2, dx, static_cast<short>(screenHeight - dy), flipX, flipY, nullptr, rgba);
 }
 
 void KGraphicGL::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
@@ -406,11 +426,9 @@ void KGraphicGL::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, fl
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
-  if (m_colorOn)
-    glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
-  else
-    glColor4f(1, 1, 1, 1);
-  emitQuadF(sx1, sy1, sx2, sy2, dx, static_cast<float>(screenHeight) - dy, flipX, flipY);
+  float rgba[4];
+  blendColour(1.0f, rgba);
+  emitQuadF(sx1, sy1, sx2, sy2, dx, static_cast<float>(screenHeight) - dy, flipX, flipY, nullptr, rgba);
 }
 
 void KGraphicGL::rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
@@ -444,24 +462,22 @@ void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float
   float hw = (sx2 - sx1) * 0.5f + pivotX, hh = (sy2 - sy1) * 0.5f + pivotY;
   float y0 = integer ? static_cast<float>(static_cast<short>(screenHeight - static_cast<short>(dy)))
                      : static_cast<float>(screenHeight) - dy;
-  if (m_colorOn)
-    glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
-  else
-    glColor4f(1, 1, 1, alpha);
+  float rgba[4];
+  blendColour(alpha, rgba);
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
   if (angle == 0.0f && zoom == 1.0f) {  // neither turned nor zoomed: no turn to work out
     if (integer)
-      emitQuad(sx1, sy1, sx2, sy2, static_cast<short>(dx), static_cast<short>(y0), flipX, flipY);
+      emitQuad(sx1, sy1, sx2, sy2, static_cast<short>(dx), static_cast<short>(y0), flipX, flipY, nullptr, rgba);
     else
-      emitQuadF(sx1, sy1, sx2, sy2, dx, y0, flipX, flipY);
+      emitQuadF(sx1, sy1, sx2, sy2, dx, y0, flipX, flipY, nullptr, rgba);
   } else {
     Turn turn(dx + hw, y0 - hh, angle, zoom);
     if (integer)
-      emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY, &turn);
+      emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY, &turn, rgba);
     else
-      emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY, &turn);
+      emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY, &turn, rgba);
   }
   glColor4f(1, 1, 1, 1);
 }
@@ -486,15 +502,14 @@ void KGraphicGL::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, 
   float dw = dx2 - dx1;
   float hw = dw * 0.5f + pivotX, hh = (dy2 - dy1) * 0.5f + pivotY;
   float yA = static_cast<float>(screenHeight) - dy1, yB = static_cast<float>(screenHeight) - dy2;
-  if (m_colorOn)
-    glColor4f(m_colorR, m_colorG, m_colorB, alpha * m_colorA);
-  else
-    glColor4f(1, 1, 1, alpha < 0.0f ? 1.0f : alpha);
+  float rgba[4];
+  blendColour(alpha, rgba);
+  if (!m_colorOn && alpha < 0.0f) rgba[3] = 1.0f;
   if (angle != 0.0f) {
     Turn turn(dx1 + hw, yA - hh, angle, 1.0f);
-    emitTwoCorners(sx1, sy1, sx2, sy2, -hw, hh, dw - hw, (yB - yA) + hh, flipX, flipY, &turn);
+    emitTwoCorners(sx1, sy1, sx2, sy2, -hw, hh, dw - hw, (yB - yA) + hh, flipX, flipY, &turn, rgba);
   } else {
-    emitTwoCorners(sx1, sy1, sx2, sy2, dx1, yA, dx2, yB, flipX, flipY);
+    emitTwoCorners(sx1, sy1, sx2, sy2, dx1, yA, dx2, yB, flipX, flipY, nullptr, rgba);
   }
   glColor4f(1, 1, 1, 1);
 }
@@ -505,10 +520,9 @@ void KGraphicGL::blitFourCorners(float u1, float v1, float u2, float v2, float u
   bind();
   glEnable(GL_BLEND);
   setBlendFactors();
-  if (m_colorOn)
-    glColor4f(m_colorR, m_colorG, m_colorB, m_colorA);
-  else
-    glColor4f(1, 1, 1, 1);
+  float rgba[4];
+  blendColour(1.0f, rgba);
+  glColor4fv(rgba);
   float side = m_textureSide, h = static_cast<float>(screenHeight);
   glBegin(GL_QUADS);
   glTexCoord2f(u1 / side, v1 / side);

@@ -71,15 +71,22 @@ class KENGINE_API KGraphicGL : public KGraphic {
   // A turn and zoom about a point, applied to a quad's corners before they
   // reach OpenGL (engine-internal).
   struct Turn;
+  // The emitters draw in the colour rgba when one is given (inside the quad
+  // when it is turned, before it otherwise; the current colour afterwards
+  // either way), else in the current colour.
   void emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY,
-                const Turn *turn = nullptr);
+                const Turn *turn = nullptr, const float *rgba = nullptr);
   void emitQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX, bool flipY,
-                 const Turn *turn = nullptr);
+                 const Turn *turn = nullptr, const float *rgba = nullptr);
   void emitTwoCorners(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2, bool flipX,
-                      bool flipY, const Turn *turn = nullptr);
+                      bool flipY, const Turn *turn = nullptr, const float *rgba = nullptr);
   // The axis-aligned rectangle (x1, y1)-(x2, y2) with its texture corners
   // uv = {u1, v1, u2, v2}, turned when asked, as one quad.
-  static void emitRect(const float uv[4], float x1, float y1, float x2, float y2, const Turn *turn);
+  static void emitRect(const float uv[4], float x1, float y1, float x2, float y2, const Turn *turn,
+                       const float *rgba = nullptr);
+  // The colour of a blended blit at opacity alpha: the picture's colour
+  // with its alpha scaled when modulation is on, else white.
+  void blendColour(float alpha, float rgba[4]) const;
   // The texture region's corners in texture coordinates, flipped as asked.
   void regionTexCoords(float sx1, float sy1, float sx2, float sy2, bool flipX, bool flipY, float uv[4]) const;
   void rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,

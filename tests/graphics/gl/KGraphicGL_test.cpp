@@ -442,6 +442,53 @@ TEST_F(GLPicture, ColourModulationAndItsCarryOverIntoOpaqueBlits) {
   EXPECT_FALSE(picture->isColorModulated());
 }
 
+// Turned blended blits hand their colour to OpenGL inside the quad, the
+// others before it: either way the quad is tinted, and the current colour
+// afterwards is the blit's own, or white for the blits that reset it.
+TEST_F(GLPicture, BlendedBlitsTintAndLeaveTheirColour) {
+  std::vector<uint32_t> pixels(16 * 16, word(255, 255, 255));
+  auto picture = fromPixels(pixels, 16, 16);
+  picture->setColor(1, 0.5f, 0.25f, 0.8f);
+  const float tint[4] = {1, 0.5f, 0.25f, 0.8f}, white[4] = {1, 1, 1, 1};
+  struct Case {
+    const char *what;
+    std::function<void()> draw;
+    float opacity;        // of the quad drawn at (100, 100)-(116, 116) or about its centre
+    const float *colour;  // current afterwards
+  } cases[] = {
+      {"blitRegionAlpha", [&] { picture->blitRegionAlpha(0, 0, 16, 16, 100, 100, false, false); }, 0.8f, tint},
+      {"blitRegionAlphaF", [&] { picture->blitRegionAlphaF(0, 0, 16, 16, 100, 100, false, false); }, 0.8f, tint},
+      {"blitRegionAlphaRotoZoom, plain",
+       [&] { picture->blitRegionAlphaRotoZoom(0, 0, 16, 16, 100, 100, 0, 1, 0.5f, false, false, 0, 0); }, 0.4f, white},
+      {"blitRegionAlphaRotoZoom, turned",
+       [&] { picture->blitRegionAlphaRotoZoom(0, 0, 16, 16, 100, 100, 30, 1.5f, 0.5f, false, false, 0, 0); }, 0.4f,
+       white},
+      {"blitRegionAlphaRotoZoomF, turned",
+       [&] { picture->blitRegionAlphaRotoZoomF(0, 0, 16, 16, 100, 100, -60, 1, 0.5f, false, false, 0, 0); }, 0.4f,
+       white},
+      {"stretchRegionAlpha, turned",
+       [&] { picture->stretchRegionAlpha(0, 0, 16, 16, 100, 100, 116, 116, 0.5f, 45, false, false, 0, 0); }, 0.4f,
+       white},
+      {"blitFourCorners",
+       [&] { picture->blitFourCorners(0, 0, 16, 0, 16, 16, 0, 16, 100, 100, 116, 100, 116, 116, 100, 116); }, 0.8f,
+       tint},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    gltest::clear(0, 0, 0);
+    glColor4f(0.3f, 0.3f, 0.3f, 0.3f);
+    c.draw();
+    RGB centre = gltest::pixel(108, 108);
+    EXPECT_NEAR(centre.r, 255 * c.opacity, 1.5);
+    EXPECT_NEAR(centre.g, 127.5 * c.opacity, 1.5);
+    EXPECT_NEAR(centre.b, 63.75 * c.opacity, 1.5);
+    GLfloat current[4];
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(current[i], c.colour[i]) << i;
+  }
+  picture->setColor(1, 1, 1, 1);
+}
+
 TEST_F(GLPicture, StretchShrinksTheScreenIntoTheCorner) {
   // 8 x 8 blocks, each its own colour, so the sampling point inside a block does not matter.
   std::vector<uint32_t> pixels(800 * 600);
