@@ -375,12 +375,12 @@ void KGraphicGL::emitRect(const float uv[4], float x1, float y1, float x2, float
 // ---------------------------------------------------------------------------
 // Blits
 //
-// A turned blended quad gets its colour inside glBegin/glEnd, where it is a
-// vertex colour: Mesa's llvmpipe shades turned quads faster so (turned
-// 32 x 32 sprites about a twentieth faster) than with the colour set before
-// the primitive, a constant to its shader. Upright quads are the other way
-// round (a tenth slower with a vertex colour), so they keep the colour set
-// before. Either way the colour is the current colour afterwards.
+// A turned blended quad gets its colour inside glBegin/glEnd, as a vertex
+// colour: Mesa's llvmpipe shades a turned quad faster that way than with
+// the colour set before the primitive, which its shader reads as a constant
+// (turned 32 x 32 sprites about a twentieth faster). Upright quads are the
+// other way round (a tenth slower with a vertex colour), so they keep the
+// colour set before. Either way it is the current colour afterwards.
 // ---------------------------------------------------------------------------
 
 void KGraphicGL::blendColour(float alpha, float rgba[4]) const {
