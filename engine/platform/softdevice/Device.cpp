@@ -378,7 +378,7 @@ void Device::finishCommand(Command &c) {
   if (commands.size() + kPrefetchAhead < commands.capacity())
     prefetchToWrite(commands.data() + commands.size() + kPrefetchAhead);
   commands.push_back(c);
-  if (m_batch->commands.size() < kBatchCommands && m_batch->vertices.size() < kBatchVertices) return;
+  if (commands.size() < kBatchCommands && m_batch->vertices.size() < kBatchVertices) return;
   // A full batch: drawn by the workers once the one before is done, while
   // the caller records the next.
   waitInFlight();

@@ -27,11 +27,11 @@
 // instead of drawn: the raster setup they use (kept once while it does not
 // change) and their screen vertices; so are clears of the target. They are
 // drawn in horizontal bands of the target, two per thread, each band drawing
-// every command that reaches its rows in the order recorded: a full batch by the threads while the
-// caller records the next, the rest at a flush, which waits for all. A
-// pixel's result depends only on the ordered writes to it, the bands split
-// the rows and batches are drawn one after the other, so the pixels are
-// those drawn at once by one thread. The target and the textures of the
+// every command that reaches its rows in the order recorded: a full batch by
+// the threads while the caller records the next, the rest at a flush, which
+// waits for all. A pixel's result depends only on the ordered writes to it,
+// the bands split the rows and batches are drawn one after the other, so the
+// pixels are those drawn at once by one thread. The target and the textures of the
 // recorded draws are pinned to the device: whatever touches their pixels
 // (lock, fill, read, flip, blit, present, loss, destruction) flushes first,
 // as do endScene, 3D draws, a change of target and the device's end.

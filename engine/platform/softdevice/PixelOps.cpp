@@ -132,14 +132,20 @@ __attribute__((target("avx2"))) static inline __m256i mul255w(__m256i a, __m256i
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
-// x x f / 255 rounded for every channel of eight pixels, f a factor in the
-// low byte of each 16-bit lane (both lanes of a pixel the same). Even and
-// odd bytes are multiplied in place, so no unpacking or packing is needed.
-__attribute__((target("avx2"))) static inline __m256i mulBytesAvx2(__m256i x, __m256i f) {
+// x x f / 255 rounded for every channel of eight pixels, the factors in the
+// low byte of each 16-bit lane: fRB for blue and red, fAG for green and
+// alpha. Even and odd bytes are multiplied in place, so no unpacking or
+// packing is needed.
+__attribute__((target("avx2"))) static inline __m256i mulBytesAvx2(__m256i x, __m256i fRB, __m256i fAG) {
   const __m256i low = _mm256_set1_epi16(0x00FF);
-  __m256i rb = mul255w(_mm256_and_si256(x, low), f);
-  __m256i ag = mul255w(_mm256_srli_epi16(x, 8), f);
+  __m256i rb = mul255w(_mm256_and_si256(x, low), fRB);
+  __m256i ag = mul255w(_mm256_srli_epi16(x, 8), fAG);
   return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+}
+
+// The same with one factor for every channel of a pixel.
+__attribute__((target("avx2"))) static inline __m256i mulBytesAvx2(__m256i x, __m256i f) {
+  return mulBytesAvx2(x, f, f);
 }
 
 // Each pixel's alpha in the low byte of both of its 16-bit lanes.
@@ -190,12 +196,7 @@ template <BlendKind kind, bool targetAlpha, bool modulated, bool copy>
 __attribute__((target("avx2"), always_inline)) static inline void putEightAvx2(uint32_t *dst, __m256i s,
                                                                                const ColorLanes &c) {
   const __m256i amask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  if (modulated) {
-    const __m256i low = _mm256_set1_epi16(0x00FF);
-    __m256i rb = mul255w(_mm256_and_si256(s, low), c.rb);
-    __m256i ag = mul255w(_mm256_srli_epi16(s, 8), c.ag);
-    s = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
-  }
+  if (modulated) s = mulBytesAvx2(s, c.rb, c.ag);
   __m256i *out = reinterpret_cast<__m256i *>(dst);
   if (!copy && kind != KIND_SA_DA) {
     if (kind != KIND_ONE_ISA && _mm256_testz_si256(s, amask)) return;
@@ -258,21 +259,16 @@ __attribute__((target("avx2"))) static int modulateRowAvx2(uint32_t *dst, const 
   return i;
 }
 
-// The known kinds only (not KIND_GENERIC).
-static int blendRowAvx2(uint32_t *dst, const uint32_t *src, int n, BlendKind kind, bool targetAlpha) {
-  switch (kind) {
-    case KIND_SA_ISA:
-      return blendRowAvx2<KIND_SA_ISA, false>(dst, src, n);
-    case KIND_ONE_ISA:
-      return blendRowAvx2<KIND_ONE_ISA, false>(dst, src, n);
-    case KIND_ZERO_ISA:
-      return blendRowAvx2<KIND_ZERO_ISA, false>(dst, src, n);
-    case KIND_SA_DA:
-      return targetAlpha ? blendRowAvx2<KIND_SA_DA, true>(dst, src, n) : blendRowAvx2<KIND_SA_DA, false>(dst, src, n);
-    default:
-      return 0;
-  }
-}
+// The kernels by kind, for targets without alpha; KIND_SA_DA onto a target
+// with alpha has its own. The generic kind has no row kernel, and its
+// rectangle kernel copies.
+using RowKernel = int (*)(uint32_t *, const uint32_t *, int);
+using RectKernel = void (*)(uint32_t *, ptrdiff_t, const uint32_t *, ptrdiff_t, int, int, uint32_t, bool, bool);
+static const RowKernel kRowAvx2[] = {nullptr, blendRowAvx2<KIND_SA_ISA, false>, blendRowAvx2<KIND_ONE_ISA, false>,
+                                     blendRowAvx2<KIND_ZERO_ISA, false>, blendRowAvx2<KIND_SA_DA, false>};
+static const RectKernel kRectAvx2[] = {rectAvx2Modulated<KIND_GENERIC, false>, rectAvx2Modulated<KIND_SA_ISA, false>,
+                                       rectAvx2Modulated<KIND_ONE_ISA, false>, rectAvx2Modulated<KIND_ZERO_ISA, false>,
+                                       rectAvx2Modulated<KIND_SA_DA, false>};
 
 static const bool s_avx2 = __builtin_cpu_supports("avx2");
 #endif
@@ -469,7 +465,8 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
   BlendKind kind = kindOf(srcFactor, dstFactor);
   int i = 0;
 #ifdef SOFTDEVICE_AVX2
-  if (s_avx2 && kind != KIND_GENERIC) i = blendRowAvx2(dst, src, n, kind, targetAlpha);
+  if (s_avx2 && kind != KIND_GENERIC)
+    i = (kind == KIND_SA_DA && targetAlpha ? blendRowAvx2<KIND_SA_DA, true> : kRowAvx2[kind])(dst, src, n);
 #endif
 #ifdef SOFTDEVICE_SSE2
   if (kind != KIND_GENERIC) {
@@ -505,24 +502,7 @@ void blendRect32(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff
   BlendKind kind = copy ? KIND_GENERIC : kindOf(srcFactor, dstFactor);
 #ifdef SOFTDEVICE_AVX2
   if (s_avx2 && !(copy && !modulated) && (copy || kind != KIND_GENERIC)) {
-    void (*rect)(uint32_t *, ptrdiff_t, const uint32_t *, ptrdiff_t, int, int, uint32_t, bool, bool) = nullptr;
-    switch (kind) {
-      case KIND_GENERIC:
-        rect = rectAvx2Modulated<KIND_GENERIC, false>;
-        break;
-      case KIND_SA_ISA:
-        rect = rectAvx2Modulated<KIND_SA_ISA, false>;
-        break;
-      case KIND_ONE_ISA:
-        rect = rectAvx2Modulated<KIND_ONE_ISA, false>;
-        break;
-      case KIND_ZERO_ISA:
-        rect = rectAvx2Modulated<KIND_ZERO_ISA, false>;
-        break;
-      case KIND_SA_DA:
-        rect = targetAlpha ? rectAvx2Modulated<KIND_SA_DA, true> : rectAvx2Modulated<KIND_SA_DA, false>;
-        break;
-    }
+    RectKernel rect = kind == KIND_SA_DA && targetAlpha ? rectAvx2Modulated<KIND_SA_DA, true> : kRectAvx2[kind];
     rect(dst, dstPitch, src, srcPitch, w, h, color, colorToo, alphaToo);
     return;
   }
