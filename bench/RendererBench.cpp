@@ -339,6 +339,7 @@ struct SDLRenderer : Renderer {
 
 struct Figures {
   double opaque = 0, blended = 0, modulated = 0, rotated = 0, frame = 0, present = -1;
+  double rotatedOne = 0;      // the turned sprites all of one picture
   double presentScaled = -1;  // the 800 x 600 frame scaled into a 1920 x 1080 client area
   bool ok = false;
 };
@@ -364,13 +365,16 @@ double measureSprites(Renderer &r, const Layout &l, int n, bool blended, bool mo
       [&] { r.finish(); });
 }
 
-// n / 4 sprites blended and turned by 30 to 36 degrees.
-double measureRotated(Renderer &r, const Layout &l, int n) {
+// n / 4 sprites blended and turned by 30 to 36 degrees, of two pictures in
+// turn, or all of the first picture (where a renderer that merges the blits
+// of one texture into one draw can).
+double measureRotated(Renderer &r, const Layout &l, int n, bool onePicture) {
   return measure(
       [&] {
         r.clear();
         for (int i = 0; i < n / 4; ++i)
-          r.rotated(i & 1, l.pos32[static_cast<size_t>(i)].x, l.pos32[static_cast<size_t>(i)].y, 30.0f + i % 7);
+          r.rotated(onePicture ? 0 : i & 1, l.pos32[static_cast<size_t>(i)].x, l.pos32[static_cast<size_t>(i)].y,
+                    30.0f + i % 7);
       },
       [&] { r.finish(); });
 }
@@ -405,7 +409,8 @@ Figures run(Renderer &r, int n) {
   f.opaque = measureSprites(r, l, n, false, false);
   f.blended = measureSprites(r, l, n, true, false);
   f.modulated = measureSprites(r, l, n, true, true);
-  f.rotated = measureRotated(r, l, n);
+  f.rotated = measureRotated(r, l, n, false);
+  f.rotatedOne = measureRotated(r, l, n, true);
   f.frame = measureGameFrame(r, l);
   f.ok = true;
   return f;
@@ -420,6 +425,7 @@ Figures best(const Figures &a, const Figures &b) {
   f.blended = std::max(a.blended, b.blended);
   f.modulated = std::max(a.modulated, b.modulated);
   f.rotated = std::max(a.rotated, b.rotated);
+  f.rotatedOne = std::max(a.rotatedOne, b.rotatedOne);
   f.frame = std::max(a.frame, b.frame);
   return f;
 }
@@ -432,6 +438,7 @@ void print(const std::string &name, const Figures &f, int n) {
   std::printf("  blended 32 x 32            %9.1f frames/s %11.0f sprites/s\n", f.blended, f.blended * n);
   std::printf("  blended+modulated 32 x 32  %9.1f frames/s %11.0f sprites/s\n", f.modulated, f.modulated * n);
   std::printf("  rotated blended 32 x 32    %9.1f frames/s %11.0f sprites/s\n", f.rotated, f.rotated * (n / 4));
+  std::printf("  rotated, one picture       %9.1f frames/s %11.0f sprites/s\n", f.rotatedOne, f.rotatedOne * (n / 4));
   std::printf("  game frame                 %9.1f frames/s %11.3f ms\n", f.frame, 1000.0 / f.frame);
   if (f.present >= 0)
     std::printf("  present                                       %8.3f ms\n", f.present);
@@ -469,7 +476,7 @@ void printRotatedStages(Renderer &r, sd::Device *device, int n) {
   double micros[3];
   for (int i = 0; i < 3; ++i) {
     device->setLastStage(stages[i]);
-    micros[i] = 1e6 / (measureRotated(r, l, n) * (n / 4));
+    micros[i] = 1e6 / (measureRotated(r, l, n, false) * (n / 4));
   }
   device->setLastStage(sd::Device::STAGE_PIXELS);
   std::printf(
@@ -637,10 +644,10 @@ void measureOpenGL(int n, Figures *gl, Figures *peer, std::string *peerName) {
 
 void printRatios(const char *what, const char *peerName, const Figures &f, const Figures &peer) {
   std::printf(
-      "ratios, %s / %s: opaque %.2f x, blended %.2f x, blended+modulated %.2f x, rotated %.2f x, game frame "
-      "%.2f x\n",
+      "ratios, %s / %s: opaque %.2f x, blended %.2f x, blended+modulated %.2f x, rotated %.2f x, rotated one "
+      "picture %.2f x, game frame %.2f x\n",
       what, peerName, f.opaque / peer.opaque, f.blended / peer.blended, f.modulated / peer.modulated,
-      f.rotated / peer.rotated, f.frame / peer.frame);
+      f.rotated / peer.rotated, f.rotatedOne / peer.rotatedOne, f.frame / peer.frame);
 }
 
 // Every renderer's figures, then the ratios to the peers and the targets.
