@@ -455,6 +455,31 @@ void blendTexelLines(uint32_t *dst, const uint32_t *texels, size_t pitch, const 
   }
 }
 
+void fillRow32(uint32_t *dst, size_t n, uint32_t value) {
+  size_t i = 0;
+#ifdef SOFTDEVICE_SSE2
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 16 <= n; i += 16) {
+    __m128i *out = reinterpret_cast<__m128i *>(dst + i);
+    _mm_storeu_si128(out, v);
+    _mm_storeu_si128(out + 1, v);
+    _mm_storeu_si128(out + 2, v);
+    _mm_storeu_si128(out + 3, v);
+  }
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), v);
+#endif
+  for (; i < n; ++i) dst[i] = value;
+}
+
+void fillRow16(uint16_t *dst, size_t n, uint16_t value) {
+  size_t i = 0;
+#ifdef SOFTDEVICE_SSE2
+  const __m128i v = _mm_set1_epi16(static_cast<short>(value));
+  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), v);
+#endif
+  for (; i < n; ++i) dst[i] = value;
+}
+
 void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t srcFactor, uint32_t dstFactor,
                 bool targetAlpha) {
   if (n <= 0) return;

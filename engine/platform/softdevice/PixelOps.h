@@ -27,6 +27,12 @@ void blendRect32(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff
                  uint32_t color, bool colorToo, bool alphaToo, bool blend, uint32_t srcFactor, uint32_t dstFactor,
                  bool targetAlpha);
 
+// n pixels of a row set to one value, 16 bytes at a time (a scalar loop
+// would store one pixel per cycle: a third of a millisecond for an
+// 800 x 600 clear).
+void fillRow32(uint32_t *dst, size_t n, uint32_t value);
+void fillRow16(uint16_t *dst, size_t n, uint16_t value);
+
 // Texels fetched along a line: texel (u >> 32, v >> 32) of the texture rows
 // for each of n pixels, (u, v) stepping by (du, dv) in 32.32 fixed point.
 struct TexelLine {

@@ -767,11 +767,11 @@ void Rasterizer::fill(uint32_t raw) {
   int y0 = std::max(setup.clipTop, 0), y1 = std::min(setup.clipBottom, t->getHeight());
   for (int y = y0; y < y1 && x0 < x1; ++y) {
     uint8_t *row = t->drawBits() + static_cast<size_t>(y) * t->getPitch();
+    size_t n = static_cast<size_t>(x1 - x0);
     if (t->getBitsPerPixel() == 32)
-      std::fill(reinterpret_cast<uint32_t *>(row) + x0, reinterpret_cast<uint32_t *>(row) + x1, raw);
+      fillRow32(reinterpret_cast<uint32_t *>(row) + x0, n, raw);
     else
-      std::fill(reinterpret_cast<uint16_t *>(row) + x0, reinterpret_cast<uint16_t *>(row) + x1,
-                static_cast<uint16_t>(raw));
+      fillRow16(reinterpret_cast<uint16_t *>(row) + x0, n, static_cast<uint16_t>(raw));
   }
 }
 

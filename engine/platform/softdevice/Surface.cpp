@@ -5,6 +5,7 @@
 
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
+#include "platform/softdevice/PixelOps.h"
 
 namespace kengine::softdevice {
 
@@ -113,13 +114,11 @@ Result Surface::colorFill(const Rect *rect, uint32_t value) {
   if (r.left >= r.right || r.top >= r.bottom) return RESULT_OK;
   for (int y = r.top; y < r.bottom; ++y) {
     uint8_t *row = m_bits.get() + static_cast<size_t>(y) * m_pitch;
-    if (bytesPerPixel(m_format) == 4) {
-      uint32_t *p = reinterpret_cast<uint32_t *>(row) + r.left;
-      std::fill(p, p + (r.right - r.left), value);
-    } else {
-      uint16_t *p = reinterpret_cast<uint16_t *>(row) + r.left;
-      std::fill(p, p + (r.right - r.left), static_cast<uint16_t>(value));
-    }
+    size_t n = static_cast<size_t>(r.right - r.left);
+    if (bytesPerPixel(m_format) == 4)
+      fillRow32(reinterpret_cast<uint32_t *>(row) + r.left, n, value);
+    else
+      fillRow16(reinterpret_cast<uint16_t *>(row) + r.left, n, static_cast<uint16_t>(value));
   }
   return RESULT_OK;
 }

@@ -63,6 +63,40 @@ TEST(Surface, LockFillAndRead) {
   EXPECT_EQ(rgb, 0x00FF00u);
 }
 
+// Fills store many pixels at a time: every run length and start around the
+// store widths must set exactly the rectangle's pixels, in both sizes.
+TEST(Surface, FillsSetExactlyTheirRectangle) {
+  const PixelFormat formats[] = {FORMAT_A8R8G8B8, FORMAT_R5G6B5};
+  const int lefts[] = {0, 1, 2, 3, 5};
+  const int widths[] = {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33, 64};
+  for (PixelFormat format : formats) {
+    for (int left : lefts) {
+      for (int width : widths) {
+        Surface s(72, 3, format, CAPS_OFFSCREENPLAIN);
+        const uint32_t background = format == FORMAT_R5G6B5 ? 0x1234 : 0x11223344u;
+        const uint32_t value = format == FORMAT_R5G6B5 ? 0xF81F : 0xFF00FF80u;
+        ASSERT_EQ(s.colorFill(nullptr, background), RESULT_OK);
+        Rect r{left, 1, left + width, 2};
+        ASSERT_EQ(s.colorFill(&r, value), RESULT_OK);
+        uint8_t *bits = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(s.lock(&bits, &pitch), RESULT_OK);
+        for (int y = 0; y < 3; ++y) {
+          for (int x = 0; x < 72; ++x) {
+            const uint8_t *row = bits + static_cast<size_t>(y) * pitch;
+            uint32_t got = format == FORMAT_R5G6B5 ? reinterpret_cast<const uint16_t *>(row)[x]
+                                                   : reinterpret_cast<const uint32_t *>(row)[x];
+            bool inside = y == 1 && x >= left && x < left + width;
+            ASSERT_EQ(got, inside ? value : background)
+                << "format " << format << ", left " << left << ", width " << width << ", at " << x << ", " << y;
+          }
+        }
+        s.unlock();
+      }
+    }
+  }
+}
+
 TEST(Surface, LostSurfacesRefuseLocksUntilRestored) {
   DirectDraw dd;
   SurfaceDesc d;
