@@ -28,8 +28,7 @@ void blendRect32(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff
                  bool targetAlpha);
 
 // n pixels of a row set to one value, 16 bytes at a time (a scalar loop
-// would store one pixel per cycle: a third of a millisecond for an
-// 800 x 600 clear).
+// stores one pixel per cycle: about 0.15 ms for an 800 x 600 clear).
 void fillRow32(uint32_t *dst, size_t n, uint32_t value);
 void fillRow16(uint16_t *dst, size_t n, uint16_t value);
 
