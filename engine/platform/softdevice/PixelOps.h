@@ -1,8 +1,9 @@
 // PixelOps: the software device's row operations on ARGB 8888 pixels:
 // modulation of texels by a colour and blending of a source row into a
-// target row with Direct3D blend factors. Every variant computes the same
-// per-channel formula (products a x b / 255 rounded, sums saturated); the
-// vector variants only do it four pixels at a time.
+// target row with Direct3D blend factors, and fills (16-bit rows too).
+// Every blending variant computes the same per-channel formula (products
+// a x b / 255 rounded, sums saturated); the vector variants only do it
+// four pixels at a time.
 #pragma once
 
 #include <cstddef>
