@@ -31,10 +31,11 @@
 // the threads while the caller records the next, the rest at a flush, which
 // waits for all. A pixel's result depends only on the ordered writes to it,
 // the bands split the rows and batches are drawn one after the other, so the
-// pixels are those drawn at once by one thread. The target and the textures of the
-// recorded draws are pinned to the device: whatever touches their pixels
-// (lock, fill, read, flip, blit, present, loss, destruction) flushes first,
-// as do endScene, 3D draws, a change of target and the device's end.
+// pixels are those drawn at once by one thread. The target and the
+// textures of the recorded draws are pinned to the device: whatever touches
+// their pixels (lock, fill, read, flip, blit, present, loss, destruction)
+// flushes first, as do endScene, 3D draws, a change of target and the
+// device's end.
 #pragma once
 
 #include <cstddef>

@@ -455,29 +455,36 @@ void blendTexelLines(uint32_t *dst, const uint32_t *texels, size_t pitch, const 
   }
 }
 
-void fillRow32(uint32_t *dst, size_t n, uint32_t value) {
+// One row of pixels of type T (32 or 16 bits) set to value, 16 bytes a store.
+template <typename T>
+static void fillRow(T *dst, size_t n, T value) {
   size_t i = 0;
 #ifdef SOFTDEVICE_SSE2
-  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-  for (; i + 16 <= n; i += 16) {
+  const uint32_t word = sizeof(T) == 4 ? value : value * 0x00010001u;
+  const __m128i v = _mm_set1_epi32(static_cast<int>(word));
+  const size_t perStore = 16 / sizeof(T);
+  for (; i + 4 * perStore <= n; i += 4 * perStore) {
     __m128i *out = reinterpret_cast<__m128i *>(dst + i);
     _mm_storeu_si128(out, v);
     _mm_storeu_si128(out + 1, v);
     _mm_storeu_si128(out + 2, v);
     _mm_storeu_si128(out + 3, v);
   }
-  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), v);
+  for (; i + perStore <= n; i += perStore) _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), v);
 #endif
   for (; i < n; ++i) dst[i] = value;
 }
 
-void fillRow16(uint16_t *dst, size_t n, uint16_t value) {
-  size_t i = 0;
-#ifdef SOFTDEVICE_SSE2
-  const __m128i v = _mm_set1_epi16(static_cast<short>(value));
-  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), v);
-#endif
-  for (; i < n; ++i) dst[i] = value;
+void fillRect(uint8_t *bits, size_t pitch, int bytesPerPixel, int x0, int y0, int x1, int y1, uint32_t value) {
+  if (x0 >= x1) return;
+  size_t n = static_cast<size_t>(x1 - x0);
+  for (int y = y0; y < y1; ++y) {
+    uint8_t *row = bits + static_cast<size_t>(y) * pitch;
+    if (bytesPerPixel == 4)
+      fillRow(reinterpret_cast<uint32_t *>(row) + x0, n, value);
+    else
+      fillRow(reinterpret_cast<uint16_t *>(row) + x0, n, static_cast<uint16_t>(value));
+  }
 }
 
 void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t srcFactor, uint32_t dstFactor,

@@ -28,10 +28,10 @@ void blendRect32(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff
                  uint32_t color, bool colorToo, bool alphaToo, bool blend, uint32_t srcFactor, uint32_t dstFactor,
                  bool targetAlpha);
 
-// n pixels of a row set to one value, 16 bytes at a time (a scalar loop
-// stores one pixel per cycle: about 0.15 ms for an 800 x 600 clear).
-void fillRow32(uint32_t *dst, size_t n, uint32_t value);
-void fillRow16(uint16_t *dst, size_t n, uint16_t value);
+// The pixels [x0, x1) x [y0, y1) of rows pitch bytes apart, 4 or 2 bytes
+// each, set to value (its low 16 bits for 2), 16 bytes at a time (a scalar
+// loop stores one pixel per cycle: about 0.15 ms for an 800 x 600 clear).
+void fillRect(uint8_t *bits, size_t pitch, int bytesPerPixel, int x0, int y0, int x1, int y1, uint32_t value);
 
 // Texels fetched along a line: texel (u >> 32, v >> 32) of the texture rows
 // for each of n pixels, (u, v) stepping by (du, dv) in 32.32 fixed point.

@@ -765,14 +765,7 @@ void Rasterizer::fill(uint32_t raw) {
   Surface *t = setup.target;
   int x0 = std::max(setup.clipLeft, 0), x1 = std::min(setup.clipRight, t->getWidth());
   int y0 = std::max(setup.clipTop, 0), y1 = std::min(setup.clipBottom, t->getHeight());
-  for (int y = y0; y < y1 && x0 < x1; ++y) {
-    uint8_t *row = t->drawBits() + static_cast<size_t>(y) * t->getPitch();
-    size_t n = static_cast<size_t>(x1 - x0);
-    if (t->getBitsPerPixel() == 32)
-      fillRow32(reinterpret_cast<uint32_t *>(row) + x0, n, raw);
-    else
-      fillRow16(reinterpret_cast<uint16_t *>(row) + x0, n, static_cast<uint16_t>(raw));
-  }
+  fillRect(t->drawBits(), static_cast<size_t>(t->getPitch()), t->getBitsPerPixel() / 8, x0, y0, x1, y1, raw);
 }
 
 void Rasterizer::point(const ScreenVertex &a) {

@@ -112,14 +112,8 @@ Result Surface::colorFill(const Rect *rect, uint32_t value) {
   m_wideDirty = true;
   if (!m_bits) return RESULT_OUT_OF_MEMORY;
   if (r.left >= r.right || r.top >= r.bottom) return RESULT_OK;
-  for (int y = r.top; y < r.bottom; ++y) {
-    uint8_t *row = m_bits.get() + static_cast<size_t>(y) * m_pitch;
-    size_t n = static_cast<size_t>(r.right - r.left);
-    if (bytesPerPixel(m_format) == 4)
-      fillRow32(reinterpret_cast<uint32_t *>(row) + r.left, n, value);
-    else
-      fillRow16(reinterpret_cast<uint16_t *>(row) + r.left, n, static_cast<uint16_t>(value));
-  }
+  fillRect(m_bits.get(), static_cast<size_t>(m_pitch), bytesPerPixel(m_format), r.left, r.top, r.right, r.bottom,
+           value);
   return RESULT_OK;
 }
 
