@@ -142,7 +142,7 @@ static std::string screenshotFolder(KGameWindow *window) {
 }
 
 void screenshotHotKey(KGameWindow *window, uint32_t *counter) {
-  if (!KInputState::isKeyDown(5) || !KInputState::isKeyDown(97)) return;
+  if (!KInputState::isKeyDown(K_KEY_LSHIFT) || !KInputState::isKeyDown(K_KEY_PRINTSCREEN)) return;
   std::string folder = screenshotFolder(window);
   bool besideProgram = folder == KSysTools::getAppFolder();
   std::string path;
@@ -158,8 +158,8 @@ void screenshotHotKey(KGameWindow *window, uint32_t *counter) {
   } else {
     fprintf(stderr, "Could not write a screenshot%s%s\n", folder.empty() ? "" : " to ", path.c_str());
   }
-  KInputState::waitKeyReleased(97);
-  KInputState::waitKeyReleased(5);
+  KInputState::waitKeyReleased(K_KEY_PRINTSCREEN);
+  KInputState::waitKeyReleased(K_KEY_LSHIFT);
 }
 
 }  // namespace kengine::window

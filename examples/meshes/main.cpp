@@ -18,6 +18,7 @@
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
+#include "KInputState.h"
 #include "KMesh3D.h"
 #include "KSysTools.h"
 #include "KTTFont.h"
@@ -44,23 +45,23 @@ ViewState g_view;
 
 bool onEvent(KWindowEvent *e) {
   if (e->type != K_EVENT_KEYDOWN) return true;
-  switch (e->virtualKey) {
-    case 'F':
+  switch (e->key) {
+    case K_KEY_F:
       g_view.smooth = !g_view.smooth;
       break;
-    case 'P':
+    case K_KEY_P:
       g_view.ortho = !g_view.ortho;
       break;
-    case 'B':
+    case K_KEY_B:
       g_view.blending = !g_view.blending;
       break;
-    case 'T':
+    case K_KEY_T:
       g_view.textured = !g_view.textured;
       break;
-    case 0x7B:  // F12
+    case K_KEY_F12:
       g_view.screenshotAsked = true;
       break;
-    case 0x1B:  // Escape
+    case K_KEY_ESCAPE:
       g_view.quit = true;
       break;
     default:

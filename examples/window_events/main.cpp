@@ -65,7 +65,7 @@ static bool onEvent(KWindowEvent *e) {
       eventName(e->type), static_cast<unsigned>(e->message), e->mouseX, e->mouseY, e->button, e->key,
       static_cast<unsigned>(e->virtualKey), e->character, e->wheelDelta, static_cast<unsigned>(e->lParam));
   fflush(stdout);
-  if (e->type == K_EVENT_KEYUP && e->key == 24) s_escapeReleased = true;
+  if (e->type == K_EVENT_KEYUP && e->key == K_KEY_ESCAPE) s_escapeReleased = true;
   return true;
 }
 

@@ -41,6 +41,71 @@ TEST(KeyTable, VirtualKeysToEngineCodes) {
   for (const auto &c : cases) EXPECT_EQ(KInputState::keyFromVirtualKey(c.virtualKey), c.code) << c.virtualKey;
 }
 
+// The named codes keep the table's numbers (stored settings hold them) and
+// name the keys the window's key events carry.
+TEST(KeyTable, NamedCodesHaveTheTableValuesAndKeys) {
+  const struct {
+    int named, value, virtualKey;
+  } cases[] = {
+      {K_KEY_LEFT, 0, 0x25},
+      {K_KEY_UP, 1, 0x26},
+      {K_KEY_DOWN, 2, 0x28},
+      {K_KEY_RIGHT, 3, 0x27},
+      {K_KEY_SPACE, 4, 0x20},
+      {K_KEY_LSHIFT, 5, 0xA0},
+      {K_KEY_RSHIFT, 6, 0xA1},
+      {K_KEY_RETURN, 7, 0x0D},
+      {K_KEY_RCONTROL, 8, 0xA3},
+      {K_KEY_LCONTROL, 9, 0xA2},
+      {K_KEY_F1, 10, 0x70},
+      {K_KEY_F12, 21, 0x7B},
+      {K_KEY_BACKSPACE, 22, 0x08},
+      {K_KEY_TAB, 23, 0x09},
+      {K_KEY_ESCAPE, 24, 0x1B},
+      {K_KEY_A, 25, 'A'},
+      {K_KEY_W, 47, 'W'},
+      {K_KEY_Z, 50, 'Z'},
+      {K_KEY_0, 51, '0'},
+      {K_KEY_9, 60, '9'},
+      {K_KEY_NUMPAD0, 61, 0x60},
+      {K_KEY_NUMPAD9, 70, 0x69},
+      {K_KEY_NUMPAD_MULTIPLY, 71, 0x6A},
+      {K_KEY_NUMPAD_ADD, 72, 0x6B},
+      {K_KEY_NUMPAD_SUBTRACT, 73, 0x6D},
+      {K_KEY_NUMPAD_DECIMAL, 74, 0x6E},
+      {K_KEY_NUMPAD_DIVIDE, 75, 0x6F},
+      {K_KEY_CLEAR, 76, 0x0C},
+      {K_KEY_ALT, 77, 0x12},
+      {K_KEY_LWIN, 78, 0x5B},
+      {K_KEY_RWIN, 79, 0x5C},
+      {K_KEY_NUMLOCK, 80, 0x90},
+      {K_KEY_SCROLLLOCK, 81, 0x91},
+      {K_KEY_SEMICOLON, 82, 0xBA},
+      {K_KEY_EQUALS, 83, 0xBB},
+      {K_KEY_COMMA, 84, 0xBC},
+      {K_KEY_MINUS, 85, 0xBD},
+      {K_KEY_PERIOD, 86, 0xBE},
+      {K_KEY_SLASH, 87, 0xBF},
+      {K_KEY_GRAVE, 88, 0xC0},
+      {K_KEY_LBRACKET, 89, 0xDB},
+      {K_KEY_BACKSLASH, 90, 0xDC},
+      {K_KEY_RBRACKET, 91, 0xDD},
+      {K_KEY_APOSTROPHE, 92, 0xDE},
+      {K_KEY_END, 93, 0x23},
+      {K_KEY_HOME, 94, 0x24},
+      {K_KEY_DELETE, 95, 0x2E},
+      {K_KEY_INSERT, 96, 0x2D},
+      {K_KEY_PRINTSCREEN, 97, 0x2C},
+      {K_KEY_PAGEUP, 98, 0x21},
+      {K_KEY_PAGEDOWN, 99, 0x22},
+      {K_KEY_NONE, 100, 9999},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.named, c.value);
+    EXPECT_EQ(KInputState::keyFromVirtualKey(c.virtualKey), c.named) << "virtual key " << c.virtualKey;
+  }
+}
+
 TEST(KeyTable, WheelDeltaIsTakenOnce) {
   KInputState::setWheelDelta(120);
   KInputState::setWheelDelta(-120);
