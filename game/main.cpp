@@ -11,7 +11,6 @@
 #include "Events.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
-#include "KGameWindowBase.h"
 #include "KSysTools.h"
 #include "KTTFont.h"
 #include "Level.h"
@@ -160,15 +159,12 @@ int main(int argc, char **argv) {
   gameReportFault = KSysTools::showMessageBox;
   // The player may resize the window (the game keeps drawing 800 x 600, scaled
   // into it) and toggles full screen with Alt+Enter or F11.
-  KGameWindowBase *windowOptions = dynamic_cast<KGameWindowBase *>(gameWindow);
-  if (windowOptions) {
-    windowOptions->setResizable(true);
-    windowOptions->setFullScreenKeys(true);
-  }
+  gameWindow->setResizable(true);
+  gameWindow->setFullScreenKeys(true);
   gameWindow->openWindow(800, 600, 32, true, "Mirzan: Worms");
   if (fullScreen) gameWindow->setFullScreen(true);
   s_fullScreenSetting = settings.fullScreen;
-  bool shownFullScreen = windowOptions && windowOptions->isFullScreen();
+  bool shownFullScreen = gameWindow->isFullScreen();
   // The game's per-frame amounts assume about 60 frames a second. The software
   // device paces its presents to 60 Hz itself; an OpenGL window is paced only
   // where the driver waits for the vertical blank, so cap it to the same rate.
@@ -214,8 +210,8 @@ int main(int argc, char **argv) {
       default:
         break;
     }
-    if (windowOptions && windowOptions->isFullScreen() != shownFullScreen) {
-      shownFullScreen = windowOptions->isFullScreen();
+    if (gameWindow->isFullScreen() != shownFullScreen) {
+      shownFullScreen = gameWindow->isFullScreen();
       s_fullScreenSetting = shownFullScreen;
       settingsChanged = true;
     }

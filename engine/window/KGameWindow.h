@@ -48,4 +48,30 @@ class KENGINE_API KGameWindow {
   virtual bool saveScreenshot(const char *path, int format, int width, int height) = 0;
   virtual void setMessageHook(KMessageHook hook) = 0;
   virtual void setEventCallback(KEventCallback callback) = 0;
+
+  // Window options. The frame a program draws always keeps getWidth() x
+  // getHeight() pixels, and mouse positions are in its coordinates; where the
+  // client area has another size (a resized window, full screen on a display
+  // without a mode of the frame's size) the frame is scaled into it, aspect
+  // kept, centred between black bars. Each may be set before openWindow or at
+  // any time after.
+  virtual bool isFullScreen() const = 0;
+  // The user may resize the window; a resizable window opens at the largest
+  // whole multiple of its size that fits the desktop. Off by default.
+  virtual void setResizable(bool resizable) = 0;
+  virtual bool isResizable() const = 0;
+  // Nearest-neighbour scaling at any scale, instead of whole multiples where
+  // at least twice the frame fits and smooth scaling otherwise. Off by default.
+  virtual void setNearestScaling(bool nearest) = 0;
+  virtual bool isNearestScaling() const = 0;
+  // Alt+Enter and F11 toggle full screen (after the message hook and the
+  // event callback have let the key through). Off by default.
+  virtual void setFullScreenKeys(bool enabled) = 0;
+  virtual bool hasFullScreenKeys() const = 0;
+  // The real size of the client area in pixels (0 without a window).
+  virtual int getClientWidth() = 0;
+  virtual int getClientHeight() = 0;
+  // Sets the real size of the client area while windowed (else for the next
+  // time the window is windowed); the frame is scaled into it.
+  virtual void setClientSize(int width, int height) = 0;
 };

@@ -31,36 +31,18 @@ class KENGINE_API KGameWindowBase : public KGameWindow {
 
   // Minimum time between frames in milliseconds (0: no cap).
   uint32_t getFrameTimeMs() const { return m_frameTimeMs; }
-  bool isFullScreen() const { return m_fullScreen; }
+  bool isFullScreen() const override { return m_fullScreen; }
 
-  // Window options, for programs that want them; each may be set before
-  // openWindow or at any time after. The frame a program draws always keeps
-  // getWidth() x getHeight() pixels, and mouse positions are in its
-  // coordinates; where the window's client area has another size (a
-  // resized window, full screen on a display without a mode of the frame's
-  // size) the frame is scaled into it, aspect kept, centred with black bars.
-  //
-  // The user may resize the window. A resizable window opens at the largest
-  // whole multiple of its size that fits the desktop (twice or more on
-  // high-resolution desktops). Off by default.
-  void setResizable(bool resizable);
-  bool isResizable() const { return m_resizable; }
-  // Scaled frames use nearest-neighbour sampling at any scale (sharp, uneven
-  // pixels) instead of smooth scaling where no whole multiple fits. Off by
-  // default: whole multiples where at least twice the frame fits, smooth
-  // scaling otherwise.
-  void setNearestScaling(bool nearest);
-  bool isNearestScaling() const { return m_nearestScaling; }
-  // Alt+Enter and F11 toggle full screen (after the message hook and the
-  // event callback have let the key through). Off by default.
-  void setFullScreenKeys(bool enabled) { m_fullScreenKeys = enabled; }
-  bool hasFullScreenKeys() const { return m_fullScreenKeys; }
-  // The real size of the client area in pixels (0 without a window).
-  int getClientWidth();
-  int getClientHeight();
-  // Sets the real size of the client area while windowed (else for the next
-  // time the window is windowed); the frame is scaled into it.
-  void setClientSize(int width, int height);
+  // The window options of KGameWindow.
+  void setResizable(bool resizable) override;
+  bool isResizable() const override { return m_resizable; }
+  void setNearestScaling(bool nearest) override;
+  bool isNearestScaling() const override { return m_nearestScaling; }
+  void setFullScreenKeys(bool enabled) override { m_fullScreenKeys = enabled; }
+  bool hasFullScreenKeys() const override { return m_fullScreenKeys; }
+  int getClientWidth() override;
+  int getClientHeight() override;
+  void setClientSize(int width, int height) override;
 
  protected:
   // Each renderer numbers its screenshots and stamps its frames on its own.

@@ -14,7 +14,6 @@
 
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
-#include "KGameWindowBase.h"
 #include "KGraphic.h"
 #include "KInputState.h"
 
@@ -78,11 +77,8 @@ int main(int argc, char **argv) {
     return 1;
   }
   window->setEventCallback(onEvent);
-  KGameWindowBase *options = dynamic_cast<KGameWindowBase *>(window);
-  if (options) {
-    options->setResizable(true);
-    options->setFullScreenKeys(true);
-  }
+  window->setResizable(true);
+  window->setFullScreenKeys(true);
   if (!window->openWindow(800, 600, 32, true, "Mirzan: Worms")) {
     fprintf(stderr, "the window could not be opened\n");
     delete window;

@@ -3,7 +3,8 @@
 // covers the screen with the frame scaled 1.8 times between black bars,
 // resizable windows scale by whole multiples, Alt+Enter and F11 toggle full
 // screen, and the mouse, warps, confinement and read-backs stay in the
-// frame's coordinates. What the screen shows is read back from the X server.
+// frame's coordinates. The options are set through the window interface
+// the factory gives. What the screen shows is read back from the X server.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "KEngineFactory.h"
-#include "KGameWindowBase.h"
+#include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KInputState.h"
 #include "KSysTools.h"
@@ -70,8 +71,8 @@ class ScaledWindow : public ::testing::TestWithParam<int> {
     KSysTools::setMessageBoxHook(nullptr);
   }
   // Opens the window; options are set on it before it opens.
-  void open(int w, int h, bool windowed, const std::function<void(KGameWindowBase *)> &options = {}) {
-    window.reset(dynamic_cast<KGameWindowBase *>(newGameWindow(GetParam(), false)));
+  void open(int w, int h, bool windowed, const std::function<void(KGameWindow *)> &options = {}) {
+    window.reset(newGameWindow(GetParam(), false));
     ASSERT_NE(window, nullptr);
     window->setEventCallback(testx::recordEvent);
     if (options) options(window.get());
@@ -130,7 +131,7 @@ class ScaledWindow : public ::testing::TestWithParam<int> {
     return true;
   }
 
-  std::unique_ptr<KGameWindowBase> window;
+  std::unique_ptr<KGameWindow> window;
 };
 
 TEST_P(ScaledWindow, FullScreenCoversTheScreenWithTheFrameScaledBetweenBars) {
@@ -194,7 +195,7 @@ TEST_P(ScaledWindow, FullScreenCoversTheScreenWithTheFrameScaledBetweenBars) {
 }
 
 TEST_P(ScaledWindow, NearestScalingOnRequestShowsFramePixelsOnly) {
-  open(800, 600, false, [](KGameWindowBase *w) { w->setNearestScaling(true); });
+  open(800, 600, false, [](KGameWindow *w) { w->setNearestScaling(true); });
   std::string why;
   // Screen pixel X of the frame's area shows frame pixel floor((X + 0.5) / 1.8).
   bool shown = screenShows([&] {
@@ -256,7 +257,7 @@ TEST_P(ScaledWindow, MouseWarpsAndConfinementStayInFrameCoordinates) {
 }
 
 TEST_P(ScaledWindow, AltEnterAndF11ToggleFullScreenWhenAsked) {
-  open(800, 600, true, [](KGameWindowBase *w) { w->setFullScreenKeys(true); });
+  open(800, 600, true, [](KGameWindow *w) { w->setFullScreenKeys(true); });
   ASSERT_TRUE(testx::focusWindow(kTitle));
   ASSERT_TRUE(testx::waitFor([this] { return window->isForeground(); }, [this] { window->dispatchOneMessage(); }));
   ASSERT_TRUE(testx::xdotool({"key", "alt+Return"}));
@@ -286,7 +287,7 @@ TEST_P(ScaledWindow, AltEnterAndF11ToggleFullScreenWhenAsked) {
 
 TEST_P(ScaledWindow, ResizableWindowOpensAtAWholeMultipleAndScalesWhenResized) {
   // On 1920 x 1080, 400 x 300 fits three times with room for a title bar.
-  open(400, 300, true, [](KGameWindowBase *w) { w->setResizable(true); });
+  open(400, 300, true, [](KGameWindow *w) { w->setResizable(true); });
   EXPECT_TRUE(window->isResizable());
   EXPECT_EQ(window->getWidth(), 400);
   EXPECT_EQ(window->getClientWidth(), 1200);
