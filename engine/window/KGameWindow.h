@@ -23,13 +23,16 @@ class KENGINE_API KGameWindow {
   virtual void setView(float offsetX, float offsetY, float angleDegrees, float zoom, bool clear) = 0;
   virtual void setClearColor(float r, float g, float b, float a) = 0;
   virtual ~KGameWindow() {}
+  // True when the window and its renderer exist. Never waits for the window
+  // to come to the front: it may open behind another program's window.
   virtual bool openWindow(short width, short height, short depth, bool windowed, const char *title) = 0;
   virtual void requestQuit() = 0;
   virtual bool setFullScreen(bool fullScreen) = 0;
   virtual bool isForeground() = 0;
   virtual void setWindowTitle(const char *title) = 0;
   // Presents the back buffer, lets one message through, applies the frame cap,
-  // and waits while the window is in the background when asked to.
+  // and waits while the window is in the background when asked to (not when
+  // called from inside that wait).
   virtual void presentFrame(bool waitWhileInactive, bool resetViewAfter) = 0;
   virtual void dispatchOneMessage() = 0;
   virtual bool isQuitRequested() = 0;

@@ -101,6 +101,11 @@ void pumpOneMessage() {
 }
 
 void waitWhileInBackground(KWindowHandle window, const bool *quitRequested) {
+  // One wait at a time: a frame presented from a callback inside the wait
+  // goes back to it instead of waiting inside it, one level deeper.
+  static bool s_waiting = false;
+  if (s_waiting) return;
+  s_waiting = true;
   while (isWindow(window) && getForegroundWindow() != window && !(quitRequested && *quitRequested)) {
     Message m;
     if (getMessage(&m)) {
@@ -108,6 +113,7 @@ void waitWhileInBackground(KWindowHandle window, const bool *quitRequested) {
       dispatchMessage(&m);
     }
   }
+  s_waiting = false;
 }
 
 void applyFrameCap(uint32_t frameTimeMs, uint32_t t0, uint32_t *lastFrameTime) {

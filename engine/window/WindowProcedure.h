@@ -27,7 +27,8 @@ void pumpOneMessage();
 // While `window` exists and is not in the foreground: waits for messages and
 // dispatches them (a WM_QUIT does not end the wait). With `quitRequested`,
 // the wait also ends once that flag is set: here a window can be closed, or
-// the program told to end, while another window has the focus.
+// the program told to end, while another window has the focus. A call made
+// from inside the wait (by a callback) returns at once.
 void waitWhileInBackground(KWindowHandle window, const bool *quitRequested = nullptr);
 
 // Frame-rate cap: when a minimum frame time is set and the frame began (t0)

@@ -128,7 +128,9 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_LIGHTING);
-  presentFrame(true, true);
+  // The first frame never waits for the foreground: a window that opens
+  // behind another program's comes back from here all the same.
+  presentFrame(false, true);
 
   // The generic software renderers (Windows' own, Mesa's) are not accelerated.
   std::string vendor = lowerGLString(GL_VENDOR);
@@ -227,6 +229,11 @@ void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
   endFrame(t0, waitWhileInactive);
 }
 
+void KGameWindowGL::repaint() {
+  // The back buffer still holds the frame last presented.
+  if (m_hasContext) swapBuffers(m_windowHandle);
+}
+
 void KGameWindowGL::setFrameRateCap(int framesPerSecond) {
   if (framesPerSecond > 0) {
     m_frameTimeMs = 1000 / static_cast<uint32_t>(framesPerSecond);
@@ -263,11 +270,13 @@ intptr_t KGameWindowGL::windowProcedure(KPlatformWindow *window, uint32_t messag
       return 0;
     case WM_PAINT:
       // In the foreground the content stays invalid and WM_PAINT comes again
-      // whenever nothing else is queued; in the background one flip runs,
-      // and its wait returns when the window is in front again.
+      // whenever nothing else is queued. In the background the last frame is
+      // shown again and the message returns: a repaint never presents a frame
+      // of its own nor waits for the foreground, so exposures arriving while
+      // the main loop waits there never nest one frame inside another.
       if (!self || self->isForeground()) return 0;
       validateWindow(window);
-      self->presentFrame(true, true);
+      self->repaint();
       return 0;
     case WM_ACTIVATEAPP:
       if (self) self->onActivateApp(wParam != 0);

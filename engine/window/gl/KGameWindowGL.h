@@ -36,6 +36,8 @@ class KENGINE_API KGameWindowGL : public KGameWindowBase {
   static intptr_t windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   void onActivateApp(bool active);
   void drawVeil();
+  // Shows the last presented frame again (a paint message in the background).
+  void repaint();
 
   float m_clearColor[4] = {0, 0, 0, 0};
   bool m_hasContext = false;

@@ -235,22 +235,20 @@ TEST_F(GLWindow, InTheBackgroundTheFlipWaitsOnlyWhenAskedTo) {
   EXPECT_GE(activations, 2);
 }
 
-TEST_F(GLWindow, PaintRequestInTheBackgroundHoldsUntilTheWindowIsInFront) {
+TEST_F(GLWindow, PaintRequestsNeverWaitForTheForeground) {
   kengine::platform::validateWindow(window->getWindowHandle());
   ASSERT_TRUE(testx::openForeignWindow("another program"));
   ASSERT_TRUE(testx::waitFor([&] { return !window->isForeground(); }));
-  int pid =
-      testx::xdotoolAsync({"sleep", "0.3", "search", "--onlyvisible", "--name", "^KGameWindowGL test$", "windowfocus"});
-  uint32_t start = KSysTools::getTimeMs();
-  kengine::platform::sendMessage(window->getWindowHandle(), kengine::platform::WM_PAINT, 0, 0);
-  EXPECT_GE(KSysTools::getTimeMs() - start, 200u);
-  EXPECT_TRUE(window->isForeground());
-  EXPECT_TRUE(testx::finish(pid));
+  // Neither in the background nor in front does a paint request wait for
+  // the window to come to the front.
+  for (int i = 0; i < 3; i++)
+    kengine::platform::sendMessage(window->getWindowHandle(), kengine::platform::WM_PAINT, 0, 0);
+  EXPECT_FALSE(window->isForeground());
   testx::closeForeignWindow();
-  // In front, a paint request returns at once.
-  start = KSysTools::getTimeMs();
+  ASSERT_TRUE(testx::focusWindow("KGameWindowGL test"));
+  ASSERT_TRUE(testx::waitFor([&] { return window->isForeground(); }));
   kengine::platform::sendMessage(window->getWindowHandle(), kengine::platform::WM_PAINT, 0, 0);
-  EXPECT_LT(KSysTools::getTimeMs() - start, 200u);
+  EXPECT_TRUE(window->isForeground());
 }
 
 TEST_F(GLWindow, QuitRequestedInTheBackgroundEndsTheWait) {
