@@ -27,6 +27,10 @@ class KENGINE_API KDataFile : public KListNode {
   KDataFile();
   // Closes the file.
   virtual ~KDataFile();
+  // An open file owns its handle (or is linked to the archive it reads): it
+  // is never copied.
+  KDataFile(const KDataFile &) = delete;
+  KDataFile &operator=(const KDataFile &) = delete;
 
   // Opens a file for reading (mode K_FILE_READMODE), from a registered
   // archive when one holds it, else from disk. '\' is accepted as a separator.

@@ -17,6 +17,10 @@ class KENGINE_API KGraphic {
   // 2 owner-built content that was lost and must be rebuilt.
   unsigned char originMarker = 0;
 
+  // A picture owns its texture: it is never copied.
+  KGraphic(const KGraphic &) = delete;
+  KGraphic &operator=(const KGraphic &) = delete;
+
   // The order of these operations is part of the interface.
   virtual ~KGraphic() {}
   virtual bool loadImageFromMemory(const char *fileName, const unsigned char *data, int size, bool trueColor,
@@ -71,6 +75,8 @@ class KENGINE_API KGraphic {
   float getTextureSide() const { return m_textureSide; }
 
  protected:
+  KGraphic() = default;
+
   float m_width = 0, m_height = 0;
   float m_textureSide = 0;
   // Colour key: pixels of exactly this RGB become transparent when content is built.

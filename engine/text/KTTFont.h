@@ -25,6 +25,9 @@ class KENGINE_API KTTFont {
 
   explicit KTTFont(const char *fontFile);
   virtual ~KTTFont();
+  // A font owns its face and atlas: it is never copied.
+  KTTFont(const KTTFont &) = delete;
+  KTTFont &operator=(const KTTFont &) = delete;
 
   // Closes the current face and opens face 0 of the file; on failure the
   // object has no face and every call is harmless.

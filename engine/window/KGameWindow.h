@@ -18,6 +18,10 @@ enum {
 
 class KENGINE_API KGameWindow {
  public:
+  // A window owns its native window and renderer: it is never copied.
+  KGameWindow(const KGameWindow &) = delete;
+  KGameWindow &operator=(const KGameWindow &) = delete;
+
   // The order of these operations is part of the interface.
   virtual void resetView() = 0;
   virtual void setView(float offsetX, float offsetY, float angleDegrees, float zoom, bool clear) = 0;
@@ -77,4 +81,7 @@ class KENGINE_API KGameWindow {
   // Sets the real size of the client area while windowed (else for the next
   // time the window is windowed); the frame is scaled into it.
   virtual void setClientSize(int width, int height) = 0;
+
+ protected:
+  KGameWindow() = default;
 };
