@@ -18,12 +18,12 @@
 
 namespace {
 
-void makeWorld(int count, unsigned seed) {
-  clearWorld();
+void makeWorld(World &world, int count, unsigned seed) {
+  clearWorld(world);
   std::mt19937 random(seed);
   // About one worm per 200 x 200 pixels, one object per 250 x 250.
   int side = static_cast<int>(std::sqrt(static_cast<double>(count) * 40000.0));
-  mapWidth = mapHeight = side;
+  world.mapWidth = world.mapHeight = side;
   for (int g = 0; g < count / 5; g++) {
     float cx = static_cast<float>(random() % static_cast<unsigned>(side)),
           cy = static_cast<float>(random() % static_cast<unsigned>(side));
@@ -31,7 +31,7 @@ void makeWorld(int count, unsigned seed) {
       pMoveable w;
       w.x = cx + static_cast<float>(random() % 120) - 60;
       w.y = cy + static_cast<float>(random() % 120) - 60;
-      worms.push_back(w);
+      world.worms.push_back(w);
     }
   }
   for (int i = 0; i < count * 40000 / 62500; i++) {
@@ -42,29 +42,29 @@ void makeWorld(int count, unsigned seed) {
     o.height = 40 + static_cast<float>(random() % 100);
     o.drop = random() % 5 == 0 ? -1 : 0;
     o.walkable = 0;
-    statics.push_back(o);
+    world.statics.push_back(o);
   }
-  player.x = player.y = static_cast<float>(side) / 2;
-  gameState = GAME_PLAYING;
-  frameStep = 42949;
-  speed = 1.0f;
+  world.player.x = world.player.y = static_cast<float>(side) / 2;
+  world.gameState = GAME_PLAYING;
+  world.frameStep = 42949;
+  world.speed = 1.0f;
 }
 
 // Milliseconds per frame (steering, then moving) over the frames given.
-double timeFrames(void (*steer)(), int frames) {
+double timeFrames(World &world, void (*steer)(World &), int frames) {
   auto start = std::chrono::steady_clock::now();
   for (int f = 0; f < frames; f++) {
     // The player's footsteps, as when driving across the middle of the map.
     pSound step;
-    step.x = player.x + static_cast<float>(f);
-    step.y = player.y;
+    step.x = world.player.x + static_cast<float>(f);
+    step.y = world.player.y;
     step.frame = 999;
     step.loudness = 1;
     step.life = 0.5f;
-    sounds.push_back(step);
-    steer();
-    gameState = GAME_PLAYING;
-    moveWorms();
+    world.sounds.push_back(step);
+    steer(world);
+    world.gameState = GAME_PLAYING;
+    moveWorms(world);
   }
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
 }
@@ -76,12 +76,12 @@ int main(int argc, char **argv) {
   printf("worm steering, ms per frame (%d frames; the scan of all pairs fewer at 10 000)\n", frames);
   printf("%8s %12s %12s %8s\n", "worms", "grids", "all pairs", "ratio");
   for (int count : {100, 1000, 10000}) {
-    makeWorld(count, 1);
-    double grid = timeFrames(updateNoisesAndWorms, frames);
-    makeWorld(count, 1);
-    double pairs = timeFrames(updateNoisesAndWormsAllPairs, count >= 10000 ? std::max(1, frames / 10) : frames);
+    World world;
+    makeWorld(world, count, 1);
+    double grid = timeFrames(world, updateNoisesAndWorms, frames);
+    makeWorld(world, count, 1);
+    double pairs = timeFrames(world, updateNoisesAndWormsAllPairs, count >= 10000 ? std::max(1, frames / 10) : frames);
     printf("%8d %12.3f %12.3f %7.1fx\n", count, grid, pairs, pairs / grid);
   }
-  clearWorld();
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "Events.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "KSysTools.h"
@@ -17,7 +16,6 @@
 #include "Outcome.h"
 #include "Settings.h"
 #include "World.h"
-#include "screens/GameAudio.h"
 #include "screens/Screens.h"
 
 #ifndef MIRZAN_VERSION
@@ -102,24 +100,22 @@ int parseOptions(int argc, char **argv, Options *options) {
   return -1;
 }
 
-std::string s_settingsPath;
-// Full screen as the player last chose it with Alt+Enter or F11 (a
-// --fullscreen or --windowed of one run is not a choice that lasts).
-bool s_fullScreenSetting = false;
-
-void keepSettings() {
-  if (!settingsChanged) return;
-  settingsChanged = false;
-  GameSettings settings = loadSettings(s_settingsPath);
-  settings.fullScreen = s_fullScreenSetting;
+// Writes what changed of the settings. Full screen is kept as the player last
+// chose it with Alt+Enter or F11 (a --fullscreen or --windowed of one run is
+// not a choice that lasts).
+void keepSettings(World &world, const std::string &path, bool fullScreenSetting) {
+  if (!world.settingsChanged) return;
+  world.settingsChanged = false;
+  GameSettings settings = loadSettings(path);
+  settings.fullScreen = fullScreenSetting;
   // Practice changes no progress that lasts.
-  if (!practiceMode) {
-    settings.speed = speed;
-    settings.levelReached = levelReached;
-    settings.muted = gameMuted;
+  if (!world.practiceMode) {
+    settings.speed = world.speed;
+    settings.levelReached = world.levelReached;
+    settings.muted = world.muted;
   }
-  if (!saveSettings(s_settingsPath, settings))
-    fprintf(stderr, "mirzan-worms: could not write the settings to %s\n", s_settingsPath.c_str());
+  if (!saveSettings(path, settings))
+    fprintf(stderr, "mirzan-worms: could not write the settings to %s\n", path.c_str());
 }
 
 }  // namespace
@@ -129,110 +125,113 @@ int main(int argc, char **argv) {
   int exitCode = parseOptions(argc, argv, &options);
   if (exitCode >= 0) return exitCode;
 
+  // The game's whole state; the screens draw it on the stage.
+  World world;
+  Stage stage;
   std::string problem;
-  if (!findGameData(options.data, &problem)) {
+  if (!findGameData(options.data, &world.assets.dataFolder, &problem)) {
     KSysTools::showMessageBox("Mirzan: Worms", problem.c_str());
     return 1;
   }
 
-  s_settingsPath = settingsPath();
-  GameSettings settings = loadSettings(s_settingsPath);
-  speed = settings.speed;
-  levelReached = settings.levelReached;
-  gameMuted = settings.muted;
-  practiceMode = options.practice;
-  if (options.level > 0 && !practiceMode && options.level > levelReached) {
+  const std::string settingsFile = settingsPath();
+  GameSettings settings = loadSettings(settingsFile);
+  world.speed = settings.speed;
+  world.levelReached = settings.levelReached;
+  world.muted = settings.muted;
+  world.practiceMode = options.practice;
+  if (options.level > 0 && !world.practiceMode && options.level > world.levelReached) {
     fprintf(stderr, "mirzan-worms: level %d is not reached yet (the highest reached is %d); try --practice\n",
-            options.level, static_cast<int>(levelReached));
+            options.level, static_cast<int>(world.levelReached));
     return 2;
   }
   bool fullScreen = options.fullScreen >= 0 ? options.fullScreen == 1 : settings.fullScreen;
 
-  gameState = GAME_FRONT;
+  world.gameState = GAME_FRONT;
   uint32_t previous = KSysTools::getTimeMs();
-  gameWindow = newGameWindow(options.renderer, false);
-  if (!gameWindow) {
+  KGameWindow *window = newGameWindow(options.renderer, false);
+  if (!window) {
     KSysTools::showMessageBox("Mirzan: Worms", "No renderer is available on this machine.");
     return 1;
   }
-  gameNewPicture = newGraphic;
-  gameReportFault = KSysTools::showMessageBox;
+  stage.window = window;
+  world.assets.newPicture = newGraphic;
+  world.assets.reportFault = KSysTools::showMessageBox;
   // The player may resize the window (the game keeps drawing 800 x 600, scaled
   // into it) and toggles full screen with Alt+Enter or F11.
-  gameWindow->setResizable(true);
-  gameWindow->setFullScreenKeys(true);
-  gameWindow->openWindow(800, 600, 32, true, "Mirzan: Worms");
-  if (fullScreen) gameWindow->setFullScreen(true);
-  s_fullScreenSetting = settings.fullScreen;
-  bool shownFullScreen = gameWindow->isFullScreen();
+  window->setResizable(true);
+  window->setFullScreenKeys(true);
+  window->openWindow(800, 600, 32, true, "Mirzan: Worms");
+  if (fullScreen) window->setFullScreen(true);
+  bool fullScreenSetting = settings.fullScreen;
+  bool shownFullScreen = window->isFullScreen();
   // The game's per-frame amounts assume about 60 frames a second. The software
   // device paces its presents to 60 Hz itself; an OpenGL window is paced only
   // where the driver waits for the vertical blank, so cap it to the same rate.
-  if (options.renderer == K_OPENGL) gameWindow->setFrameRateCap(60);
-  gameWindow->setClearColor(0, 0, 1, 0);
-  gameFont = new KTTFont(gameDataPath("Chiller.ttf").c_str());
-  gameSmallFont = new KTTFont(gameDataPath("Chiller.ttf").c_str());
-  gameSmallFont->setPixelHeight(24);
-  gameBigFont = new KTTFont(gameDataPath("Chiller.ttf").c_str());
-  gameBigFont->setPixelHeight(100);
-  gameRimFont = new KTTFont(gameDataPath("Chiller.ttf").c_str());
-  gameRimFont->setPixelHeight(101);
-  startGameAudio();
+  if (options.renderer == K_OPENGL) window->setFrameRateCap(60);
+  window->setClearColor(0, 0, 1, 0);
+  const std::string fontPath = world.assets.path("Chiller.ttf");
+  stage.font = new KTTFont(fontPath.c_str());
+  stage.smallFont = new KTTFont(fontPath.c_str());
+  stage.smallFont->setPixelHeight(24);
+  stage.bigFont = new KTTFont(fontPath.c_str());
+  stage.bigFont->setPixelHeight(100);
+  stage.rimFont = new KTTFont(fontPath.c_str());
+  stage.rimFont->setPixelHeight(101);
+  stage.audio.start(world);
+  listenToEvents(world, stage);
 
   if (options.level > 0) {
-    level = options.level;
-    clearWorld();
-    startLevel(levelFileName(level).c_str());
+    world.level = options.level;
+    clearWorld(world);
+    startLevel(world, levelFileName(world.level).c_str());
   }
 
   do {
     uint32_t now = KSysTools::getTimeMs();
-    frameStep = computeFrameStep(previous, now);
+    world.frameStep = computeFrameStep(previous, now);
     previous = now;
-    switch (gameState) {
+    switch (world.gameState) {
       case GAME_FRONT:
-        runFrontScreen();
+        runFrontScreen(world, stage);
         break;
       case GAME_READY:
       case GAME_PLAYING:
       case GAME_PAUSED:
-        runPlayFrame();
+        runPlayFrame(world, stage);
         break;
       case GAME_LEVELDONE:
-        runLevelDoneScreen();
+        runLevelDoneScreen(world, stage);
         break;
       case GAME_EATEN:
-        runEatenScreen();
+        runEatenScreen(world, stage);
         break;
       case GAME_ENDING:
-        runEndingScreen();
+        runEndingScreen(world, stage);
         break;
       default:
         break;
     }
-    if (gameWindow->isFullScreen() != shownFullScreen) {
-      shownFullScreen = gameWindow->isFullScreen();
-      s_fullScreenSetting = shownFullScreen;
-      settingsChanged = true;
+    if (window->isFullScreen() != shownFullScreen) {
+      shownFullScreen = window->isFullScreen();
+      fullScreenSetting = shownFullScreen;
+      world.settingsChanged = true;
     }
-    keepSettings();
-  } while (!gameWindow->isQuitRequested());
+    keepSettings(world, settingsFile, fullScreenSetting);
+  } while (!window->isQuitRequested());
 
   // Sounds, pictures and sprite sheets go before the window that owns their context.
-  stopGameAudio();
-  clearWorld();
-  runnerSprite.reset();
-  wormSprite.reset();
-  boomSprite.reset();
-  delete gameSmallFont;
-  gameSmallFont = nullptr;
-  delete gameBigFont;
-  gameBigFont = nullptr;
-  delete gameRimFont;
-  gameRimFont = nullptr;
-  delete gameFont;
-  gameFont = nullptr;
-  delete gameWindow;
-  gameWindow = nullptr;
+  stage.audio.stop();
+  clearWorld(world);
+  world.runnerSprite.reset();
+  world.wormSprite.reset();
+  world.boomSprite.reset();
+  delete stage.smallFont;
+  delete stage.bigFont;
+  delete stage.rimFont;
+  delete stage.font;
+  stage.font = stage.smallFont = stage.bigFont = stage.rimFont = nullptr;
+  stage.window = nullptr;
+  delete window;
   return 0;
 }

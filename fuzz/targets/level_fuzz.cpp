@@ -8,19 +8,12 @@
 #include "Level.h"
 #include "World.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  setGameDataFolder(fuzzsupport::scratchFolder());
-  gameNewPicture = nullptr;
-  gamePictureSize = nullptr;
-  gameWindow = nullptr;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzsupport::writeScratchFile("map1.ini", data, size);
-  clearWorld();
-  level = 1;
-  loadLevel("map1.ini");
-  clearWorld();
+  // A world of its own for each input, so an input replays alike alone or in a run.
+  World world;
+  world.assets.dataFolder = fuzzsupport::scratchFolder();
+  world.level = 1;
+  loadLevel(world, "map1.ini");
   return 0;
 }

@@ -7,16 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Events.h"
-#include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KSysTools.h"
 #include "LevelFile.h"
 #include "World.h"
-
-std::string levelFilePath;
-std::string levelFault;
-void (*gameReportFault)(const char *caption, const char *text) = nullptr;
 
 std::string levelFileName(int levelNumber) {
   char name[32];
@@ -87,28 +81,28 @@ struct LevelReading {
 }  // namespace
 
 // "MAPINFO": start, size and grenades.
-static void readMapInfo(const LevelFile &file, LevelReading &reading) {
+static void readMapInfo(World &world, const LevelFile &file, LevelReading &reading) {
   int a = 0, b = 0, numbers = 0;
   std::string text;
   // A missing start reads as (0, 0); a missing size keeps the previous map size.
   readPair(file, "MAPINFO", "start", &a, &b);
-  player.x = static_cast<float>(a);
-  player.y = static_cast<float>(b);
+  world.player.x = static_cast<float>(a);
+  world.player.y = static_cast<float>(b);
   if (readPair(file, "MAPINFO", "size", &a, &b, &numbers, &text)) {
     // A size that is there but unreadable would make a map of 0 x 0 with the
     // player stuck in its corner: the previous size stays and the file is damaged.
     if (numbers == 2 && a >= 1 && b >= 1) {
-      mapWidth = a;
-      mapHeight = b;
+      world.mapWidth = a;
+      world.mapHeight = b;
     } else {
       reading.fault("the map size \"%s\" is not two numbers of at least 1", text.c_str());
     }
   }
-  grenades = file.getInt("MAPINFO", "grenade", 0);
+  world.grenades = file.getInt("MAPINFO", "grenade", 0);
 }
 
 // "%i_WORM" groups: count worms spread at random over the group's area.
-static void readWormGroups(const LevelFile &file, LevelReading &reading) {
+static void readWormGroups(World &world, const LevelFile &file, LevelReading &reading) {
   char section[32];
   for (int i = 1;; i++) {
     snprintf(section, sizeof(section), "%i_WORM", i);
@@ -131,38 +125,38 @@ static void readWormGroups(const LevelFile &file, LevelReading &reading) {
       long y = static_cast<long>(py) + rand() % sh - sh / 2;
       worm.x = static_cast<float>(x);
       worm.y = static_cast<float>(y);
-      worms.push_back(worm);
+      world.worms.push_back(worm);
     }
     reading.worms += count;
   }
 }
 
 // The picture of one item and the size its objects get from it.
-static pStatic itemTemplate(const char *pic, bool *pictureMissing) {
+static pStatic itemTemplate(World &world, const char *pic, bool *pictureMissing) {
   pStatic object;
   bool loaded = false;
-  object.picture = makeGamePicture(pic, true, true, &loaded);
-  pictures.push_back(object.picture);
+  object.picture = world.assets.makePicture(pic, true, true, &loaded);
+  world.pictures.push_back(object.picture);
   if (object.picture) {
     object.width = object.picture->getWidth();
     object.height = object.picture->getHeight();
-  } else if (gamePictureSize) {
+  } else if (world.assets.pictureSize) {
     float w = 0, h = 0;
-    loaded = gamePictureSize(gameDataPath(pic).c_str(), &w, &h);
+    loaded = world.assets.pictureSize(world.assets.path(pic).c_str(), &w, &h);
     if (loaded) {
       object.width = w;
       object.height = h;
     }
   }
-  *pictureMissing = (gameNewPicture || gamePictureSize) && !(loaded && object.width > 0 && object.height > 0);
+  *pictureMissing = world.assets.picturesKnown() && !(loaded && object.width > 0 && object.height > 0);
   return object;
 }
 
 // "%i_ITEM" sections: a picture and the objects placed with it.
-static void readItems(const LevelFile &file, LevelReading &reading) {
+static void readItems(World &world, const LevelFile &file, LevelReading &reading) {
   // A level without plant items has nothing to harvest (the count of an
   // earlier level would otherwise hide its ship for good).
-  plantsLeft = 0;
+  world.plantsLeft = 0;
   char section[32];
   for (int i = 1;; i++) {
     snprintf(section, sizeof(section), "%i_ITEM", i);
@@ -173,7 +167,7 @@ static void readItems(const LevelFile &file, LevelReading &reading) {
       return;
     }
     bool pictureMissing = false;
-    pStatic object = itemTemplate(pic, &pictureMissing);
+    pStatic object = itemTemplate(world, pic, &pictureMissing);
     object.walkable = file.getInt(section, "walk", 0) == 0 ? 1 : 0;
     object.drop = file.getInt(section, "drop", 0);
     int placed = 0;
@@ -191,11 +185,11 @@ static void readItems(const LevelFile &file, LevelReading &reading) {
       }
       object.x = static_cast<float>(x);
       object.y = static_cast<float>(y);
-      statics.push_back(object);
+      world.statics.push_back(object);
       placed++;
       reading.objects++;
     }
-    if (object.drop == DROP_PLANT) plantsLeft = placed;
+    if (object.drop == DROP_PLANT) world.plantsLeft = placed;
     if (pictureMissing && placed > 0 && (object.drop == DROP_PLANT || object.drop == DROP_SHIP))
       reading.fault("the picture \"%s\" of its %s could not be loaded", pic,
                     object.drop == DROP_PLANT ? "plants" : "ship");
@@ -205,10 +199,10 @@ static void readItems(const LevelFile &file, LevelReading &reading) {
 
 // A level is played only when it can be won: a map, a ship to reach and
 // every plant to harvest within reach.
-static void checkWinnable(LevelReading &reading) {
-  if (mapWidth < 1 || mapHeight < 1) reading.fault("it gives no map size");
+static void checkWinnable(World &world, LevelReading &reading) {
+  if (world.mapWidth < 1 || world.mapHeight < 1) reading.fault("it gives no map size");
   int ships = 0, shipsTouchable = 0, plants = 0;
-  for (const pStatic &object : statics) {
+  for (const pStatic &object : world.statics) {
     if (object.drop == DROP_SHIP) {
       ships++;
       if (reading.touchable(object)) shipsTouchable++;
@@ -218,69 +212,70 @@ static void checkWinnable(LevelReading &reading) {
   }
   if (ships == 0) reading.fault("it has no ship to reach");
   if (ships > 0 && shipsTouchable == 0 && reading.faults.empty()) reading.fault("its ship cannot be reached");
-  if (plantsLeft > plants && reading.faults.empty())
-    reading.fault("%d plants are to be harvested but only %d can be reached", static_cast<int>(plantsLeft), plants);
+  if (world.plantsLeft > plants && reading.faults.empty())
+    reading.fault("%d plants are to be harvested but only %d can be reached", static_cast<int>(world.plantsLeft),
+                  plants);
 }
 
-bool loadLevel(const char *fileName) {
+bool loadLevel(World &world, const char *fileName) {
   srand(KSysTools::getTimeMs());
-  levelFilePath = gameDataPath(fileName);
-  levelFault.clear();
+  world.levelFilePath = world.assets.path(fileName);
+  world.levelFault.clear();
   LevelFile file;
-  LevelFile::LoadResult result = file.load(levelFilePath.c_str());
+  LevelFile::LoadResult result = file.load(world.levelFilePath.c_str());
   if (result == LevelFile::NOT_FOUND) {
-    levelFilePath.clear();
-    level = level - 1;
-    if (level < 1) return false;
-    return loadLevel(levelFileName(level).c_str());
+    world.levelFilePath.clear();
+    world.level = world.level - 1;
+    if (world.level < 1) return false;
+    return loadLevel(world, levelFileName(world.level).c_str());
   }
   if (result == LevelFile::TOO_LARGE) {
-    levelFault = "it is larger than " + std::to_string(LevelFile::kMaxBytes >> 20) + " MiB";
+    world.levelFault = "it is larger than " + std::to_string(LevelFile::kMaxBytes >> 20) + " MiB";
     return true;
   }
 
   LevelReading reading;
-  reading.picturesKnown = gameNewPicture != nullptr || gamePictureSize != nullptr;
-  readMapInfo(file, reading);
-  readWormGroups(file, reading);
-  readItems(file, reading);
-  checkWinnable(reading);
-  for (const std::string &fault : reading.faults) levelFault += (levelFault.empty() ? "" : "\n") + fault;
+  reading.picturesKnown = world.assets.picturesKnown();
+  readMapInfo(world, file, reading);
+  readWormGroups(world, file, reading);
+  readItems(world, file, reading);
+  checkWinnable(world, reading);
+  for (const std::string &fault : reading.faults) world.levelFault += (world.levelFault.empty() ? "" : "\n") + fault;
   return true;
 }
 
 // Tells the player why the level cannot be played; the caller returns to the front screen.
-static void reportLevelFault(const char *fileName, bool read) {
+static void reportLevelFault(const World &world, const char *fileName, bool read) {
   std::string text;
   if (read)
-    text = "The level file " + levelFilePath + " is damaged and cannot be played:\n" + levelFault;
+    text = "The level file " + world.levelFilePath + " is damaged and cannot be played:\n" + world.levelFault;
   else
-    text = "No level file could be read: " + gameDataPath(fileName) +
+    text = "No level file could be read: " + world.assets.path(fileName) +
            " and the files of the levels before it are missing.";
   text += "\n\nThe game returns to the front screen.";
-  if (gameReportFault) gameReportFault("Mirzan: Worms", text.c_str());
+  if (world.assets.reportFault) world.assets.reportFault("Mirzan: Worms", text.c_str());
 }
 
-void startLevel(const char *fileName) {
-  if (runnerSprite.isEmpty()) runnerSprite.load(64, 64, "runner.png");
-  runnerSprite.setRow(1, 0);
-  if (wormSprite.isEmpty()) wormSprite.load(32, 32, "worm.png");
-  if (boomSprite.isEmpty()) boomSprite.load(64, 64, "boom.png");
+void startLevel(World &world, const char *fileName) {
+  if (world.runnerSprite.isEmpty()) world.runnerSprite.load(64, 64, "runner.png", world.assets);
+  world.runnerSprite.setRow(1, 0);
+  if (world.wormSprite.isEmpty()) world.wormSprite.load(32, 32, "worm.png", world.assets);
+  if (world.boomSprite.isEmpty()) world.boomSprite.load(64, 64, "boom.png", world.assets);
   static const char *const fixedPictures[] = {"back.png",    "overlay.png", "flowico.png",
                                               "shipico.png", "grenade.png", "greico.png"};
-  for (const char *name : fixedPictures) pictures.push_back(makeGamePicture(name, false, true));
+  for (const char *name : fixedPictures) world.pictures.push_back(world.assets.makePicture(name, false, true));
   // Keys held while the last level ended (or while leaving it) do not drive the new one.
-  player.dirX = 0;
-  player.dirY = 0;
-  bool read = loadLevel(fileName);
-  if (!read || !levelFault.empty()) {
-    reportLevelFault(fileName, read);
-    if (!read) levelFault = "no level file could be read";
-    clearWorld();
-    if (level < 1) level = 1;
-    gameState = GAME_FRONT;
+  world.player.dirX = 0;
+  world.player.dirY = 0;
+  bool read = loadLevel(world, fileName);
+  if (!read || !world.levelFault.empty()) {
+    reportLevelFault(world, fileName, read);
+    if (!read) world.levelFault = "no level file could be read";
+    clearWorld(world);
+    if (world.level < 1) world.level = 1;
+    world.gameState = GAME_FRONT;
     return;
   }
-  if (gameWindow) gameWindow->setEventCallback(playEvents);
-  gameState = GAME_READY;
+  world.events = EVENTS_PLAY;
+  world.gameState = GAME_READY;
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct World;
+
 // What a level file may ask for. Far more than any level made by hand (the
 // shipped ones hold at most 20 worms and 200 objects), and small enough that
 // a level loads in a few milliseconds and plays.
@@ -18,19 +20,11 @@ enum {
 
 // "map%i.ini" for a level number.
 std::string levelFileName(int levelNumber);
-// Reads a level file into the lists; falls back to lower levels when it cannot
-// be read (lowering `level`). True when a level file was read; what makes it
-// unplayable is then in levelFault.
-bool loadLevel(const char *fileName);
-void startLevel(const char *fileName);
+// Reads a level file into the world's lists; falls back to lower levels when
+// it cannot be read (lowering the world's level). True when a level file was
+// read; what makes it unplayable is then in the world's levelFault.
+bool loadLevel(World &world, const char *fileName);
+void startLevel(World &world, const char *fileName);
 // Reads up to two integers the way "%i %i" does (decimal, 0x hexadecimal,
 // leading-0 octal); numbers that are missing stay 0. Returns how many were read.
 int scanTwoInts(const char *text, int *first, int *second);
-
-// The path of the level file read last (empty when none could be read).
-extern std::string levelFilePath;
-// Why the level read last cannot be played, one fault a line; empty when it can.
-extern std::string levelFault;
-// Shows a damaged level to the player (the game sets the engine's message
-// box); null: the fault is only kept in levelFault.
-extern void (*gameReportFault)(const char *caption, const char *text);

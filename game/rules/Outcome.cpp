@@ -1,35 +1,34 @@
 #include "Outcome.h"
 
-#include "Events.h"
 #include "Level.h"
 #include "Player.h"
 #include "World.h"
 #include "Worms.h"
 
-void recordLevelFinished() {
-  int reached = level + 1 > LAST_LEVEL ? LAST_LEVEL : level + 1;
-  if (reached > levelReached) {
-    levelReached = reached;
-    settingsChanged = true;
+void recordLevelFinished(World &world) {
+  int reached = world.level + 1 > LAST_LEVEL ? LAST_LEVEL : world.level + 1;
+  if (reached > world.levelReached) {
+    world.levelReached = reached;
+    world.settingsChanged = true;
   }
 }
 
-void nextLevel() {
-  clearWorld();
-  recordLevelFinished();
+void nextLevel(World &world) {
+  clearWorld(world);
+  recordLevelFinished(world);
   // After the last level every area is harvested: the ending, not level 10 again.
-  if (level >= LAST_LEVEL) {
-    gameState = GAME_ENDING;
+  if (world.level >= LAST_LEVEL) {
+    world.gameState = GAME_ENDING;
     return;
   }
-  level = level + 1;
-  startLevel(levelFileName(level).c_str());
+  world.level = world.level + 1;
+  startLevel(world, levelFileName(world.level).c_str());
 }
 
-void restartLevel() { startLevel(levelFileName(level).c_str()); }
+void restartLevel(World &world) { startLevel(world, levelFileName(world.level).c_str()); }
 
-void stepPlayFrame() {
-  if (gameState != GAME_PLAYING) return;
-  updateNoisesAndWorms();
-  updatePlayerAndWorms();
+void stepPlayFrame(World &world) {
+  if (world.gameState != GAME_PLAYING) return;
+  updateNoisesAndWorms(world);
+  updatePlayerAndWorms(world);
 }

@@ -14,16 +14,16 @@ float clampToMap(float value, int32_t limit) {
   return value;
 }
 
-bool updatePlayer() {
-  double step = static_cast<double>(frameStep) / 10000.0 * static_cast<double>(speed);
-  float nx = static_cast<float>(static_cast<double>(player.x) - step * static_cast<double>(player.dirX));
-  float ny = static_cast<float>(static_cast<double>(player.y) - step * static_cast<double>(player.dirY));
-  nx = clampToMap(nx, mapWidth);
-  ny = clampToMap(ny, mapHeight);
+bool updatePlayer(World &world) {
+  double step = static_cast<double>(world.frameStep) / 10000.0 * static_cast<double>(world.speed);
+  float nx = static_cast<float>(static_cast<double>(world.player.x) - step * static_cast<double>(world.player.dirX));
+  float ny = static_cast<float>(static_cast<double>(world.player.y) - step * static_cast<double>(world.player.dirY));
+  nx = clampToMap(nx, world.mapWidth);
+  ny = clampToMap(ny, world.mapHeight);
 
   bool canMove = true, quiet = false;
-  for (size_t i = 0; i < statics.size();) {
-    const pStatic &object = statics[i];
+  for (size_t i = 0; i < world.statics.size();) {
+    const pStatic &object = world.statics[i];
     // Ground detail is only drawn: the harvester drives over it as over sand.
     bool touched = object.drop != DROP_GROUND &&
                    std::fabs(static_cast<double>(object.x) - nx) < static_cast<double>(kTouch) * object.width &&
@@ -37,29 +37,29 @@ bool updatePlayer() {
     else
       canMove = false;
     if (object.drop == DROP_SHIP) {
-      if (plantsLeft == 0) {
-        gameState = GAME_LEVELDONE;
-        gameCues |= CUE_SHIP;
+      if (world.plantsLeft == 0) {
+        world.gameState = GAME_LEVELDONE;
+        world.cues |= CUE_SHIP;
         return false;
       }
     } else if (object.drop == DROP_PLANT) {
-      plantsLeft--;
-      gameCues |= CUE_HARVEST;
-      statics.erase(statics.begin() + static_cast<long>(i));
+      world.plantsLeft--;
+      world.cues |= CUE_HARVEST;
+      world.statics.erase(world.statics.begin() + static_cast<long>(i));
       continue;
     } else if (object.drop == DROP_GRENADE) {
-      grenades++;
-      gameCues |= CUE_PICKUP;
-      statics.erase(statics.begin() + static_cast<long>(i));
+      world.grenades++;
+      world.cues |= CUE_PICKUP;
+      world.statics.erase(world.statics.begin() + static_cast<long>(i));
       continue;
     }
     i++;
   }
 
-  playerQuiet = quiet;
+  world.playerQuiet = quiet;
   if (canMove) {
-    player.x = nx;
-    player.y = ny;
+    world.player.x = nx;
+    world.player.y = ny;
     if (!quiet) {
       pSound footstep;
       footstep.x = nx;
@@ -67,14 +67,14 @@ bool updatePlayer() {
       footstep.frame = 999;
       footstep.loudness = 1.0f;
       footstep.life = 0.5f;
-      sounds.push_back(footstep);
+      world.sounds.push_back(footstep);
     }
   }
-  runnerSprite.update(static_cast<float>(static_cast<double>(frameStep) / 330000.0));
+  world.runnerSprite.update(static_cast<float>(static_cast<double>(world.frameStep) / 330000.0));
   return true;
 }
 
-void updatePlayerAndWorms() {
-  if (!updatePlayer()) return;
-  moveWorms();
+void updatePlayerAndWorms(World &world) {
+  if (!updatePlayer(world)) return;
+  moveWorms(world);
 }

@@ -2,10 +2,18 @@
 
 #include <cmath>
 
+#include "GameAssets.h"
 #include "KGraphic.h"
-#include "World.h"
 
-SpriteAnim::SpriteAnim(int width, int height, const char *file) { load(width, height, file); }
+SpriteAnim::SpriteAnim(int width, int height, const char *file, const GameAssets &assets) {
+  load(width, height, file, assets);
+}
+
+short toScreenShort(double value) {
+  if (!(value > -32768.0)) return -32768;  // also NaN
+  if (value > 32767.0) return 32767;
+  return static_cast<short>(static_cast<int>(value));
+}
 
 SpriteAnim::~SpriteAnim() { reset(); }
 
@@ -16,7 +24,7 @@ void SpriteAnim::reset() {
   frame = 0;
 }
 
-bool SpriteAnim::load(int width, int height, const char *file) {
+bool SpriteAnim::load(int width, int height, const char *file, const GameAssets &assets) {
   delete picture;
   picture = nullptr;
   frameWidth = width;
@@ -24,11 +32,11 @@ bool SpriteAnim::load(int width, int height, const char *file) {
   frameCount = 0;
   row = 0;
   frame = 0;
-  if (!gameNewPicture) return false;
-  picture = gameNewPicture();
+  if (!assets.newPicture) return false;
+  picture = assets.newPicture();
   if (!picture) return false;
   // A failed load keeps the empty picture attached, so the sheet is not tried again.
-  if (!picture->loadImage(gameDataPath(file).c_str(), true, true)) return false;
+  if (!picture->loadImage(assets.path(file).c_str(), true, true)) return false;
   if (frameWidth > 0) frameCount = static_cast<int32_t>(picture->getWidth() / static_cast<float>(frameWidth));
   return true;
 }

@@ -1,22 +1,27 @@
 // SpriteAnim: a picture of equal-sized animation frames, laid out left to
 // right with one animation per row. Used for the runner, the worms and the
-// explosions. Pictures come from the game's picture maker (World.h).
+// explosions. Pictures come from the game's picture maker (GameAssets).
 #pragma once
 
 #include <cstdint>
 
 class KGraphic;
+struct GameAssets;
+
+// A drawing position truncated toward zero and kept within the 16-bit range.
+short toScreenShort(double value);
 
 class SpriteAnim {
  public:
   SpriteAnim() = default;
-  SpriteAnim(int frameWidth, int frameHeight, const char *file);
+  SpriteAnim(int frameWidth, int frameHeight, const char *file, const GameAssets &assets);
   ~SpriteAnim();
   SpriteAnim(const SpriteAnim &) = delete;
   SpriteAnim &operator=(const SpriteAnim &) = delete;
 
-  // Replaces the picture with the file's; false when it did not load.
-  bool load(int frameWidth, int frameHeight, const char *file);
+  // Replaces the picture with the file's (from the assets' data folder);
+  // false when it did not load.
+  bool load(int frameWidth, int frameHeight, const char *file, const GameAssets &assets);
   // Advances the frame, wrapping within the row.
   void update(float frames);
   // Sets the row; the frame only when frame > 0 (pass -1 to keep it).

@@ -1,19 +1,22 @@
-// The world of "Mirzan: Worms": its records (pStatic, pMoveable, pSound), the
-// four lists of the current level, the game-wide values, the sprite sheets and
-// the small vector helpers. Pure data and rules; no window is needed, so tests
-// set these values directly and step frames.
+// The world of "Mirzan: Worms": its records (pStatic, pMoveable, pSound) and
+// the World, one value holding the whole state of a game: the main loop's
+// values, the lists of the current level, the player, camera, timers, the
+// sprite sheets, progress and the choices kept in the settings. The main
+// loop owns one and hands it to the rules and the screens; a test makes as
+// many as it likes. Pure data and rules; no window is needed.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "GameAssets.h"
 #include "SpriteAnim.h"
+#include "WormGrids.h"
 
 class KGraphic;
-class KGameWindow;
 
-// Game states (gameState).
+// Game states (World::gameState).
 enum {
   GAME_LEAVEFRONT = -1,
   GAME_FRONT = 1,
@@ -35,6 +38,19 @@ enum {
   DROP_PLANT = 5,
   DROP_GRENADE = 10,
   DROP_GROUND = 20,  // ground detail (pebbles, ripples, tracks): drawn, never touched
+};
+
+// Which of the game's event handlers the window's events go to (World::events).
+enum GameEvents { EVENTS_NONE, EVENTS_FRONT, EVENTS_PLAY, EVENTS_ENDING };
+
+// What happened in the rules since the screens last looked, for the sounds:
+// CUE_* bits, set by the rules and cleared by whoever plays them.
+enum {
+  CUE_HARVEST = 1 << 0,  // a plant was harvested
+  CUE_PICKUP = 1 << 1,   // a grenade was picked up
+  CUE_THROW = 1 << 2,    // a grenade was thrown
+  CUE_SHIP = 1 << 3,     // the ship was reached with every plant harvested
+  CUE_EATEN = 1 << 4,    // a worm caught the player
 };
 
 // A placed map object: scenery, plant, ship or grenade pickup.
@@ -66,93 +82,84 @@ struct pPlayer {
   float dirX = 0, dirY = 0;
 };
 
-// Main-loop values.
-extern int32_t gameState;
-extern uint32_t frameStep;
-extern float speed;
-extern int32_t level;
+struct World {
+  World() = default;
+  // Deletes the pictures of the lists and the sprite sheets.
+  ~World();
+  World(const World &) = delete;
+  World &operator=(const World &) = delete;
 
-// The lists of the current level.
-extern std::vector<pStatic> statics;
-extern std::vector<pMoveable> worms;
-extern std::vector<pSound> sounds;
-extern std::vector<KGraphic *> pictures;  // owned; places 0..5 fixed, then one per level-file item
+  // Main-loop values.
+  int32_t gameState = GAME_FRONT;
+  uint32_t frameStep = 0;
+  float speed = 1.0f;
+  int32_t level = 0;
 
-// Game-wide values.
-extern int32_t mapWidth, mapHeight;
-extern pPlayer player;
-extern float cameraX, cameraY;
-extern int32_t grenades;
-extern int32_t plantsLeft;
-extern uint32_t pressTime;
-extern SpriteAnim runnerSprite, wormSprite, boomSprite;
+  // The lists of the current level.
+  std::vector<pStatic> statics;
+  std::vector<pMoveable> worms;
+  std::vector<pSound> sounds;
+  std::vector<KGraphic *> pictures;  // owned; places 0..5 fixed, then one per level-file item
 
-// The one game window, or null when the rules run without one (tests, level check).
-extern KGameWindow *gameWindow;
+  int32_t mapWidth = 0, mapHeight = 0;
+  pPlayer player;
+  float cameraX = 0, cameraY = 0;
+  int32_t grenades = 0;
+  int32_t plantsLeft = 0;
+  uint32_t pressTime = 0;
+  SpriteAnim runnerSprite, wormSprite, boomSprite;
 
-// The highest level the player has reached (1 to LAST_LEVEL); finishing a
-// level raises it. The front screen offers the levels up to it.
-extern int32_t levelReached;
+  // The handler the window's events go to (the screens pass them on).
+  GameEvents events = EVENTS_NONE;
+  // Set by Escape on the front screen: the screens ask the window to quit.
+  bool quitWanted = false;
 
-// What happened in the rules since the screens last looked, for the sounds:
-// CUE_* bits, set by the rules and cleared by whoever plays them.
-enum {
-  CUE_HARVEST = 1 << 0,  // a plant was harvested
-  CUE_PICKUP = 1 << 1,   // a grenade was picked up
-  CUE_THROW = 1 << 2,    // a grenade was thrown
-  CUE_SHIP = 1 << 3,     // the ship was reached with every plant harvested
-  CUE_EATEN = 1 << 4,    // a worm caught the player
+  // The highest level the player has reached (1 to LAST_LEVEL); finishing a
+  // level raises it. The front screen offers the levels up to it.
+  int32_t levelReached = 1;
+  // With practice on, the front screen offers every level, not only those reached.
+  bool practiceMode = false;
+  // Sound on or off (M on the front screen and in play); kept in the settings.
+  bool muted = false;
+  // Set whenever something kept in the settings changed (speed, mute, level reached).
+  bool settingsChanged = false;
+
+  // CUE_* bits raised by the rules since the sounds last looked.
+  uint32_t cues = 0;
+  // True when the player's last step ended on a hard surface (no footstep).
+  bool playerQuiet = false;
+
+  // The path of the level file read last (empty when none could be read).
+  std::string levelFilePath;
+  // Why the level read last cannot be played, one fault a line; empty when it can.
+  std::string levelFault;
+
+  // Where pictures and levels come from.
+  GameAssets assets;
+  // The worms' steering grids (scratch space of every playing frame).
+  WormGrids grids;
 };
-extern uint32_t gameCues;
-// True when the player's last step ended on a hard surface (no footstep).
-extern bool playerQuiet;
-
-// Picture making. gameNewPicture makes an empty picture for the current
-// renderer (the screens set it to the engine factory's newGraphic); left null,
-// the rules load no pictures at all. gamePictureSize, when set, tells the size
-// of a picture file that was not loaded (the level check uses it).
-extern KGraphic *(*gameNewPicture)();
-extern bool (*gamePictureSize)(const char *path, float *width, float *height);
-
-// A picture made through gameNewPicture and loaded from the game's data
-// folder; null when no picture maker is set. `loaded` tells whether the file loaded.
-KGraphic *makeGamePicture(const char *fileName, bool trueColor, bool hasAlpha, bool *loaded = nullptr);
-
-// The folder the game's data (levels, pictures, font) is read from.
-void setGameDataFolder(const std::string &folder);
-const std::string &getGameDataFolder();
-// name inside the data folder (name itself when no folder is set).
-std::string gameDataPath(const char *name);
-// The files a data folder must hold for the game to run.
-const std::vector<std::string> &requiredGameFiles();
-// Picks the data folder: `folder` when it is not empty, else data/ beside the
-// executable, then the installed data folder: the first of these that is a
-// folder. True when one was found and holds every required file; otherwise
-// `problem` says what is missing and where the game looked.
-bool findGameData(const std::string &folder, std::string *problem);
 
 // 0 when both are exactly 0, else the length of (x, y).
 float vecLength(float x, float y);
 // Scales (x, y) to the given length when it is longer than 1e-7.
 void vecNormalize(float &x, float &y, float length);
 // Empties the four lists (deleting the pictures).
-void clearWorld();
+void clearWorld(World &world);
 
 // The per-pass step: (previous - now) modulo 2^32, divided by 100000.
 uint32_t computeFrameStep(uint32_t previous, uint32_t now);
-// A drawing position truncated toward zero and kept within the 16-bit range.
-short toScreenShort(double value);
 
 // False for the ship while plants are left: it is not drawn then.
-bool isObjectShown(const pStatic &object);
+bool isObjectShown(const World &world, const pStatic &object);
 
 // Sheet rows (0 up, 1 right, 2 down, 3 left; worms also 4 up-right, 5 down-right).
 // The worm's row follows its heading; the runner's follows the keys (it moves
 // against them) and stays as it was while no axis clearly leads.
 int wormRowFor(float headingX, float headingY);
 int runnerRowFor(int currentRow, float dirX, float dirY);
-// How far a throw has been held: 1 is long enough, capped at 1.5.
-float throwProgress(uint32_t heldMs);
+// How far a throw has been held at the world's speed: 1 is long enough, capped at 1.5.
+float throwProgress(const World &world, uint32_t heldMs);
 
 // Centres the camera on the player within the map's caps.
-void updateCamera();
+void updateCamera(World &world);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "Events.h"
-#include "GameAudio.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KTTFont.h"
@@ -15,56 +14,57 @@ static void centred(KTTFont *font, const char *text, int left, int right, int y)
   if (font) font->drawTextCentered(text, left, right, y, 0);
 }
 
-static void drawFrontScreen(KGraphic *front) {
-  gameWindow->resetView();
+static void drawFrontScreen(const World &world, const Stage &stage, KGraphic *front) {
+  stage.window->resetView();
   if (front) front->blitRegion(0, 0, 800, 600, 0, 0, false, false);
-  if (gameFont) {
-    gameFont->setPixelHeight(32);
-    gameFont->setColor(0, 0, 0, 1);
+  KTTFont *font = stage.font;
+  if (font) {
+    font->setPixelHeight(32);
+    font->setColor(0, 0, 0, 1);
   }
   // The briefing, as it always read.
-  centred(gameFont, "Welcome to Velmora, the hell hole you will be harvesting spice plants in.", 40, 760, 280);
-  centred(gameFont, "Harvest all the plants in the area and then we will come pick you up.", 40, 760, 315);
-  centred(gameFont, "The Worms will be attract to anysound, your footsteps or the grenades.", 40, 760, 350);
-  centred(gameFont, "Walking on top of hard surfaces will give you a limited degree of protection.", 40, 760, 385);
-  centred(gameFont, "Speed", 300, 500, 460);
-  centred(gameFont, speedLabel().c_str(), 300, 500, 500);
-  centred(gameFont, "Press Return", 300, 500, 540);
+  centred(font, "Welcome to Velmora, the hell hole you will be harvesting spice plants in.", 40, 760, 280);
+  centred(font, "Harvest all the plants in the area and then we will come pick you up.", 40, 760, 315);
+  centred(font, "The Worms will be attract to anysound, your footsteps or the grenades.", 40, 760, 350);
+  centred(font, "Walking on top of hard surfaces will give you a limited degree of protection.", 40, 760, 385);
+  centred(font, "Speed", 300, 500, 460);
+  centred(font, speedLabel(world).c_str(), 300, 500, 500);
+  centred(font, "Press Return", 300, 500, 540);
 
   char text[64];
-  centred(gameFont, "Level", 530, 750, 460);
-  snprintf(text, sizeof(text), "%02i / %02i", level, highestOfferedLevel());
-  centred(gameFont, text, 530, 750, 500);
+  centred(font, "Level", 530, 750, 460);
+  snprintf(text, sizeof(text), "%02i / %02i", world.level, highestOfferedLevel(world));
+  centred(font, text, 530, 750, 500);
 
-  if (gameSmallFont) {
-    gameSmallFont->setColor(0.16f, 0.10f, 0.04f, 1);
-    centred(gameSmallFont, "W A S D: drive", 40, 290, 440);
-    centred(gameSmallFont, "Left button: hold, then", 40, 290, 466);
-    centred(gameSmallFont, "release to throw", 40, 290, 490);
-    centred(gameSmallFont, "P: pause     Esc: leave", 40, 290, 516);
-    centred(gameSmallFont, gameMuted ? "M: sound (now off)" : "M: sound (now on)", 40, 290, 542);
-    centred(gameSmallFont, "Left / Right: speed", 530, 750, 530);
-    centred(gameSmallFont, "Up / Down: level", 530, 750, 553);
+  if (KTTFont *small = stage.smallFont) {
+    small->setColor(0.16f, 0.10f, 0.04f, 1);
+    centred(small, "W A S D: drive", 40, 290, 440);
+    centred(small, "Left button: hold, then", 40, 290, 466);
+    centred(small, "release to throw", 40, 290, 490);
+    centred(small, "P: pause     Esc: leave", 40, 290, 516);
+    centred(small, world.muted ? "M: sound (now off)" : "M: sound (now on)", 40, 290, 542);
+    centred(small, "Left / Right: speed", 530, 750, 530);
+    centred(small, "Up / Down: level", 530, 750, 553);
   }
 }
 
-void runFrontScreen() {
-  quietGameAudio();
-  KGraphic *front = makeGamePicture("frontscreen.png", true, false);
+void runFrontScreen(World &world, Stage &stage) {
+  stage.audio.quiet(world);
+  KGraphic *front = world.assets.makePicture("frontscreen.png", true, false);
   // The speed and the level are those chosen last (kept in the settings);
   // the level offered first is the highest one reached.
-  if (level < 1 || level > highestOfferedLevel()) level = highestOfferedLevel();
-  if (gameWindow) gameWindow->setEventCallback(frontScreenEvents);
-  while (gameWindow) {
-    drawFrontScreen(front);
-    gameWindow->presentFrame(true, true);
-    gameWindow->dispatchOneMessage();
-    if (gameState != GAME_FRONT) break;
-    if (gameWindow->isQuitRequested()) break;
+  if (world.level < 1 || world.level > highestOfferedLevel(world)) world.level = highestOfferedLevel(world);
+  world.events = EVENTS_FRONT;
+  while (stage.window) {
+    drawFrontScreen(world, stage, front);
+    stage.window->presentFrame(true, true);
+    stage.window->dispatchOneMessage();
+    if (world.gameState != GAME_FRONT) break;
+    if (stage.window->isQuitRequested()) break;
   }
   delete front;
-  clearWorld();
+  clearWorld(world);
   // Quitting from the front screen starts nothing (and reports nothing).
-  if (gameWindow && gameWindow->isQuitRequested()) return;
-  startLevel(levelFileName(level).c_str());
+  if (stage.window && stage.window->isQuitRequested()) return;
+  startLevel(world, levelFileName(world.level).c_str());
 }

@@ -2,31 +2,23 @@
 
 #include <cmath>
 
-#include "Events.h"
 #include "KSound.h"
 #include "World.h"
 
-namespace {
+static const char *const kFiles[] = {"engine.wav", "harvest.wav", "throw.wav", "explosion.wav",
+                                     "rumble.wav", "gulp.wav",    "ship.wav"};
 
-enum { ENGINE, HARVEST, THROW, EXPLOSION, RUMBLE, GULP, SHIP, SOUND_COUNT };
-const char *const kFiles[SOUND_COUNT] = {"engine.wav", "harvest.wav", "throw.wav", "explosion.wav",
-                                         "rumble.wav", "gulp.wav",    "ship.wav"};
-KSound *s_sounds[SOUND_COUNT] = {};
-// Frames until the explosion of the grenade thrown last is heard (0: none due).
-int s_explosionIn = 0;
+void GameAudio::applyMute(const World &world) { KSound::setMasterVolume(world.muted ? 0.0f : 1.0f); }
 
-void applyMute() { KSound::setMasterVolume(gameMuted ? 0.0f : 1.0f); }
-
-void play(int which, float volume = 1.0f) {
-  KSound *sound = s_sounds[which];
+void GameAudio::play(int which, float volume) {
+  KSound *sound = m_sounds[which];
   if (!sound) return;
   sound->setVolume(volume);
   sound->play();
 }
 
-// A looping sound at a volume; below 0.01 it stops.
-void loop(int which, float volume) {
-  KSound *sound = s_sounds[which];
+void GameAudio::loop(int which, float volume) {
+  KSound *sound = m_sounds[which];
   if (!sound) return;
   if (volume < 0.01f) {
     sound->stop();
@@ -36,53 +28,53 @@ void loop(int which, float volume) {
   if (!sound->isPlaying()) sound->playLoop();
 }
 
-}  // namespace
-
-void startGameAudio() {
+void GameAudio::start(const World &world) {
+  static_assert(sizeof(kFiles) / sizeof(*kFiles) == SOUND_COUNT, "one file for every sound");
   for (int i = 0; i < SOUND_COUNT; i++) {
-    s_sounds[i] = new KSound;
+    m_sounds[i] = new KSound;
     // Without an audio device the first sound tells: the others are not tried.
-    if (!s_sounds[i]->loadSample(gameDataPath(kFiles[i]).c_str()) && !KSound::isAudioAvailable()) break;
+    if (!m_sounds[i]->loadSample(world.assets.path(kFiles[i]).c_str()) && !KSound::isAudioAvailable()) break;
   }
-  applyMute();
+  applyMute(world);
 }
 
-void stopGameAudio() {
-  for (KSound *&sound : s_sounds) {
+void GameAudio::stop() {
+  for (KSound *&sound : m_sounds) {
     delete sound;
     sound = nullptr;
   }
 }
 
-void playGameCues() {
-  applyMute();
-  uint32_t cues = gameCues;
-  gameCues = 0;
+void GameAudio::playCues(World &world) {
+  applyMute(world);
+  uint32_t cues = world.cues;
+  world.cues = 0;
   if (cues & (CUE_HARVEST | CUE_PICKUP)) play(HARVEST, 0.8f);
   if (cues & CUE_THROW) {
     play(THROW, 0.7f);
-    s_explosionIn = 20;  // the grenade's flight
+    m_explosionIn = 20;  // the grenade's flight
   }
   if (cues & CUE_SHIP) play(SHIP);
   if (cues & CUE_EATEN) play(GULP);
 }
 
-void updateGameAudio() {
-  playGameCues();
-  if (s_explosionIn > 0 && --s_explosionIn == 0) play(EXPLOSION);
+void GameAudio::update(World &world) {
+  playCues(world);
+  if (m_explosionIn > 0 && --m_explosionIn == 0) play(EXPLOSION);
   // The engine runs all the time; off hard ground it is louder (that is what
   // the worms hear).
-  loop(ENGINE, playerQuiet ? 0.25f : 0.6f);
+  loop(ENGINE, world.playerQuiet ? 0.25f : 0.6f);
   // The rumble grows as the nearest worm comes within 400 pixels.
   float nearest = 1e30f;
-  for (const pMoveable &w : worms) nearest = std::fmin(nearest, vecLength(w.x - player.x, w.y - player.y));
+  for (const pMoveable &w : world.worms)
+    nearest = std::fmin(nearest, vecLength(w.x - world.player.x, w.y - world.player.y));
   float rumble = nearest < 400 ? (400 - nearest) / 300.0f : 0.0f;
   loop(RUMBLE, rumble > 1 ? 1.0f : rumble);
 }
 
-void quietGameAudio() {
-  applyMute();
-  s_explosionIn = 0;
+void GameAudio::quiet(const World &world) {
+  applyMute(world);
+  m_explosionIn = 0;
   for (int which : {ENGINE, RUMBLE})
-    if (s_sounds[which]) s_sounds[which]->stop();
+    if (m_sounds[which]) m_sounds[which]->stop();
 }

@@ -3,13 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Events.h"
-#include "GameAudio.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KSysTools.h"
 #include "KTTFont.h"
-#include "KWindowEvent.h"
 #include "Outcome.h"
 #include "ScreenParts.h"
 #include "Screens.h"
@@ -17,86 +14,80 @@
 
 // Escape (which the play events turn into GAME_FRONT) or a quit request ends
 // a screen between levels early.
-static bool leftEarly() { return gameState == GAME_FRONT || !gameWindow || gameWindow->isQuitRequested(); }
+static bool leftEarly(const World &world, const Stage &stage) {
+  return world.gameState == GAME_FRONT || !stage.window || stage.window->isQuitRequested();
+}
 
-void runEatenScreen() {
-  quietGameAudio();
-  playGameCues();
-  clearWorld();
-  KGraphic *eat = makeGamePicture("eat.png", true, false);
-  if (gameWindow && eat) {
+void runEatenScreen(World &world, Stage &stage) {
+  stage.audio.quiet(world);
+  stage.audio.playCues(world);
+  clearWorld(world);
+  KGraphic *eat = world.assets.makePicture("eat.png", true, false);
+  if (stage.window && eat) {
     float t = 0;
-    gameWindow->resetView();
+    stage.window->resetView();
     eat->fillRect(0, 0, 800, 600, 0, 0, 0, 0.5f);
     uint32_t previous = KSysTools::getTimeMs();
     while (t < 5.0f) {
       uint32_t now = KSysTools::getTimeMs();
-      frameStep = computeFrameStep(previous, now);
+      world.frameStep = computeFrameStep(previous, now);
       previous = now;
-      t = static_cast<float>(static_cast<double>(t) + static_cast<double>(frameStep) / 1000000.0);
+      t = static_cast<float>(static_cast<double>(t) + static_cast<double>(world.frameStep) / 1000000.0);
       eat->blitRegionRotoZoomF(std::floor(t) * 80, 0, std::floor(t + 1) * 80, 60, 200, 150, 0, 5.0f, false, false);
-      gameWindow->presentFrame(true, true);
-      if (leftEarly()) break;
+      stage.window->presentFrame(true, true);
+      if (leftEarly(world, stage)) break;
     }
   }
   delete eat;
-  if (leftEarly()) {
-    gameState = GAME_FRONT;
+  if (leftEarly(world, stage)) {
+    world.gameState = GAME_FRONT;
     return;
   }
-  restartLevel();
+  restartLevel(world);
 }
 
-void runLevelDoneScreen() {
-  quietGameAudio();
-  playGameCues();
+void runLevelDoneScreen(World &world, Stage &stage) {
+  stage.audio.quiet(world);
+  stage.audio.playCues(world);
   char text[48];
-  snprintf(text, sizeof(text), "Level %i cleared", level);
+  snprintf(text, sizeof(text), "Level %i cleared", world.level);
   // The finished level stays in view, dimmed, for a moment.
   uint32_t start = KSysTools::getTimeMs();
-  while (gameWindow && KSysTools::getTimeMs() - start < 1800) {
-    drawWorldAndHud();
-    dimFrame(picturePlace(PLACE_BACK));
-    rimmedText(text, 40, 760, 250);
-    gameWindow->presentFrame(true, true);
-    if (leftEarly()) break;
+  while (stage.window && KSysTools::getTimeMs() - start < 1800) {
+    drawWorldAndHud(world, stage);
+    dimFrame(picturePlace(world, PLACE_BACK));
+    rimmedText(stage, text, 40, 760, 250);
+    stage.window->presentFrame(true, true);
+    if (leftEarly(world, stage)) break;
   }
-  if (leftEarly()) {
-    recordLevelFinished();
-    clearWorld();
-    gameState = GAME_FRONT;
+  if (leftEarly(world, stage)) {
+    recordLevelFinished(world);
+    clearWorld(world);
+    world.gameState = GAME_FRONT;
     return;
   }
-  nextLevel();
+  nextLevel(world);
 }
 
-static bool endingEvents(KWindowEvent *event) {
-  if (!event) return true;
-  bool key = event->type == K_EVENT_KEYUP &&
-             (event->key == GAME_KEY_RETURN || event->key == GAME_KEY_ESCAPE || event->key == 4 /* space */);
-  if (key || event->type == K_EVENT_MOUSEUP) gameState = GAME_FRONT;
-  return true;
-}
-
-void runEndingScreen() {
-  quietGameAudio();
-  KGraphic *ending = makeGamePicture("ending.png", true, false);
-  if (gameWindow) gameWindow->setEventCallback(endingEvents);
-  while (gameWindow && gameState == GAME_ENDING && !gameWindow->isQuitRequested()) {
-    gameWindow->resetView();
+void runEndingScreen(World &world, Stage &stage) {
+  stage.audio.quiet(world);
+  KGraphic *ending = world.assets.makePicture("ending.png", true, false);
+  world.events = EVENTS_ENDING;
+  while (stage.window && world.gameState == GAME_ENDING && !stage.window->isQuitRequested()) {
+    stage.window->resetView();
     if (ending) ending->blitRegion(0, 0, 800, 600, 0, 0, false, false);
-    rimmedText("Every area", 40, 760, 40);
-    rimmedText("harvested!", 40, 760, 140);
-    if (gameFont) {
-      gameFont->setPixelHeight(32);
-      gameFont->setColor(0, 0, 0, 1);
-      gameFont->drawTextCentered("The ship takes you and the spice of Velmora home.", 40, 760, 400, 0);
-      gameFont->drawTextCentered("The worms keep the desert.", 40, 760, 440, 0);
-      gameFont->drawTextCentered("Press Return", 300, 500, 540, 0);
+    rimmedText(stage, "Every area", 40, 760, 40);
+    rimmedText(stage, "harvested!", 40, 760, 140);
+    if (KTTFont *font = stage.font) {
+      font->setPixelHeight(32);
+      font->setColor(0, 0, 0, 1);
+      font->drawTextCentered("The ship takes you and the spice of Velmora home.", 40, 760, 400, 0);
+      font->drawTextCentered("The worms keep the desert.", 40, 760, 440, 0);
+      font->drawTextCentered("Press Return", 300, 500, 540, 0);
     }
-    gameWindow->presentFrame(true, true);
-    gameWindow->dispatchOneMessage();
+    stage.window->presentFrame(true, true);
+    stage.window->dispatchOneMessage();
   }
   delete ending;
-  gameState = GAME_FRONT;
+  world.gameState = GAME_FRONT;
 }

@@ -3,17 +3,19 @@
 #pragma once
 
 class KGraphic;
+struct Stage;
+struct World;
 
 // Picture places of the fixed pictures (startLevel loads them in this order).
 enum { PLACE_BACK = 0, PLACE_OVERLAY, PLACE_PLANT_ICON, PLACE_SHIP_ICON, PLACE_STRIP, PLACE_GRENADE_ICON };
 
-// The picture at a place of the picture list, or null.
-KGraphic *picturePlace(int index);
+// The picture at a place of the world's picture list, or null.
+KGraphic *picturePlace(const World &world, int index);
 // Big text as "Click 2 Start" is drawn: white at 101 pixels, then black at
 // 100, giving black letters with a thin white rim; centred between left and right.
-void rimmedText(const char *text, int left, int right, int y);
+void rimmedText(const Stage &stage, const char *text, int left, int right, int y);
 // Darkens the whole frame by half (any picture can fill).
 void dimFrame(KGraphic *picture);
 // The world, the overlay and the HUD of the current level, without texts and
 // without presenting.
-void drawWorldAndHud();
+void drawWorldAndHud(World &world, const Stage &stage);

@@ -1,27 +1,41 @@
 // Everything the game draws: the front screen with the briefing, controls,
 // speed and level choice; the play screen (world, overlay, HUD, texts, the
 // paused look); the eaten animation, the "Level N cleared" screen and the
-// ending. Needs the game window and the font; the rules are in rules/.
+// ending. Each screen draws the world it is given on the stage it is given;
+// the rules are in rules/.
 #pragma once
 
-class KTTFont;
+#include "GameAudio.h"
 
-// The game's font, made at start-up from "Chiller.ttf", and more objects of
-// the same font, each kept at one size: a font rebuilds its glyph picture
-// whenever its size changes, which at 100 pixels costs far more than a frame.
-extern KTTFont *gameFont;       // 30 and 32 pixels: the texts of each screen
-extern KTTFont *gameSmallFont;  // 24 pixels: hints
-extern KTTFont *gameBigFont;    // 100 pixels: "Click 2 Start" and the other big texts
-extern KTTFont *gameRimFont;    // 101 pixels: their white rim
+class KGameWindow;
+class KTTFont;
+struct World;
+
+// What the screens draw and play with: the one game window, the game's font
+// (several objects of it, each kept at one size: a font rebuilds its glyph
+// picture whenever its size changes, which at 100 pixels costs far more than
+// a frame) and the sounds. The entry point makes one for the whole run.
+struct Stage {
+  KGameWindow *window = nullptr;
+  KTTFont *font = nullptr;       // 30 and 32 pixels: the texts of each screen
+  KTTFont *smallFont = nullptr;  // 24 pixels: hints
+  KTTFont *bigFont = nullptr;    // 100 pixels: "Click 2 Start" and the other big texts
+  KTTFont *rimFont = nullptr;    // 101 pixels: their white rim
+  GameAudio audio;
+};
+
+// Sends the window's events to the world's handlers (World::events) for the
+// rest of the run, and passes a quit the world asks for to the window.
+void listenToEvents(World &world, Stage &stage);
 
 // GAME_FRONT: blocks until the player leaves the front screen, then starts a level.
-void runFrontScreen();
+void runFrontScreen(World &world, Stage &stage);
 // GAME_READY, GAME_PLAYING and GAME_PAUSED: one frame of updates and drawing.
-void runPlayFrame();
-void drawPlayScreen();
+void runPlayFrame(World &world, Stage &stage);
+void drawPlayScreen(World &world, Stage &stage);
 // GAME_EATEN: the animation, then the same level again (Escape: the front screen).
-void runEatenScreen();
+void runEatenScreen(World &world, Stage &stage);
 // GAME_LEVELDONE: "Level N cleared" over the last frame, then the next level.
-void runLevelDoneScreen();
+void runLevelDoneScreen(World &world, Stage &stage);
 // GAME_ENDING: every area harvested; back to the front screen on a key or click.
-void runEndingScreen();
+void runEndingScreen(World &world, Stage &stage);

@@ -1,5 +1,6 @@
-// Shared set-up for the game's rule tests: puts every game-wide value back to
-// its start, and writes level files (CR LF line ends) into a fresh folder.
+// Shared set-up for the game's rule tests: a world of the test's own, put at
+// the start the tests assume, and level files (CR LF line ends) written into
+// a fresh folder that is the world's data folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,29 +18,33 @@
 #include "World.h"
 #include "Worms.h"
 
-inline void resetGame() {
-  clearWorld();
-  gameState = GAME_PLAYING;
-  frameStep = 42949;
-  speed = 1.0f;
-  level = 1;
-  mapWidth = 1000;
-  mapHeight = 1000;
-  player = pPlayer();
-  cameraX = cameraY = 0;
-  grenades = 0;
-  plantsLeft = 0;
-  pressTime = 0;
-  gameWindow = nullptr;
-  gameNewPicture = nullptr;
-  gamePictureSize = nullptr;
-  gameReportFault = nullptr;
-  levelFault.clear();
-  levelReached = 1;
-  gameCues = 0;
-  gameMuted = false;
-  practiceMode = false;
-  settingsChanged = false;
+// Puts a world back to the start the rule tests assume: a level being
+// played on a map of 1000 x 1000, nothing in it, no pictures, nothing
+// reported. The data folder is kept.
+inline void resetGame(World &world) {
+  clearWorld(world);
+  world.gameState = GAME_PLAYING;
+  world.frameStep = 42949;
+  world.speed = 1.0f;
+  world.level = 1;
+  world.mapWidth = 1000;
+  world.mapHeight = 1000;
+  world.player = pPlayer();
+  world.cameraX = world.cameraY = 0;
+  world.grenades = 0;
+  world.plantsLeft = 0;
+  world.pressTime = 0;
+  world.assets.newPicture = nullptr;
+  world.assets.pictureSize = nullptr;
+  world.assets.reportFault = nullptr;
+  world.levelFault.clear();
+  world.levelReached = 1;
+  world.cues = 0;
+  world.muted = false;
+  world.practiceMode = false;
+  world.settingsChanged = false;
+  world.events = EVENTS_NONE;
+  world.quitWanted = false;
 }
 
 // Joins lines with CR LF.
@@ -55,15 +60,13 @@ inline std::string crlf(std::initializer_list<const char *> lines) {
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetGame();
+    resetGame(world);
     char pattern[] = "/tmp/mirzan-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_folder = pattern;
-    setGameDataFolder(m_folder);
+    world.assets.dataFolder = m_folder;
   }
   void TearDown() override {
-    resetGame();
-    setGameDataFolder("");
     std::string command = "rm -rf '" + m_folder + "'";
     (void)!system(command.c_str());
   }
@@ -109,6 +112,7 @@ class GameTest : public ::testing::Test {
     e.mouseY = my;
     return e;
   }
-  void send(KWindowEvent e) { playEvents(&e); }
+  void send(KWindowEvent e) { playEvents(world, &e); }
+  World world;
   std::string m_folder;
 };

@@ -20,14 +20,11 @@ static const std::string kData = std::string(KENGINE_SOURCE_DIR) + "/game/data";
 class LevelCheck : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    resetGame();
-    setGameDataFolder(kData);
-    gamePictureSize = testx::pngSize;
+    resetGame(world);
+    world.assets.dataFolder = kData;
+    world.assets.pictureSize = testx::pngSize;
   }
-  void TearDown() override {
-    resetGame();
-    setGameDataFolder("");
-  }
+  World world;
 };
 
 TEST_P(LevelCheck, IsPlayableInPrinciple) {
@@ -49,36 +46,38 @@ TEST_P(LevelCheck, IsPlayableInPrinciple) {
     }
   }
 
-  level = n;
-  plantsLeft = -1;
-  ASSERT_TRUE(loadLevel(name.c_str()));
-  ASSERT_EQ(level, n) << "fell back to a lower level";
-  ASSERT_GT(mapWidth, 0);
-  ASSERT_GT(mapHeight, 0);
-  EXPECT_GE(grenades, 0);
+  world.level = n;
+  world.plantsLeft = -1;
+  ASSERT_TRUE(loadLevel(world, name.c_str()));
+  ASSERT_EQ(world.level, n) << "fell back to a lower level";
+  ASSERT_GT(world.mapWidth, 0);
+  ASSERT_GT(world.mapHeight, 0);
+  EXPECT_GE(world.grenades, 0);
 
   // The start lies inside the map and not inside a blocking object.
-  EXPECT_TRUE(player.x >= 0 && player.x <= mapWidth && player.y >= 0 && player.y <= mapHeight) << name;
-  for (const pStatic &o : statics) {
-    bool inside = std::fabs(static_cast<double>(o.x) - player.x) < static_cast<double>(0.6f) * o.width &&
-                  std::fabs(static_cast<double>(o.y) - player.y) < static_cast<double>(0.6f) * o.height;
+  EXPECT_TRUE(world.player.x >= 0 && world.player.x <= world.mapWidth && world.player.y >= 0 &&
+              world.player.y <= world.mapHeight)
+      << name;
+  for (const pStatic &o : world.statics) {
+    bool inside = std::fabs(static_cast<double>(o.x) - world.player.x) < static_cast<double>(0.6f) * o.width &&
+                  std::fabs(static_cast<double>(o.y) - world.player.y) < static_cast<double>(0.6f) * o.height;
     EXPECT_FALSE(inside && !o.walkable) << name << ": start inside a blocking object at " << o.x << "," << o.y;
   }
 
   // Every object has its picture and lies inside the map.
   int plants = 0, ships = 0;
-  for (const pStatic &o : statics) {
+  for (const pStatic &o : world.statics) {
     EXPECT_GT(o.width, 0) << name << ": object at " << o.x << "," << o.y << " has no picture";
     EXPECT_GE(o.x - o.width / 2, 0) << name << " object at " << o.x << "," << o.y;
     EXPECT_GE(o.y - o.height / 2, 0) << name << " object at " << o.x << "," << o.y;
-    EXPECT_LE(o.x + o.width / 2, mapWidth) << name << " object at " << o.x << "," << o.y;
-    EXPECT_LE(o.y + o.height / 2, mapHeight) << name << " object at " << o.x << "," << o.y;
+    EXPECT_LE(o.x + o.width / 2, world.mapWidth) << name << " object at " << o.x << "," << o.y;
+    EXPECT_LE(o.y + o.height / 2, world.mapHeight) << name << " object at " << o.x << "," << o.y;
     if (o.drop == DROP_PLANT) plants++;
     if (o.drop == DROP_SHIP) ships++;
   }
   // Plants, all counted (the count comes from the last plant item only), and a ship.
   EXPECT_GT(plants, 0) << name;
-  EXPECT_EQ(plantsLeft, plants) << name << ": plants spread over several items cannot all be counted";
+  EXPECT_EQ(world.plantsLeft, plants) << name << ": plants spread over several items cannot all be counted";
   EXPECT_GE(ships, 1) << name;
 
   // Every worm area lies inside the map, and its nearest point is 300 pixels or more from the start.
@@ -97,16 +96,18 @@ TEST_P(LevelCheck, IsPlayableInPrinciple) {
     ASSERT_GE(sw, 1);
     ASSERT_GE(sh, 1);
     int left = px - sw / 2, top = py - sh / 2, right = left + sw - 1, bottom = top + sh - 1;
-    EXPECT_TRUE(left >= 0 && top >= 0 && right <= mapWidth && bottom <= mapHeight) << name << " " << section;
+    EXPECT_TRUE(left >= 0 && top >= 0 && right <= world.mapWidth && bottom <= world.mapHeight)
+        << name << " " << section;
     double nx =
-        std::min(std::max(static_cast<double>(player.x), static_cast<double>(left)), static_cast<double>(right));
+        std::min(std::max(static_cast<double>(world.player.x), static_cast<double>(left)), static_cast<double>(right));
     double ny =
-        std::min(std::max(static_cast<double>(player.y), static_cast<double>(top)), static_cast<double>(bottom));
-    EXPECT_GE(std::hypot(nx - player.x, ny - player.y), 300.0) << name << " " << section;
+        std::min(std::max(static_cast<double>(world.player.y), static_cast<double>(top)), static_cast<double>(bottom));
+    EXPECT_GE(std::hypot(nx - world.player.x, ny - world.player.y), 300.0) << name << " " << section;
     groups++;
   }
   EXPECT_GT(groups, 0) << name;
-  for (const pMoveable &w : worms) EXPECT_GE(vecLength(w.x - player.x, w.y - player.y), 300.0f) << name;
+  for (const pMoveable &w : world.worms)
+    EXPECT_GE(vecLength(w.x - world.player.x, w.y - world.player.y), 300.0f) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelCheck, ::testing::Range(1, 11));

@@ -27,81 +27,81 @@ TEST_F(LevelTest, ReadsTheWholeFormat) {
                       "walk=1",     "obj1=300 310",   "[3_ITEM]",       "pic=plant.png", "drop=5",
                       "walk=0",     "obj1=1 2",       "obj2=3 4",       "[5_ITEM]",      "pic=never.png",
                       "obj1=9 9"}));
-  plantsLeft = 99;
-  EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(player.x, 8);   // octal
-  EXPECT_EQ(player.y, 32);  // hexadecimal
-  EXPECT_EQ(mapWidth, 2000);
-  EXPECT_EQ(mapHeight, 1500);
-  EXPECT_EQ(grenades, 10);      // one-number values are decimal
-  ASSERT_EQ(worms.size(), 5u);  // the gap before 4_WORM ends the groups
+  world.plantsLeft = 99;
+  EXPECT_TRUE(loadLevel(world, "map1.ini"));
+  EXPECT_EQ(world.player.x, 8);   // octal
+  EXPECT_EQ(world.player.y, 32);  // hexadecimal
+  EXPECT_EQ(world.mapWidth, 2000);
+  EXPECT_EQ(world.mapHeight, 1500);
+  EXPECT_EQ(world.grenades, 10);      // one-number values are decimal
+  ASSERT_EQ(world.worms.size(), 5u);  // the gap before 4_WORM ends the groups
   for (int i = 0; i < 3; i++) {
-    EXPECT_EQ(worms[i].x, 100);
-    EXPECT_EQ(worms[i].y, 100);
-    EXPECT_EQ(worms[i].headingX, 0);
+    EXPECT_EQ(world.worms[i].x, 100);
+    EXPECT_EQ(world.worms[i].y, 100);
+    EXPECT_EQ(world.worms[i].headingX, 0);
   }
   for (int i = 3; i < 5; i++) {
-    EXPECT_GE(worms[i].x, 580);
-    EXPECT_LE(worms[i].x, 619);
-    EXPECT_GE(worms[i].y, 690);
-    EXPECT_LE(worms[i].y, 709);
+    EXPECT_GE(world.worms[i].x, 580);
+    EXPECT_LE(world.worms[i].x, 619);
+    EXPECT_GE(world.worms[i].y, 690);
+    EXPECT_LE(world.worms[i].y, 709);
   }
-  ASSERT_EQ(statics.size(), 5u);  // obj3 missing ends item 1 at two objects
-  EXPECT_EQ(statics[0].drop, DROP_PLANT);
-  EXPECT_EQ(statics[0].walkable, 1);
-  EXPECT_EQ(statics[2].walkable, 0);
-  EXPECT_EQ(statics[2].drop, DROP_SCENERY);
-  EXPECT_EQ(statics[2].x, 300);
-  EXPECT_EQ(plantsLeft, 2);        // from the last plant item
-  EXPECT_EQ(pictures.size(), 3u);  // one place per item read
+  ASSERT_EQ(world.statics.size(), 5u);  // obj3 missing ends item 1 at two objects
+  EXPECT_EQ(world.statics[0].drop, DROP_PLANT);
+  EXPECT_EQ(world.statics[0].walkable, 1);
+  EXPECT_EQ(world.statics[2].walkable, 0);
+  EXPECT_EQ(world.statics[2].drop, DROP_SCENERY);
+  EXPECT_EQ(world.statics[2].x, 300);
+  EXPECT_EQ(world.plantsLeft, 2);        // from the last plant item
+  EXPECT_EQ(world.pictures.size(), 3u);  // one place per item read
 }
 
 TEST_F(LevelTest, NoPlantItemMeansNothingToHarvest) {
   // The count of an earlier level does not survive into a level without plants.
   writeLevel(1, crlf({"[MAPINFO]", "start=5 5", "size=100 100", "[1_ITEM]", "pic=a.png", "drop=1", "obj1=1 1"}));
-  plantsLeft = 7;
-  grenades = 4;
-  EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(plantsLeft, 0);
-  EXPECT_EQ(grenades, 0);  // set by every level
-  EXPECT_EQ(levelFault, "");
+  world.plantsLeft = 7;
+  world.grenades = 4;
+  EXPECT_TRUE(loadLevel(world, "map1.ini"));
+  EXPECT_EQ(world.plantsLeft, 0);
+  EXPECT_EQ(world.grenades, 0);  // set by every level
+  EXPECT_EQ(world.levelFault, "");
 }
 
 TEST_F(LevelTest, FirstWormGroupEmptyMeansNoWorms) {
   writeLevel(1, crlf({"[MAPINFO]", "start=5 5", "[1_WORM]", "count=0", "pos=1 1", "size=1 1", "[2_WORM]", "count=4",
                       "pos=1 1", "size=1 1", "[1_ITEM]", "pic=a.png", "[2_ITEM]", "pic=b.png", "obj1=1 1"}));
-  EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_TRUE(worms.empty());
-  EXPECT_EQ(statics.size(), 1u);   // the first item placed nothing
-  EXPECT_EQ(pictures.size(), 2u);  // but took its place
+  EXPECT_TRUE(loadLevel(world, "map1.ini"));
+  EXPECT_TRUE(world.worms.empty());
+  EXPECT_EQ(world.statics.size(), 1u);   // the first item placed nothing
+  EXPECT_EQ(world.pictures.size(), 2u);  // but took its place
 }
 
 TEST_F(LevelTest, MissingNumbersReadAsZero) {
   // A group without pos or size, sizes below 1, an object with one number, no start.
   writeLevel(1, crlf({"[MAPINFO]", "size=500 400", "[1_WORM]", "count=2", "[2_WORM]", "count=1", "pos=50 60",
                       "size=0 -3", "[1_ITEM]", "pic=a.png", "obj1=77", "obj2=junk"}));
-  player.x = player.y = 123;
-  EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(player.x, 0);
-  EXPECT_EQ(player.y, 0);
-  ASSERT_EQ(worms.size(), 3u);
-  EXPECT_EQ(worms[0].x, 0);
-  EXPECT_EQ(worms[0].y, 0);
-  EXPECT_EQ(worms[2].x, 50);
-  EXPECT_EQ(worms[2].y, 60);
-  ASSERT_EQ(statics.size(), 2u);
-  EXPECT_EQ(statics[0].x, 77);
-  EXPECT_EQ(statics[0].y, 0);
-  EXPECT_EQ(statics[1].x, 0);
+  world.player.x = world.player.y = 123;
+  EXPECT_TRUE(loadLevel(world, "map1.ini"));
+  EXPECT_EQ(world.player.x, 0);
+  EXPECT_EQ(world.player.y, 0);
+  ASSERT_EQ(world.worms.size(), 3u);
+  EXPECT_EQ(world.worms[0].x, 0);
+  EXPECT_EQ(world.worms[0].y, 0);
+  EXPECT_EQ(world.worms[2].x, 50);
+  EXPECT_EQ(world.worms[2].y, 60);
+  ASSERT_EQ(world.statics.size(), 2u);
+  EXPECT_EQ(world.statics[0].x, 77);
+  EXPECT_EQ(world.statics[0].y, 0);
+  EXPECT_EQ(world.statics[1].x, 0);
 }
 
 TEST_F(LevelTest, NegativeWormCountsPlaceNone) {
   // A negative count places none but does not end the groups.
   writeLevel(1, crlf({"[MAPINFO]", "start=1 1", "[1_WORM]", "count=-4", "pos=5 5", "size=1 1", "[2_WORM]", "count=1",
                       "pos=7 7", "size=1 1"}));
-  EXPECT_TRUE(loadLevel("map1.ini"));
-  ASSERT_EQ(worms.size(), 1u);
-  EXPECT_EQ(worms.back().x, 7);
+  EXPECT_TRUE(loadLevel(world, "map1.ini"));
+  ASSERT_EQ(world.worms.size(), 1u);
+  EXPECT_EQ(world.worms.back().x, 7);
 }
 
 // What a level may ask for is bounded in total, whatever the groups and items
@@ -129,71 +129,71 @@ TEST_F(LevelTest, GreedyLevelsAreBoundedAndDamaged) {
        0, "more than 10000 worms"},
   };
   for (const Case &c : cases) {
-    resetGame();
+    resetGame(world);
     writeLevel(1, c.text);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(loadLevel("map1.ini")) << c.what;
+    EXPECT_TRUE(loadLevel(world, "map1.ini")) << c.what;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LE(worms.size(), c.maxWorms) << c.what;
-    EXPECT_LE(statics.size(), c.maxObjects) << c.what;
-    EXPECT_NE(levelFault.find(c.fault), std::string::npos) << c.what << ": " << levelFault;
+    EXPECT_LE(world.worms.size(), c.maxWorms) << c.what;
+    EXPECT_LE(world.statics.size(), c.maxObjects) << c.what;
+    EXPECT_NE(world.levelFault.find(c.fault), std::string::npos) << c.what << ": " << world.levelFault;
     // Not a timing test: a guard against the quadratic reading coming back
     // (it took seconds); a normal run is far below.
     EXPECT_LT(seconds, 5.0) << c.what;
   }
   // Up to the bounds a level loads whole and is not damaged for it.
-  resetGame();
+  resetGame(world);
   std::string text = crlf({"[MAPINFO]", "size=900 900", "[1_WORM]", "count=10000", "pos=5 5", "size=9 9", "[1_ITEM]",
                            "pic=a.png", "drop=1"});
   for (int j = 1; j <= MAX_LEVEL_OBJECTS; j++) text += "obj" + std::to_string(j) + "=5 5\r\n";
   writeLevel(1, text);
-  EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(worms.size(), static_cast<size_t>(MAX_LEVEL_WORMS));
-  EXPECT_EQ(statics.size(), static_cast<size_t>(MAX_LEVEL_OBJECTS));
-  EXPECT_EQ(levelFault, "");
+  EXPECT_TRUE(loadLevel(world, "map1.ini"));
+  EXPECT_EQ(world.worms.size(), static_cast<size_t>(MAX_LEVEL_WORMS));
+  EXPECT_EQ(world.statics.size(), static_cast<size_t>(MAX_LEVEL_OBJECTS));
+  EXPECT_EQ(world.levelFault, "");
 }
 
 TEST_F(LevelTest, SizeKeptWhenMissing) {
   writeLevel(1, crlf({"[MAPINFO]", "start=1 1"}));
-  mapWidth = 640;
-  mapHeight = 480;
-  EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(mapWidth, 640);
-  EXPECT_EQ(mapHeight, 480);
+  world.mapWidth = 640;
+  world.mapHeight = 480;
+  EXPECT_TRUE(loadLevel(world, "map1.ini"));
+  EXPECT_EQ(world.mapWidth, 640);
+  EXPECT_EQ(world.mapHeight, 480);
 }
 
 TEST_F(LevelTest, FallsBackToLowerLevels) {
   writeLevel(2, playable("start=2 2", "grenade=2"));
   writeLevel(3, playable("start=3 3", "grenade=3"));
-  level = 5;  // maps 4 and 5 are missing
-  EXPECT_TRUE(loadLevel("map5.ini"));
-  EXPECT_EQ(level, 3);
-  EXPECT_EQ(player.x, 3);
-  EXPECT_EQ(levelFilePath, m_folder + "/map3.ini");
+  world.level = 5;  // maps 4 and 5 are missing
+  EXPECT_TRUE(loadLevel(world, "map5.ini"));
+  EXPECT_EQ(world.level, 3);
+  EXPECT_EQ(world.player.x, 3);
+  EXPECT_EQ(world.levelFilePath, m_folder + "/map3.ini");
 
   // Finishing level 3 with no file for level 4 plays level 3 again, as level 3.
-  gameState = GAME_LEVELDONE;
-  nextLevel();
-  EXPECT_EQ(level, 3);
-  EXPECT_EQ(gameState, GAME_READY);
-  EXPECT_EQ(grenades, 3);
+  world.gameState = GAME_LEVELDONE;
+  nextLevel(world);
+  EXPECT_EQ(world.level, 3);
+  EXPECT_EQ(world.gameState, GAME_READY);
+  EXPECT_EQ(world.grenades, 3);
 
   // Nothing down to level 1: level 0 and false; the level start reports it
   // and goes back to the front screen, offering level 1 again.
-  clearWorld();
-  level = 1;
-  EXPECT_FALSE(loadLevel("map1.ini"));
-  EXPECT_EQ(level, 0);
-  level = 1;
+  clearWorld(world);
+  world.level = 1;
+  EXPECT_FALSE(loadLevel(world, "map1.ini"));
+  EXPECT_EQ(world.level, 0);
+  world.level = 1;
   std::string reported;
   static std::string *s_reported;
   s_reported = &reported;
-  gameReportFault = [](const char *, const char *text) { *s_reported = text; };
-  startLevel("map1.ini");
-  gameReportFault = nullptr;
-  EXPECT_EQ(gameState, GAME_FRONT);
-  EXPECT_EQ(level, 1);
-  EXPECT_TRUE(statics.empty());
+  world.assets.reportFault = [](const char *, const char *text) { *s_reported = text; };
+  startLevel(world, "map1.ini");
+  world.assets.reportFault = nullptr;
+  EXPECT_EQ(world.gameState, GAME_FRONT);
+  EXPECT_EQ(world.level, 1);
+  EXPECT_TRUE(world.statics.empty());
   EXPECT_NE(reported.find("map1.ini"), std::string::npos) << reported;
 }
 
@@ -203,51 +203,51 @@ TEST_F(LevelTest, LevelTenLeadsToTheEnding) {
     int from, to, state;
   } cases[] = {{8, 9, GAME_READY}, {9, 10, GAME_READY}, {10, 10, GAME_ENDING}};
   for (const Case &c : cases) {
-    level = c.from;
-    levelReached = 1;
-    gameState = GAME_LEVELDONE;
-    nextLevel();
-    EXPECT_EQ(level, c.to);
-    EXPECT_EQ(gameState, c.state);
-    EXPECT_EQ(levelReached, c.to);  // progress: the level after the one finished
+    world.level = c.from;
+    world.levelReached = 1;
+    world.gameState = GAME_LEVELDONE;
+    nextLevel(world);
+    EXPECT_EQ(world.level, c.to);
+    EXPECT_EQ(world.gameState, c.state);
+    EXPECT_EQ(world.levelReached, c.to);  // progress: the level after the one finished
   }
-  EXPECT_TRUE(statics.empty());  // the ending starts with an empty world
+  EXPECT_TRUE(world.statics.empty());  // the ending starts with an empty world
 }
 
 TEST_F(LevelTest, EatenRestartUsesTheFilesGrenades) {
   writeLevel(4, crlf({"[MAPINFO]", "start=50 60", "size=900 900", "grenade=2", "[1_ITEM]", "pic=p.png", "drop=5",
                       "obj1=10 10", "obj2=20 20", "obj3=30 30", "[2_ITEM]", "pic=s.png", "drop=1", "obj1=800 800"}));
-  level = 4;
-  clearWorld();
-  startLevel(levelFileName(level).c_str());
-  ASSERT_EQ(statics.size(), 4u);
-  EXPECT_EQ(pictures.size(), 8u);  // six fixed places, then the items
+  world.level = 4;
+  clearWorld(world);
+  startLevel(world, levelFileName(world.level).c_str());
+  ASSERT_EQ(world.statics.size(), 4u);
+  EXPECT_EQ(world.pictures.size(), 8u);  // six fixed places, then the items
   // Play: harvest, pick up, move.
-  grenades = 7;
-  plantsLeft = 1;
-  statics.erase(statics.begin());
-  player.x = 400;
-  gameState = GAME_EATEN;
-  clearWorld();
-  restartLevel();
-  EXPECT_EQ(gameState, GAME_READY);
-  EXPECT_EQ(level, 4);
-  EXPECT_EQ(grenades, 2);
-  EXPECT_EQ(plantsLeft, 3);
-  EXPECT_EQ(statics.size(), 4u);
-  EXPECT_EQ(player.x, 50);
-  EXPECT_EQ(player.y, 60);
+  world.grenades = 7;
+  world.plantsLeft = 1;
+  world.statics.erase(world.statics.begin());
+  world.player.x = 400;
+  world.gameState = GAME_EATEN;
+  clearWorld(world);
+  restartLevel(world);
+  EXPECT_EQ(world.gameState, GAME_READY);
+  EXPECT_EQ(world.level, 4);
+  EXPECT_EQ(world.grenades, 2);
+  EXPECT_EQ(world.plantsLeft, 3);
+  EXPECT_EQ(world.statics.size(), 4u);
+  EXPECT_EQ(world.player.x, 50);
+  EXPECT_EQ(world.player.y, 60);
 }
 
 TEST_F(LevelTest, StartingALevelClearsTheDrivingDirection) {
   // D held while leaving a level must not drive the next one.
   writeLevel(1, playable("start=50 50"));
-  player.dirX = -1;
-  player.dirY = 1;
-  startLevel("map1.ini");
-  EXPECT_EQ(gameState, GAME_READY);
-  EXPECT_EQ(player.dirX, 0);
-  EXPECT_EQ(player.dirY, 0);
+  world.player.dirX = -1;
+  world.player.dirY = 1;
+  startLevel(world, "map1.ini");
+  EXPECT_EQ(world.gameState, GAME_READY);
+  EXPECT_EQ(world.player.dirX, 0);
+  EXPECT_EQ(world.player.dirY, 0);
 }
 
 // A level that cannot be won is reported, naming the file and the fault, and
@@ -281,53 +281,53 @@ TEST_F(LevelTest, DamagedLevelsAreReported) {
        "\"gone.png\" of its ship"},
   };
   for (const Case &c : cases) {
-    resetGame();
-    gamePictureSize = [](const char *path, float *w, float *h) {
+    resetGame(world);
+    world.assets.pictureSize = [](const char *path, float *w, float *h) {
       const char *name = strrchr(path, '/');
       if (strncmp(name ? name + 1 : path, "ok", 2) != 0) return false;
       *w = 40;
       *h = 40;
       return true;
     };
-    mapWidth = mapHeight = 0;  // the first level of a run
+    world.mapWidth = world.mapHeight = 0;  // the first level of a run
     writeLevel(1, c.text);
     static std::string s_caption, s_text;
     s_caption.clear();
     s_text.clear();
-    gameReportFault = [](const char *caption, const char *text) {
+    world.assets.reportFault = [](const char *caption, const char *text) {
       s_caption = caption;
       s_text = text;
     };
-    level = 1;
-    startLevel("map1.ini");
-    gameReportFault = nullptr;
+    world.level = 1;
+    startLevel(world, "map1.ini");
+    world.assets.reportFault = nullptr;
     if (!c.fault) {
-      EXPECT_EQ(gameState, GAME_READY) << c.what << ": " << levelFault;
+      EXPECT_EQ(world.gameState, GAME_READY) << c.what << ": " << world.levelFault;
       EXPECT_EQ(s_text, "") << c.what;
       continue;
     }
-    EXPECT_EQ(gameState, GAME_FRONT) << c.what;
-    EXPECT_NE(levelFault.find(c.fault), std::string::npos) << c.what << ": " << levelFault;
+    EXPECT_EQ(world.gameState, GAME_FRONT) << c.what;
+    EXPECT_NE(world.levelFault.find(c.fault), std::string::npos) << c.what << ": " << world.levelFault;
     EXPECT_EQ(s_caption, "Mirzan: Worms") << c.what;
     EXPECT_NE(s_text.find(m_folder + "/map1.ini"), std::string::npos) << c.what << ": " << s_text;
     EXPECT_NE(s_text.find(c.fault), std::string::npos) << c.what << ": " << s_text;
-    EXPECT_TRUE(statics.empty() && worms.empty() && pictures.empty()) << c.what;
+    EXPECT_TRUE(world.statics.empty() && world.worms.empty() && world.pictures.empty()) << c.what;
   }
   // A text beyond 1 MiB is no level anybody wrote.
-  resetGame();
+  resetGame(world);
   writeLevel(1, "[MAPINFO]\r\nsize=900 900\r\n" + std::string(LevelFile::kMaxBytes, ';'));
-  EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(levelFault, "it is larger than 1 MiB");
-  EXPECT_TRUE(statics.empty());
+  EXPECT_TRUE(loadLevel(world, "map1.ini"));
+  EXPECT_EQ(world.levelFault, "it is larger than 1 MiB");
+  EXPECT_TRUE(world.statics.empty());
 
   // An unreadable size keeps the size the map had.
-  resetGame();
-  mapWidth = 640;
-  mapHeight = 480;
+  resetGame(world);
+  world.mapWidth = 640;
+  world.mapHeight = 480;
   writeLevel(1, crlf({"[MAPINFO]", "size=0 0"}));
-  EXPECT_TRUE(loadLevel("map1.ini"));
-  EXPECT_EQ(mapWidth, 640);
-  EXPECT_EQ(mapHeight, 480);
+  EXPECT_TRUE(loadLevel(world, "map1.ini"));
+  EXPECT_EQ(world.mapWidth, 640);
+  EXPECT_EQ(world.mapHeight, 480);
 }
 
 // The level index answers every lookup exactly as KIniFile does, on texts

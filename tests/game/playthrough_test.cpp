@@ -24,11 +24,11 @@ static const std::string kData =
 
 // Spreads the level's worms again with a seeded generator, the same way the
 // loader does, so every run of the test sees the same worms.
-static void placeWormsSeeded(const std::string &path, unsigned seed) {
+static void placeWormsSeeded(World &world, const std::string &path, unsigned seed) {
   KIniFile ini;
   ASSERT_TRUE(ini.load(path.c_str()));
   std::mt19937 random(seed);
-  worms.clear();
+  world.worms.clear();
   for (int i = 1;; i++) {
     std::string section = std::to_string(i) + "_WORM";
     int count = ini.getInt(section.c_str(), "count", 0);
@@ -41,7 +41,7 @@ static void placeWormsSeeded(const std::string &path, unsigned seed) {
       pMoveable w;
       w.x = static_cast<float>(px + static_cast<int>(random() % static_cast<unsigned>(sw)) - sw / 2);
       w.y = static_cast<float>(py + static_cast<int>(random() % static_cast<unsigned>(sh)) - sh / 2);
-      worms.push_back(w);
+      world.worms.push_back(w);
     }
   }
 }
@@ -51,6 +51,8 @@ static void placeWormsSeeded(const std::string &path, unsigned seed) {
 // target that no worm hears is taken, worms on the way are lured away with
 // grenades, and with none left the bot waits on a hard plate.
 struct Bot {
+  explicit Bot(World &played) : world(played) {}
+  World &world;
   static constexpr int kCell = 32;
   static constexpr float kHearing = 330;
   static constexpr double kDanger = 1e6;
@@ -72,20 +74,20 @@ struct Bot {
     return j * gw + i;
   }
 
-  static bool luredAway(const pMoveable &w) {
-    for (const pSound &s : sounds)
+  bool luredAway(const pMoveable &w) const {
+    for (const pSound &s : world.sounds)
       if (s.loudness > 25 && s.life > 1 && dist(s.x, s.y, w.x, w.y) < 300) return true;
     return false;
   }
 
   void plan() {
-    size_t n = static_cast<size_t>((mapWidth / kCell + 1) * (mapHeight / kCell + 1));
+    size_t n = static_cast<size_t>((world.mapWidth / kCell + 1) * (world.mapHeight / kCell + 1));
     if (blockedCell.size() != n) {
       // Blocking objects never change during a level (plants and pickups are walkable here).
-      gw = mapWidth / kCell + 1;
-      gh = mapHeight / kCell + 1;
+      gw = world.mapWidth / kCell + 1;
+      gh = world.mapHeight / kCell + 1;
       blockedCell.assign(n, 0);
-      for (const pStatic &o : statics) {
+      for (const pStatic &o : world.statics) {
         if (o.walkable) continue;
         for (int c = 0; c < static_cast<int>(n); c++)
           if (std::fabs(o.x - cx(c)) < 0.6f * o.width + 18 && std::fabs(o.y - cy(c)) < 0.6f * o.height + 18)
@@ -94,7 +96,7 @@ struct Bot {
     }
     std::vector<unsigned char> heard(n, 0);
     const int reach = static_cast<int>(kHearing / kCell) + 1;
-    for (const pMoveable &w : worms) {
+    for (const pMoveable &w : world.worms) {
       if (luredAway(w)) continue;
       int wc = cellAt(w.x, w.y), wi = wc % gw, wj = wc / gw;
       for (int j = std::max(0, wj - reach); j <= std::min(gh - 1, wj + reach); j++)
@@ -104,7 +106,7 @@ struct Bot {
     // Dijkstra from the player's cell.
     cost.assign(n, 1e30);
     from.assign(n, -1);
-    int start = cellAt(player.x, player.y);
+    int start = cellAt(world.player.x, world.player.y);
     cost[static_cast<size_t>(start)] = 0;
     std::vector<std::pair<double, int>> heap = {{0.0, start}};
     auto cmp = [](const std::pair<double, int> &a, const std::pair<double, int> &b) { return a.first > b.first; };
@@ -143,33 +145,33 @@ struct Bot {
   }
 
   // Sets the keys as a player would: each axis -1, 0 or 1 (the player moves against them).
-  static void steer(float tx, float ty) {
-    float dx = tx - player.x, dy = ty - player.y;
+  void steer(float tx, float ty) {
+    float dx = tx - world.player.x, dy = ty - world.player.y;
     float len = vecLength(dx, dy);
     if (len < 2) {
-      player.dirX = player.dirY = 0;
+      world.player.dirX = world.player.dirY = 0;
       return;
     }
-    player.dirX = std::fabs(dx) > 0.38f * len ? (dx > 0 ? -1.0f : 1.0f) : 0.0f;
-    player.dirY = std::fabs(dy) > 0.38f * len ? (dy > 0 ? -1.0f : 1.0f) : 0.0f;
+    world.player.dirX = std::fabs(dx) > 0.38f * len ? (dx > 0 ? -1.0f : 1.0f) : 0.0f;
+    world.player.dirY = std::fabs(dy) > 0.38f * len ? (dy > 0 ? -1.0f : 1.0f) : 0.0f;
   }
 
   void throwAt(float wx, float wy) {
-    updateCamera();
-    pressTime = KSysTools::getTimeMs() - 3000;
+    updateCamera(world);
+    world.pressTime = KSysTools::getTimeMs() - 3000;
     KWindowEvent e = {};
     e.type = K_EVENT_MOUSEUP;
     e.button = 1;
-    e.mouseX = static_cast<int>(wx - cameraX);
-    e.mouseY = static_cast<int>(wy - cameraY);
-    playEvents(&e);
+    e.mouseX = static_cast<int>(wx - world.cameraX);
+    e.mouseY = static_cast<int>(wy - world.cameraY);
+    playEvents(world, &e);
     grenadesThrown++;
   }
 
   // Throws a grenade past the worm, away from (fromX, fromY).
-  bool lure(const pMoveable &w) { return lure(w, player.x, player.y); }
+  bool lure(const pMoveable &w) { return lure(w, world.player.x, world.player.y); }
   bool lure(const pMoveable &w, float fromX, float fromY) {
-    if (grenades == 0 || luredAway(w)) return false;
+    if (world.grenades == 0 || luredAway(w)) return false;
     float ax = w.x - fromX, ay = w.y - fromY;
     if (vecLength(ax, ay) < 1) ax = 1;
     for (int k = 0; k < 9; k++) {
@@ -177,8 +179,8 @@ struct Bot {
       float rx = ax * std::cos(angle) - ay * std::sin(angle), ry = ax * std::sin(angle) + ay * std::cos(angle);
       vecNormalize(rx, ry, 280);
       float gx = w.x + rx, gy = w.y + ry;
-      if (gx < 0 || gy < 0 || gx > mapWidth || gy > mapHeight) continue;
-      if (dist(gx, gy, player.x, player.y) < 340) continue;
+      if (gx < 0 || gy < 0 || gx > world.mapWidth || gy > world.mapHeight) continue;
+      if (dist(gx, gy, world.player.x, world.player.y) < 340) continue;
       throwAt(gx, gy);
       return true;
     }
@@ -188,10 +190,10 @@ struct Bot {
   const pStatic *nearest(int drop) const {
     const pStatic *best = nullptr;
     float bestDistance = 1e30f;
-    for (const pStatic &o : statics) {
+    for (const pStatic &o : world.statics) {
       if (o.drop != drop) continue;
       if (drop == DROP_SCENERY && !o.walkable) continue;  // plates only
-      float d = dist(o.x, o.y, player.x, player.y);
+      float d = dist(o.x, o.y, world.player.x, world.player.y);
       if (d < bestDistance) {
         bestDistance = d;
         best = &o;
@@ -203,8 +205,8 @@ struct Bot {
   const pMoveable *closestWorm(float *distance) const {
     const pMoveable *best = nullptr;
     *distance = 1e30f;
-    for (const pMoveable &w : worms) {
-      float d = dist(w.x, w.y, player.x, player.y);
+    for (const pMoveable &w : world.worms) {
+      float d = dist(w.x, w.y, world.player.x, world.player.y);
       if (d < *distance) {
         *distance = d;
         best = &w;
@@ -217,18 +219,19 @@ struct Bot {
     float wormDistance;
     const pMoveable *w = closestWorm(&wormDistance);
     bool quiet = false;
-    for (const pStatic &o : statics)
-      if (o.walkable && std::fabs(o.x - player.x) < 0.6f * o.width && std::fabs(o.y - player.y) < 0.6f * o.height)
+    for (const pStatic &o : world.statics)
+      if (o.walkable && std::fabs(o.x - world.player.x) < 0.6f * o.width &&
+          std::fabs(o.y - world.player.y) < 0.6f * o.height)
         quiet = true;
     if (w && wormDistance < kHearing && !quiet && !luredAway(*w)) lure(*w);
 
     if (replan-- <= 0) {
       replan = 20;
       plan();
-      const int wanted = plantsLeft != 0 ? DROP_PLANT : DROP_SHIP;
+      const int wanted = world.plantsLeft != 0 ? DROP_PLANT : DROP_SHIP;
       int best = -1;
       double bestCost = 1e30;
-      for (const pStatic &o : statics) {
+      for (const pStatic &o : world.statics) {
         if (o.drop != wanted && o.drop != DROP_GRENADE) continue;
         int c = cellAt(o.x, o.y);
         if (cost[static_cast<size_t>(c)] < bestCost) {
@@ -246,13 +249,13 @@ struct Bot {
         // Every way is heard: lure the worms off the nearest target, wait on the nearest safe plate.
         const pStatic *target = nearest(wanted);
         if (target) {
-          for (const pMoveable &x : worms) {
+          for (const pMoveable &x : world.worms) {
             if (dist(x.x, x.y, target->x, target->y) < kHearing + 40 && lure(x, target->x, target->y)) break;
           }
         }
         int plate = -1;
         double plateCost = 1e30;
-        for (const pStatic &o : statics) {
+        for (const pStatic &o : world.statics) {
           if (o.drop != DROP_SCENERY || !o.walkable) continue;
           int c = cellAt(o.x, o.y);
           if (cost[static_cast<size_t>(c)] < plateCost) {
@@ -270,7 +273,7 @@ struct Bot {
       }
     }
     if (path.empty()) {
-      player.dirX = player.dirY = 0;
+      world.player.dirX = world.player.dirY = 0;
       return;
     }
     // Aim a few cells ahead along the way.
@@ -281,7 +284,7 @@ struct Bot {
       return;
     }
     steer(cx(c), cy(c));
-    if (dist(cx(path.back()), cy(path.back()), player.x, player.y) < kCell) path.pop_back();
+    if (dist(cx(path.back()), cy(path.back()), world.player.x, world.player.y) < kCell) path.pop_back();
   }
 };
 
@@ -296,42 +299,43 @@ struct LevelResult {
 static LevelResult playLevel(int n, int maxAttempts) {
   LevelResult result;
   const std::string name = levelFileName(n);
-  resetGame();
-  setGameDataFolder(kData);
-  gamePictureSize = testx::pngSize;
-  level = n;
+  World world;
+  resetGame(world);
+  world.assets.dataFolder = kData;
+  world.assets.pictureSize = testx::pngSize;
+  world.level = n;
   for (int attempt = 1; attempt <= maxAttempts; attempt++) {
     result.attempts = attempt;
-    clearWorld();
-    startLevel(name.c_str());
-    placeWormsSeeded(kData + "/" + name, 7919u * static_cast<unsigned>(n) + static_cast<unsigned>(attempt));
+    clearWorld(world);
+    startLevel(world, name.c_str());
+    placeWormsSeeded(world, kData + "/" + name, 7919u * static_cast<unsigned>(n) + static_cast<unsigned>(attempt));
     if (::testing::Test::HasFatalFailure()) return result;
-    gameState = GAME_PLAYING;
-    player.dirX = player.dirY = 0;
-    Bot bot;
-    for (int frame = 0; frame < 12000 && gameState == GAME_PLAYING; frame++) {
+    world.gameState = GAME_PLAYING;
+    world.player.dirX = world.player.dirY = 0;
+    Bot bot(world);
+    for (int frame = 0; frame < 12000 && world.gameState == GAME_PLAYING; frame++) {
       bot.think();
-      float x0 = player.x, y0 = player.y;
-      stepPlayFrame();
+      float x0 = world.player.x, y0 = world.player.y;
+      stepPlayFrame(world);
       result.frames++;
-      if (gameState == GAME_PLAYING && (player.dirX != 0 || player.dirY != 0) && player.x == x0 && player.y == y0)
+      if (world.gameState == GAME_PLAYING && (world.player.dirX != 0 || world.player.dirY != 0) &&
+          world.player.x == x0 && world.player.y == y0)
         bot.replan = std::min(bot.replan, 4);
     }
     if (getenv("MIRZAN_BOT_TRACE")) {
       float wd;
       bot.closestWorm(&wd);
       printf("  attempt %d: state %d at (%.0f, %.0f), plants left %d, grenades %d, waiting %d, nearest worm %.0f\n",
-             attempt, gameState, player.x, player.y, plantsLeft, grenades, bot.waiting, wd);
+             attempt, world.gameState, world.player.x, world.player.y, world.plantsLeft, world.grenades, bot.waiting,
+             wd);
     }
     result.grenades += bot.grenadesThrown;
     result.plateWaits += bot.plateWaits;
-    if (gameState == GAME_LEVELDONE) {
+    if (world.gameState == GAME_LEVELDONE) {
       result.finished = true;
       break;
     }
   }
-  resetGame();
-  setGameDataFolder("");
   return result;
 }
 
