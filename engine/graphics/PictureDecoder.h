@@ -1,6 +1,7 @@
 // PictureDecoder: the decoding steps every picture shares: read the file,
-// pick the decoder by the extensions found anywhere in the name, ask the
-// image kit for pixels. Used by the OpenGL and the software-device pictures.
+// recognise the format by the bytes (never by the name), ask the image kit
+// for pixels. Used by the OpenGL and the software-device pictures, so that
+// both take the same files.
 #pragma once
 
 #include <memory>
@@ -9,16 +10,28 @@
 
 namespace kengine::picturedecoder {
 
-// Reads the whole file and decodes it. lowerCaseName: test the extensions
-// without regard to case (OpenGL); withGif: ".gif" is known too (OpenGL).
-// Null for a missing, unreadable or empty file, one larger than the
-// decoded-picture budget allows, or a name without a known extension; an
-// image of size 0 when the kit cannot decode the bytes.
-std::unique_ptr<imagekit::Image> decodeImageFile(const char *fileName, bool lowerCaseName, bool withGif);
+// Why a decode gave no picture.
+enum class Failure {
+  None,
+  NotFound,       // no name, or no file of that name can be opened
+  NotRead,        // an empty or unreadable file, or one larger than the budget allows
+  UnknownFormat,  // bytes of no format the kit reads
+  Undecodable,    // a known format, but damaged, cut short, beyond the limits, or no memory
+};
 
-// The same on bytes held by the caller (".tga", ".jpg", ".bmp", ".png", case
-// as given); null when data is null or no extension matches.
-std::unique_ptr<kengine::imagekit::Image> decodeImageMemory(const char *fileName, const unsigned char *data,
-                                                            size_t size);
+// Reads the whole file and decodes it: a picture with at least one pixel, or
+// null and the reason in *failure.
+std::unique_ptr<imagekit::Image> decodeImageFile(const char *fileName, Failure *failure = nullptr);
+
+// The same on bytes held by the caller; null (NotRead) for a null name or
+// no data. The
+// name plays no part in the decoding.
+std::unique_ptr<imagekit::Image> decodeImageMemory(const char *fileName, const unsigned char *data, size_t size,
+                                                   Failure *failure = nullptr);
+
+// The mask of a masked load: null when there is no mask file (the picture
+// keeps its own alpha). *usable is false when a mask file is there but does
+// not decode, which fails the load.
+std::unique_ptr<imagekit::Image> decodeMaskFile(const char *fileName, bool *usable);
 
 }  // namespace kengine::picturedecoder

@@ -1,8 +1,7 @@
-// The decode-by-name path of every picture: the input's first line is the
-// file name (its extensions pick the decoder, anywhere in the name), the
-// rest is the file. Decoded from memory, and from a file through the file
-// access layer both as OpenGL (name lower-cased, GIF known) and as the
-// software device (name as given) pictures read it.
+// The decoding path of every picture: the input's first line is the file
+// name, the rest is the file, whose bytes alone pick the decoder. Decoded
+// from memory, and from a file through the file access layer, as both
+// renderers' pictures read it.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string fileName = "f";
   for (char c : name) fileName += (c == '/' || c == 0) ? '_' : c;
   std::string path = fuzzsupport::writeScratchFile(fileName, bytes, count);
-  kengine::picturedecoder::decodeImageFile(path.c_str(), true, true);
-  kengine::picturedecoder::decodeImageFile(path.c_str(), false, false);
+  kengine::picturedecoder::decodeImageFile(path.c_str());
   remove(path.c_str());
   return 0;
 }

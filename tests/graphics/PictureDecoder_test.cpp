@@ -1,5 +1,5 @@
-// The shared decoding steps: file reading and the choice of decoder by the
-// extensions found anywhere in the name.
+// The shared decoding steps: file reading, the format recognised by the
+// bytes, and the reasons a decode gives no picture.
 #include "graphics/PictureDecoder.h"
 
 #include <fcntl.h>
@@ -19,60 +19,123 @@ namespace {
 
 std::string data(const char *name) { return std::string(KENGINE_TEST_DATA) + "/" + name; }
 
-TEST(PictureDecoder, ExtensionRules) {
-  struct Case {
-    const char *file;
-    bool lowerCase, withGif;
-    bool decoded;
-  } cases[] = {
-      {"pic.png", false, false, true},         {"Back.PNG", true, true, true},  // OpenGL: the name is lower-cased first
-      {"Back.PNG", false, false, false},                                        // software device: case as given
-      {"sprite.png.bak", true, true, true},                                     // the extension may stand anywhere
-      {"pic.gif", true, true, true},           {"pic.gif", false, false, false},  // GIF only for OpenGL file loads
-      {"make_fixtures.py", true, true, false}, {"missing.png", true, true, false},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.file);
-    std::unique_ptr<kengine::imagekit::Image> image =
-        kengine::picturedecoder::decodeImageFile(data(c.file).c_str(), c.lowerCase, c.withGif);
-    ASSERT_EQ(image != nullptr, c.decoded);
-    if (image) {
-      EXPECT_EQ(image->getWidth(), 20);
+std::string readBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A folder of its own under the test's temporary folder, removed afterwards.
+struct Folder {
+  std::string path;
+  Folder() {
+    std::string pattern = ::testing::TempDir() + "decoder_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (mkdtemp(name.data())) path = name.data();
+  }
+  ~Folder() {
+    if (!path.empty()) {
+      EXPECT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0);
     }
   }
-  EXPECT_EQ(kengine::picturedecoder::decodeImageFile(nullptr, true, true), nullptr);
-}
-
-TEST(PictureDecoder, EmptyFileAndUndecodableContent) {
-  char path[] = "/tmp/kengine_empty_XXXXXX.png";
-  int fd = mkstemps(path, 4);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  EXPECT_EQ(kengine::picturedecoder::decodeImageFile(path, true, true), nullptr);
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "this is not a picture at all";
+  std::string write(const std::string &name, const std::string &bytes) const {
+    std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+    return path + "/" + name;
   }
-  // A known extension on bytes the kit cannot read: an image of size 0.
-  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(path, true, true);
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->getWidth(), 0);
-  EXPECT_EQ(image->getHeight(), 0);
-  std::remove(path);
+};
+
+// The format is read from the bytes: whatever the name says, in any case, a
+// picture loads as what it is, from a file and from memory alike.
+TEST(PictureDecoder, FormatsAreRecognisedByContent) {
+  Folder folder;
+  ASSERT_FALSE(folder.path.empty());
+  struct Case {
+    const char *fixture, *name;
+  } cases[] = {
+      {"pic.png", "a.PNG"},       {"pic.png", "a.Png"},          {"pic.png", "a.jpg"},  {"pic.png", "no_extension"},
+      {"pic.jpg", "a.JPG"},       {"pic.jpg", "a.jpeg"},         {"pic.jpg", "a.JPEG"}, {"pic.jpg", "a.png"},
+      {"pic.gif", "a.GIF"},       {"pic.gif", "a.png"},          {"pic.bmp", "a.BMP"},  {"pic.bmp", "a.tga"},
+      {"pic.tga", "a.TGA"},       {"pic.tga", "a.bmp"},          {"pic.tga", "a"},      {"pic_rle.tga", "a.gif"},
+      {"pic_8.tga", "a.Tga.bak"}, {"pic_grey_rle.tga", "a.dat"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " as " + c.name);
+    std::string bytes = readBytes(data(c.fixture));
+    ASSERT_FALSE(bytes.empty());
+    kengine::picturedecoder::Failure failure = kengine::picturedecoder::Failure::NotFound;
+    std::unique_ptr<kengine::imagekit::Image> image =
+        kengine::picturedecoder::decodeImageFile(folder.write(c.name, bytes).c_str(), &failure);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(failure, kengine::picturedecoder::Failure::None);
+    EXPECT_EQ(image->getWidth(), 20);
+    EXPECT_EQ(image->getHeight(), 12);
+    const unsigned char *raw = reinterpret_cast<const unsigned char *>(bytes.data());
+    image = kengine::picturedecoder::decodeImageMemory(c.name, raw, bytes.size());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getWidth(), 20);
+  }
 }
 
-TEST(PictureDecoder, MemoryUsesFourExtensionsAndKeepsCase) {
-  std::ifstream in(data("pic.png"), std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(kengine::picturedecoder::decodeImageMemory("a.png", bytes.data(), bytes.size()), nullptr);
-  EXPECT_EQ(kengine::picturedecoder::decodeImageMemory("a.PNG", bytes.data(), bytes.size()), nullptr);
-  EXPECT_EQ(kengine::picturedecoder::decodeImageMemory("a.gif", bytes.data(), bytes.size()), nullptr);
+// Every way of not giving a picture is a null result with its reason, never
+// an empty picture.
+TEST(PictureDecoder, FailuresGiveNoPictureAndSayWhy) {
+  using kengine::picturedecoder::Failure;
+  Folder folder;
+  ASSERT_FALSE(folder.path.empty());
+  std::string png = readBytes(data("pic.png"));
+  std::string damagedHeader = png;
+  damagedHeader[20] ^= 0x40;  // the width in IHDR: its checksum no longer matches
+  std::string tga = readBytes(data("pic.tga"));
+  std::string badTgaType = tga, tgaInterleaved = tga, tgaNoWidth = tga;
+  badTgaType[2] = 4;
+  tgaInterleaved[17] |= 0x40;
+  tgaNoWidth[12] = tgaNoWidth[13] = 0;
+  struct Case {
+    const char *what;
+    std::string bytes;
+    Failure failure;
+  } cases[] = {
+      {"empty", "", Failure::NotRead},
+      {"text", "this is not a picture at all", Failure::UnknownFormat},
+      {"a GIF signature of no version", "GIF88a" + std::string(40, '\0'), Failure::UnknownFormat},
+      {"a TGA of an unknown image type", badTgaType, Failure::UnknownFormat},
+      {"a TGA with interleaved rows", tgaInterleaved, Failure::UnknownFormat},
+      {"a TGA of width 0", tgaNoWidth, Failure::UnknownFormat},
+      {"half a PNG", png.substr(0, png.size() / 2), Failure::Undecodable},
+      {"a PNG with a damaged header", damagedHeader, Failure::Undecodable},
+      {"a JPEG signature alone", "\xFF\xD8\xFF\xE0", Failure::Undecodable},
+      {"a BMP signature alone", "BM", Failure::Undecodable},
+      {"half a TGA", tga.substr(0, tga.size() / 2), Failure::Undecodable},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Failure failure = Failure::None;
+    EXPECT_EQ(kengine::picturedecoder::decodeImageFile(folder.write("pic.png", c.bytes).c_str(), &failure), nullptr);
+    EXPECT_EQ(failure, c.failure);
+    if (c.bytes.empty()) continue;
+    failure = Failure::None;
+    const unsigned char *raw = reinterpret_cast<const unsigned char *>(c.bytes.data());
+    EXPECT_EQ(kengine::picturedecoder::decodeImageMemory("pic.png", raw, c.bytes.size(), &failure), nullptr);
+    EXPECT_EQ(failure, c.failure);
+  }
+  Failure failure = Failure::None;
+  EXPECT_EQ(kengine::picturedecoder::decodeImageFile((folder.path + "/missing.png").c_str(), &failure), nullptr);
+  EXPECT_EQ(failure, Failure::NotFound);
+  EXPECT_EQ(kengine::picturedecoder::decodeImageFile(nullptr, &failure), nullptr);
+  EXPECT_EQ(failure, Failure::NotFound);
+  const unsigned char *raw = reinterpret_cast<const unsigned char *>(png.data());
   EXPECT_EQ(kengine::picturedecoder::decodeImageMemory("a.png", nullptr, 10), nullptr);
-  // ".tga" and then ".png" match: the later one wins.
-  std::unique_ptr<kengine::imagekit::Image> image =
-      kengine::picturedecoder::decodeImageMemory("a.tga.png", bytes.data(), bytes.size());
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->getWidth(), 20);
+  EXPECT_EQ(kengine::picturedecoder::decodeImageMemory(nullptr, raw, png.size()), nullptr);
+
+  // A mask: none when its file is missing; a failed load when it is there
+  // but does not decode.
+  bool usable = false;
+  EXPECT_EQ(kengine::picturedecoder::decodeMaskFile((folder.path + "/missing.png").c_str(), &usable), nullptr);
+  EXPECT_TRUE(usable);
+  EXPECT_EQ(kengine::picturedecoder::decodeMaskFile(folder.write("m.png", "no picture").c_str(), &usable), nullptr);
+  EXPECT_FALSE(usable);
+  EXPECT_NE(kengine::picturedecoder::decodeMaskFile(data("mask.png").c_str(), &usable), nullptr);
+  EXPECT_TRUE(usable);
 }
 
 // FIFOs, devices and files larger than any picture the budget allows are
@@ -111,7 +174,7 @@ TEST(PictureDecoder, OddFilesAreRefusedWithoutBlockingOrReading) {
         [&] {
           setDecodedPictureBudget(c.budget);
           std::unique_ptr<kengine::imagekit::Image> image =
-              kengine::picturedecoder::decodeImageFile((dir + "/" + c.name).c_str(), true, true);
+              kengine::picturedecoder::decodeImageFile((dir + "/" + c.name).c_str());
           return image && image->getWidth() == 20 ? 1 : 0;
         },
         20);

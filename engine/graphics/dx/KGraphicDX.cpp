@@ -201,11 +201,10 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
   if (fromMemory)
     image = size > 0 ? kengine::picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size)) : nullptr;
   else
-    image = kengine::picturedecoder::decodeImageFile(fileName, false, false);
-  if (maskFileName) mask = kengine::picturedecoder::decodeImageFile(maskFileName, false, false);
-  // A picture whose declared size is beyond the decoder's limits or budget
-  // failed to decode: it is not an empty picture.
-  if (!image || image->isOversized()) {
+    image = kengine::picturedecoder::decodeImageFile(fileName);
+  bool maskUsable = true;
+  if (maskFileName) mask = kengine::picturedecoder::decodeMaskFile(maskFileName, &maskUsable);
+  if (!image || !maskUsable) {
     m_fileName.clear();
     return false;
   }

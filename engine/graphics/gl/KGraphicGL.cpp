@@ -126,7 +126,7 @@ struct KGraphicGL::Builder {
 
 bool KGraphicGL::loadImage(const char *fileName, bool trueColor, bool hasAlpha) {
   releaseImage();
-  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName, true, true);
+  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName);
   if (!image) return false;
   return Builder::build(*this, *image, nullptr, false, trueColor, hasAlpha, false);
 }
@@ -143,9 +143,10 @@ bool KGraphicGL::loadImageFromMemory(const char *fileName, const unsigned char *
 
 bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileName, bool trueColor) {
   releaseImage();
-  std::unique_ptr<kengine::imagekit::Image> mask = kengine::picturedecoder::decodeImageFile(maskFileName, true, true);
-  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName, true, true);
-  if (!image) return false;
+  bool maskUsable = true;
+  std::unique_ptr<kengine::imagekit::Image> mask = kengine::picturedecoder::decodeMaskFile(maskFileName, &maskUsable);
+  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName);
+  if (!image || !maskUsable) return false;
   return Builder::build(*this, *image, mask.get(), true, trueColor, true, true);
 }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -38,6 +39,19 @@ Image::Image(const unsigned char *data, size_t size, int format) {
       break;
   }
   if (!ok) clear();
+}
+
+int formatOf(const unsigned char *data, size_t size) {
+  if (!data) return 0;
+  auto startsWith = [data, size](const char *signature, size_t length) {
+    return size >= length && std::memcmp(data, signature, length) == 0;
+  };
+  if (startsWith("\x89PNG\r\n\x1a\n", 8)) return FORMAT_PNG;
+  if (startsWith("\xFF\xD8\xFF", 3)) return FORMAT_JPG;
+  if (startsWith("GIF87a", 6) || startsWith("GIF89a", 6)) return FORMAT_GIF;
+  if (startsWith("BM", 2)) return FORMAT_BMP;
+  if (detail::isTgaHeader(data, size)) return FORMAT_TGA;
+  return 0;
 }
 
 size_t decodedPictureBudget() { return getDecodedPictureBudget(); }

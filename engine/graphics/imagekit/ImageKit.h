@@ -33,6 +33,13 @@ enum {
   FORMAT_TGA = 7,
 };
 
+// The format of a picture by its content: PNG, JPEG, GIF and BMP by their
+// signatures, then TGA (which has none) when the first bytes are a header the
+// TGA reader takes. 0 when nothing matches. A valid TGA header never starts
+// with another format's signature (its second byte, the colour-map type, is
+// 0 or 1), so the order decides nothing.
+int formatOf(const unsigned char *data, size_t size);
+
 // No side of a decoded image may exceed this.
 constexpr int MAX_SIDE = 16384;
 
@@ -106,6 +113,8 @@ bool decodeGif(const unsigned char *data, size_t size, Image &image);
 bool decodeJpeg(const unsigned char *data, size_t size, Image &image);
 bool decodePng(const unsigned char *data, size_t size, Image &image);
 bool decodeTga(const unsigned char *data, size_t size, Image &image);
+// True when the buffer starts with a TGA header of a kind decodeTga reads.
+bool isTgaHeader(const unsigned char *data, size_t size);
 // Encoders over the same array as saveImage, writing to an open file.
 bool encodeBmp(std::FILE *file, const uint8_t *bgra, int width, int height);
 bool encodeJpeg(std::FILE *file, const uint8_t *bgra, int width, int height);

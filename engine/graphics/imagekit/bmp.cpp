@@ -61,15 +61,21 @@ bool readHeader(const unsigned char *data, size_t size, BmpHeader &h) {
   h.headerSize = le32(data + 14);
   if (h.headerSize < 12 || h.headerSize > size - 14) return false;
   const unsigned char *info = data + 14;
+  // The known headers: OS/2 1.x (12 bytes), OS/2 2.x (16 to 64), Windows
+  // 3.x (40) and its extensions (52, 56), 4 (108) and 5 (124). Planes must be 1.
+  uint32_t hs = h.headerSize;
+  if (hs != 12 && (hs < 16 || hs > 64) && hs != 108 && hs != 124) return false;
   if (h.headerSize == 12) {
     h.width = static_cast<long>(le16(info + 4));
     h.height = static_cast<long>(le16(info + 6));
+    if (le16(info + 8) != 1) return false;
     h.bits = static_cast<int>(le16(info + 10));
     h.paletteEntry = 3;
   } else {
     if (h.headerSize < 40) return false;
     h.width = static_cast<long>(static_cast<int32_t>(le32(info + 4)));
     h.height = static_cast<long>(static_cast<int32_t>(le32(info + 8)));
+    if (le16(info + 12) != 1) return false;
     h.bits = static_cast<int>(le16(info + 14));
     h.compression = static_cast<int>(le32(info + 16));
     h.colorsUsed = le32(info + 32);
@@ -107,6 +113,8 @@ bool readHeader(const unsigned char *data, size_t size, BmpHeader &h) {
     default:
       return false;
   }
+  // A palette larger than the whole file is a damaged count.
+  if (h.colorsUsed > (size - 14 - h.headerSize) / h.paletteEntry) return false;
   return h.pixelOffset < size;
 }
 
@@ -154,17 +162,20 @@ bool decodeRleRows(const unsigned char *p, size_t n, const BmpHeader &h, const s
   bool rle8 = h.compression == BI_RLE8;
   size_t pos = 0;
   long x = 0, y = 0;  // y counts from the bottom row
+  // Runs and moves that leave the picture mark damaged data: the load fails.
   auto put = [&](unsigned index) {
-    if (x >= 0 && x < width && y >= 0 && y < height)
-      std::memcpy(image.rowFromTop(static_cast<int>(height - 1 - y)) + x * 4, &palette[index * 4], 4);
+    if (x >= width || y >= height) return false;
+    std::memcpy(image.rowFromTop(static_cast<int>(height - 1 - y)) + x * 4, &palette[index * 4], 4);
     x++;
+    return true;
   };
   while (y < height) {
     if (n - pos < 2) return false;
     unsigned count = p[pos], value = p[pos + 1];
     pos += 2;
     if (count > 0) {  // a run of one index (RLE4: two alternating ones)
-      for (unsigned i = 0; i < count; i++) put(rle8 ? value : ((i & 1) ? value & 15 : value >> 4));
+      for (unsigned i = 0; i < count; i++)
+        if (!put(rle8 ? value : ((i & 1) ? value & 15 : value >> 4))) return false;
     } else if (value == 0) {  // end of the row
       x = 0;
       y++;
@@ -175,12 +186,13 @@ bool decodeRleRows(const unsigned char *p, size_t n, const BmpHeader &h, const s
       x += p[pos];
       y += p[pos + 1];
       pos += 2;
+      if (x > width || y > height) return false;
     } else {  // value indices stored as they are, padded to 16 bits
       size_t bytes = rle8 ? value : (value + 1) / 2;
       if (n - pos < bytes) return false;
       for (unsigned i = 0; i < value; i++) {
         unsigned b = rle8 ? p[pos + i] : p[pos + i / 2];
-        put(rle8 ? b : ((i & 1) ? b & 15 : b >> 4));
+        if (!put(rle8 ? b : ((i & 1) ? b & 15 : b >> 4))) return false;
       }
       pos += (bytes + 1) & ~static_cast<size_t>(1);
       if (pos > n) pos = n;

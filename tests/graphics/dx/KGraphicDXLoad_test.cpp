@@ -104,24 +104,24 @@ TEST(KGraphicDXLoad, NamesMasksAndFailures) {
   DXFixture f;
   Files files;
   KGraphicDX p;
-  // The extension is tested as written, anywhere in the name.
+  // The format is the bytes', whatever the name says.
   std::string upper = tempPath("pic.BMP"), bak = tempPath("pic.bmp.bak"), gif = tempPath("pic.gif");
   writeImage(upper, kengine::imagekit::FORMAT_BMP, 4, 4);
   writeImage(bak, kengine::imagekit::FORMAT_BMP, 4, 4);
   writeImage(gif, kengine::imagekit::FORMAT_BMP, 4, 4);  // BMP bytes behind a GIF name
-  EXPECT_FALSE(p.loadImage(upper.c_str(), true, true));
-  EXPECT_TRUE(p.getFileName().empty());
-  EXPECT_FALSE(p.loadImage(gif.c_str(), true, true));
-  EXPECT_TRUE(p.loadImage(bak.c_str(), true, true));
-  EXPECT_EQ(p.getFileName(), bak);
+  for (const std::string &name : {upper, gif, bak}) {
+    EXPECT_TRUE(p.loadImage(name.c_str(), true, true)) << name;
+    EXPECT_EQ(p.getFileName(), name);
+  }
   EXPECT_FALSE(p.loadImage(tempPath("missing.png").c_str(), true, true));
   EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p), nullptr);
   EXPECT_FALSE(p.loadImageFromMemory("x.png", nullptr, 10, true, true));
-  // Undecodable bytes under a known name: an empty 1 x 1 surface.
+  // Bytes that do not decode are a failed load: no surface, no name.
+  ASSERT_TRUE(p.loadImage(bak.c_str(), true, true));
   const unsigned char junk[4] = {1, 2, 3, 4};
-  EXPECT_TRUE(p.loadImageFromMemory("x.png", junk, 4, true, true));
-  EXPECT_EQ(p.getWidth(), 0.0f);
-  EXPECT_EQ(p.getTextureWidth(), 1.0f);
+  EXPECT_FALSE(p.loadImageFromMemory("x.png", junk, 4, true, true));
+  EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p), nullptr);
+  EXPECT_TRUE(p.getFileName().empty());
   // Alpha from the mask's blue channel, in the 16-bit build with alpha.
   ASSERT_TRUE(p.loadImageWithMask(files.bmp.c_str(), files.tga.c_str(), false));
   EXPECT_EQ(KGraphicDX::Shared::surfaceOf(p)->getFormat(), FORMAT_A4R4G4B4);

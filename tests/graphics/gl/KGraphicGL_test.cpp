@@ -693,7 +693,9 @@ TEST_F(GLPicture, FailedLoads) {
   EXPECT_FALSE(picture.loadImageFromMemory("a.png", some, -4, true, true));
   std::ifstream in(data("pic.gif"), std::ios::binary);
   std::vector<unsigned char> gif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_FALSE(picture.loadImageFromMemory("a.gif", gif.data(), static_cast<int>(gif.size()), true, true));
+  // GIF from memory too, the format taken from the bytes.
+  EXPECT_TRUE(picture.loadImageFromMemory("a.gif", gif.data(), static_cast<int>(gif.size()), true, true));
+  EXPECT_EQ(picture.getWidth(), 20);
 }
 
 std::string writeTemp(const std::string &name, const std::vector<unsigned char> &bytes) {
@@ -719,14 +721,9 @@ TEST_F(GLPicture, BrokenFilesOfEveryFormat) {
       std::string path = writeTemp(std::string("broken") + ext, bytes);
       KGraphicGL picture;
       bool ok = picture.loadImage(path.c_str(), true, true);
-      // Undecodable: true with size 0 (a 4 x 4 transparent texture); a JPEG
-      // cut short decodes as far as it goes.
-      if (ok) {
-        EXPECT_TRUE(picture.getWidth() == 0 || picture.getWidth() == 20);
-        if (picture.getWidth() == 0) {
-          EXPECT_EQ(picture.getTextureSide(), 4);
-        }
-      }
+      // Undecodable: false and an empty picture, never an empty texture.
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(picture.getWidth(), 0);
       gltest::clear(1, 2, 3);
       picture.blitRegionAlpha(0, 0, 20, 12, 0, 0, false, false);
       std::remove(path.c_str());
