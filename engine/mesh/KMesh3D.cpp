@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "KGraphic.h"
+#include "KSaveFile.h"
 #include "KSysTools.h"
 #include "mesh/MeshData.h"
 #include "mesh/MeshFile.h"
@@ -126,9 +127,6 @@ bool KMesh3D::saveBinary(const char *fileName) {
   if (m_faces.empty() || !fileName) return false;
   std::string bytes;
   if (!encodeBinary(binaryTag(), m_textureName, m_vertices, m_faces, &bytes)) return false;
-  FILE *file = fopen(nativePath(fileName).c_str(), "wb");
-  if (!file) return false;
-  bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  written = fclose(file) == 0 && written;
-  return written;
+  // Whole or not at all: a full disk leaves an old file as it was.
+  return KSaveFile::save(fileName, bytes.data(), bytes.size());
 }

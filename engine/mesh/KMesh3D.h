@@ -67,7 +67,8 @@ class KENGINE_API KMesh3D {
   virtual bool loadASE(const char *fileName, float scale, bool loadTexture);
   virtual bool loadTextMesh(const char *fileName, float scale, bool loadTexture);
   virtual bool loadBinary(const char *fileName, bool loadTexture);
-  // False for a mesh without faces and when the file was not written whole.
+  // False for a mesh without faces and when the file was not written whole;
+  // then an old file of that name is left as it was (see KSaveFile).
   virtual bool saveBinary(const char *fileName);
   // Releases the arrays and a texture the mesh made itself.
   virtual void freeMesh();

@@ -1,6 +1,5 @@
 #include "Settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "KIniFile.h"
+#include "KSaveFile.h"
 
 static const char *const kSection = "settings";
 
@@ -77,15 +77,5 @@ bool saveSettings(const std::string &path, const GameSettings &settings) {
   int length = snprintf(text, sizeof(text), "[settings]\nspeed=%.9g\nlevel_reached=%d\nmuted=%d\nfullscreen=%d\n",
                         static_cast<double>(settings.speed), settings.levelReached, settings.muted ? 1 : 0,
                         settings.fullScreen ? 1 : 0);
-  std::string temporary = path + ".new-" + std::to_string(static_cast<long>(getpid()));
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = write(fd, text, static_cast<size_t>(length)) == static_cast<ssize_t>(length);
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return KSaveFile::save(path.c_str(), text, static_cast<size_t>(length));
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "support/Deadline.h"
+#include "support/SmallFileSystem.h"
 
 class SettingsTest : public GameTest {
  protected:
@@ -103,4 +105,35 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaults) {
   // A folder that cannot be made: false, nothing thrown.
   EXPECT_FALSE(saveSettings("/proc/mirzan-worms/settings.ini", GameSettings()));
   EXPECT_FALSE(saveSettings("", GameSettings()));
+}
+
+TEST_F(SettingsTest, AFullDiskKeepsTheSavedProgress) {
+  std::string config = m_folder + "/config";
+  ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+  enum { kOk, kNoFileSystem, kNotSaved, kNotFull, kSavedAnyway, kProgressLost, kLeftovers };
+  int result = testsupport::runWithDeadline(
+      [&] {
+        if (!testsupport::mountSmallFileSystem(config)) return static_cast<int>(kNoFileSystem);
+        std::string path = settingsPath();
+        GameSettings kept;
+        kept.levelReached = 7;
+        if (!saveSettings(path, kept)) return static_cast<int>(kNotSaved);
+        // Another program fills the disk.
+        FILE *filler = fopen((config + "/filler").c_str(), "wb");
+        if (!filler) return static_cast<int>(kNotFull);
+        std::string block(4096, 'f');
+        while (fwrite(block.data(), 1, block.size(), filler) == block.size() && fflush(filler) == 0) {
+        }
+        fclose(filler);
+        if (saveSettings(path, GameSettings())) return static_cast<int>(kSavedAnyway);
+        if (loadSettings(path).levelReached != 7) return static_cast<int>(kProgressLost);
+        DIR *dir = opendir((config + "/mirzan-worms").c_str());
+        int entries = 0;
+        while (dir && readdir(dir)) entries++;
+        if (dir) closedir(dir);
+        return entries == 3 ? static_cast<int>(kOk) : static_cast<int>(kLeftovers);  // ., .. and the file
+      },
+      30);
+  if (result == kNoFileSystem) GTEST_SKIP() << "cannot make a small file system here (tmpfs in a mount namespace)";
+  EXPECT_EQ(result, kOk);
 }

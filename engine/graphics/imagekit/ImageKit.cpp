@@ -1,10 +1,5 @@
 #include "graphics/imagekit/ImageKit.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +8,7 @@
 #include <string>
 
 #include "KPictureBudget.h"
+#include "KSaveFile.h"
 
 namespace kengine::imagekit {
 
@@ -98,82 +94,28 @@ Pixel Image::getPixel(int x, int y, bool withAlpha) const {
   return p;
 }
 
-namespace {
-
-// The file a path names: a symbolic link's target, so that a link stays a
-// link; the path itself when nothing is there yet. Empty when the path names
-// something other than a regular file.
-std::string writeTarget(const char *path) {
-  std::string target = path;
-  if (char *real = realpath(path, nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  struct stat info;
-  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return std::string();
-  return target;
-}
-
-// A new file beside target, named after it, that no one else has: its
-// stream and name, or null.
-std::FILE *createTemporaryBeside(const std::string &target, std::string *name) {
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; attempt++) {
-    *name =
-        folder + "." + base + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(++counter);
-    int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return nullptr;
-    }
-    std::FILE *file = fdopen(fd, "wb");
-    if (!file) {
-      ::close(fd);
-      unlink(name->c_str());
-    }
-    return file;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 bool saveImage(const char *path, int format, const uint8_t *bgra, int width, int height) {
   if (!path || !path[0] || !bgra || width < 1 || height < 1) return false;
   if (format != FORMAT_BMP && format != FORMAT_JPG && format != FORMAT_TGA && format != FORMAT_PNG) return false;
-  // Never a FIFO (opening it would wait for a reader) or a device; a rename
-  // would also put a file in their place.
-  std::string target = writeTarget(path);
-  if (target.empty()) return false;
-  std::string temporary;
-  std::FILE *file = createTemporaryBeside(target, &temporary);
-  if (!file) return false;
+  KSaveFile file;
+  if (!file.open(path)) return false;
   bool ok = false;
   switch (format) {
     case FORMAT_BMP:
-      ok = detail::encodeBmp(file, bgra, width, height);
+      ok = detail::encodeBmp(file.getStream(), bgra, width, height);
       break;
     case FORMAT_JPG:
-      ok = detail::encodeJpeg(file, bgra, width, height);
+      ok = detail::encodeJpeg(file.getStream(), bgra, width, height);
       break;
     case FORMAT_TGA:
-      ok = detail::encodeTga(file, bgra, width, height);
+      ok = detail::encodeTga(file.getStream(), bgra, width, height);
       break;
     case FORMAT_PNG:
-      ok = detail::encodePng(file, bgra, width, height);
+      ok = detail::encodePng(file.getStream(), bgra, width, height);
       break;
   }
-  // Everything on the disk before the name is taken over: a full disk shows
-  // here at the latest.
-  if (std::fflush(file) != 0 || std::ferror(file)) ok = false;
-  if (ok && fsync(fileno(file)) != 0 && errno != EINVAL && errno != EROFS) ok = false;
-  if (std::fclose(file) != 0) ok = false;
-  if (ok && rename(temporary.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) unlink(temporary.c_str());
-  return ok;
+  if (!ok) file.fail();
+  return file.commit();
 }
 
 }  // namespace kengine::imagekit

@@ -95,8 +95,7 @@ class Image {
 
 // Writes width x height pixels (4 bytes each: blue, green, red, alpha; rows
 // exactly width x 4 bytes; bottom row first) to path in FORMAT_BMP,
-// FORMAT_JPG, FORMAT_TGA or FORMAT_PNG. The file is written beside the
-// target under a temporary name and renamed over it once complete, so a
+// FORMAT_JPG, FORMAT_TGA or FORMAT_PNG, whole or not at all (KSaveFile): a
 // failed write (a full disk) leaves nothing behind and an existing file as
 // it was. A path naming something other than a regular file (a FIFO, a
 // device, a folder) is never written. False when nothing complete was written.

@@ -5,8 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +20,7 @@
 
 #include "KPictureBudget.h"
 #include "support/Deadline.h"
+#include "support/SmallFileSystem.h"
 
 namespace {
 
@@ -577,29 +576,6 @@ TEST_F(ImageKitWrite, FifosDevicesAndFoldersAreNeverWritten) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
-// Makes a 64 KiB file system (tmpfs) at folder, in a mount namespace of this
-// process alone; false when the system does not allow it.
-bool mountSmallFileSystem(const std::string &folder) {
-  if (unshare(CLONE_NEWNS) != 0) {
-    // Not privileged: a user namespace of our own gives the right to mount.
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    auto writeTo = [](const char *file, const std::string &text) {
-      int fd = open(file, O_WRONLY);
-      bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-      if (fd >= 0) close(fd);
-      return ok;
-    };
-    writeTo("/proc/self/setgroups", "deny");
-    if (!writeTo("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !writeTo("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-      return false;
-  }
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  return mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
-}
-
 TEST_F(ImageKitWrite, AFullDiskLeavesNothingBehindAndTheOldFileAsItWas) {
   std::string folder = m_dir + "/small";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -608,7 +584,7 @@ TEST_F(ImageKitWrite, AFullDiskLeavesNothingBehindAndTheOldFileAsItWas) {
   enum { kOk, kNoFileSystem, kWrittenAnyway, kOldFileChanged, kLeftovers, kSmallNotWritten };
   int result = testsupport::runWithDeadline(
       [&] {
-        if (!mountSmallFileSystem(folder)) return static_cast<int>(kNoFileSystem);
+        if (!testsupport::mountSmallFileSystem(folder)) return static_cast<int>(kNoFileSystem);
         std::string old = folder + "/shot.tga", fresh = folder + "/new.tga";
         std::string oldContent(10000, 'o');
         FILE *f = fopen(old.c_str(), "wb");

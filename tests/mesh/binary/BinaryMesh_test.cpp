@@ -7,6 +7,8 @@
 
 #include "mesh/MeshTestSupport.h"
 #include "support/DXFixture.h"
+#include "support/Deadline.h"
+#include "support/SmallFileSystem.h"
 
 using meshtest::MessageLog;
 using meshtest::TestMesh;
@@ -123,6 +125,30 @@ TEST(BinaryMesh, SavingRefusesWhatItCannotWriteWhole) {
   ASSERT_TRUE(mesh.loadASE((folder / "long.ase").c_str(), 1.0f, false));
   EXPECT_EQ(std::string(mesh.getTextureName()), longName);  // held whole
   EXPECT_FALSE(mesh.saveBinary((folder / "long.bin").c_str()));
+}
+
+TEST(BinaryMesh, SavingOverAFileOnAFullDiskLeavesTheOldFile) {
+  TempFolder folder;
+  std::string small = folder / "small";
+  ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
+  TestMesh mesh;
+  ASSERT_TRUE(mesh.loadASE(meshtest::sampleMesh("harvester.ase").c_str(), 1.0f, false));
+  enum { kOk, kNoFileSystem, kTooSmall, kWrittenAnyway, kOldFileChanged, kLeftovers };
+  int result = testsupport::runWithDeadline(
+      [&] {
+        if (!testsupport::mountSmallFileSystem(small)) return static_cast<int>(kNoFileSystem);
+        std::string old = small + "/harvester.bin", oldContent(60000, 'o');
+        if (!testfiles::writeFile(old, oldContent)) return static_cast<int>(kNoFileSystem);
+        if (272 + mesh.getVertexCount() * 24 + mesh.getFaceCount() * 96 < 8000) return static_cast<int>(kTooSmall);
+        if (mesh.saveBinary(old.c_str())) return static_cast<int>(kWrittenAnyway);
+        if (testfiles::readFile(old) != oldContent) return static_cast<int>(kOldFileChanged);
+        if (std::system(("test $(ls -A '" + small + "' | wc -l) -eq 1").c_str()) != 0)
+          return static_cast<int>(kLeftovers);
+        return static_cast<int>(kOk);
+      },
+      30);
+  if (result == kNoFileSystem) GTEST_SKIP() << "cannot make a small file system here (tmpfs in a mount namespace)";
+  EXPECT_EQ(result, kOk);
 }
 
 TEST(BinaryMesh, FilesThatDoNotLoad) {
