@@ -150,14 +150,13 @@ static std::string screenshotFolder(KGameWindow *window) {
 void screenshotHotKey(KGameWindow *window, uint32_t *counter) {
   if (!KInputState::isKeyDown(K_KEY_LSHIFT) || !KInputState::isKeyDown(K_KEY_PRINTSCREEN)) return;
   std::string folder = screenshotFolder(window);
-  bool besideProgram = folder == KSysTools::getAppFolder();
   std::string path;
-  // Beside the program the numbers start again with every run; elsewhere a
-  // screenshot of an earlier run is never written over.
+  // The next number no file has yet: a screenshot of an earlier run is never
+  // written over.
   do {
     *counter += 1;
     path = folder + "/screenshot" + std::to_string(*counter) + ".tga";
-  } while (!besideProgram && !folder.empty() && access(path.c_str(), F_OK) == 0 && *counter < 100000);
+  } while (!folder.empty() && access(path.c_str(), F_OK) == 0 && *counter < 100000);
   if (!folder.empty() && window->saveScreenshot(path.c_str(), K_SHOT_TGA, 0, 0)) {
     printf("Screenshot written to %s\n", path.c_str());
     fflush(stdout);

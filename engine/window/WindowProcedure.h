@@ -36,8 +36,9 @@ void waitWhileInBackground(KWindowHandle window, const bool *quitRequested = nul
 // has passed; then stamps the last frame time.
 void applyFrameCap(uint32_t frameTimeMs, uint32_t t0, uint32_t *lastFrameTime);
 
-// Shift + Print Screen: writes "screenshot<n>.tga" beside the executable with
-// the window's saveScreenshot and waits until both keys are up.
+// Shift + Print Screen: writes "screenshot<n>.tga" beside the executable (or
+// in the user's pictures folder) with the window's saveScreenshot, n the next
+// number after *counter that no file there has, and waits until both keys are up.
 void screenshotHotKey(KGameWindow *window, uint32_t *counter);
 
 }  // namespace kengine::window

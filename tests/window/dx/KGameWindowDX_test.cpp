@@ -23,6 +23,7 @@
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/DirectDraw.h"
 #include "platform/softdevice/Surface.h"
+#include "support/Screenshots.h"
 #include "support/XInput.h"
 #include "window/dx/DXWindowDevices.h"
 
@@ -326,8 +327,12 @@ TEST_F(DXWindow, ShiftPrintScreenWritesAFrameWithAlphaZero) {
   win->setClearColor(0, 1, 0, 1);
   win->setView(0, 0, 0, 1, true);
   win->presentFrame(false, true);
-  std::string file = std::string(KSysTools::getAppFolder()) + "/screenshot1.tga";
-  std::remove(file.c_str());
+  // Number 1 was taken by an earlier run: it is kept, and the next free number is written.
+  bool made = false;
+  std::string earlier = testx::earlierScreenshot(1, &made);
+  std::vector<uint8_t> earlierBytes = readFile(earlier);
+  std::string file =
+      std::string(KSysTools::getAppFolder()) + "/screenshot" + std::to_string(testx::freeScreenshotNumber(2)) + ".tga";
   ASSERT_TRUE(testx::xdotool({"keydown", "Shift_L", "keydown", "Print"}));
   ASSERT_TRUE(testx::waitFor([] { return KInputState::isKeyDown(5) && KInputState::isKeyDown(97); }));
   int pid = testx::xdotoolAsync({"sleep", "0.3", "keyup", "Print", "keyup", "Shift_L"});
@@ -341,6 +346,8 @@ TEST_F(DXWindow, ShiftPrintScreenWritesAFrameWithAlphaZero) {
   EXPECT_EQ(tga[18 + 2], 0);
   for (size_t i = 18 + 3; i < tga.size(); i += 4) ASSERT_EQ(tga[i], 0) << i;
   std::remove(file.c_str());
+  EXPECT_EQ(readFile(earlier), earlierBytes);
+  if (made) std::remove(earlier.c_str());
 }
 
 TEST_F(DXWindow, SoftwareCursorIsDrawnAtEachPresent) {

@@ -19,6 +19,7 @@
 #include "KSysTools.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "support/GLTestWindow.h"
+#include "support/Screenshots.h"
 #include "support/XInput.h"
 
 namespace {
@@ -152,6 +153,12 @@ TEST_F(Screenshot, NothingWrittenIsReportedAsFalse) {
 }
 
 TEST_F(Screenshot, ShiftPrintScreenWritesANumberedTgaBesideTheProgram) {
+  // Number 1 was taken by an earlier run: it is kept, and the hot key takes
+  // the next number no file has.
+  bool made = false;
+  std::string earlier = testx::earlierScreenshot(1, &made);
+  std::vector<unsigned char> earlierBytes = slurp(earlier);
+  int number = testx::freeScreenshotNumber(2);
   ASSERT_TRUE(testx::focusWindow("graphics tests"));
   ASSERT_TRUE(testx::waitFor([] { return gltest::window()->isForeground(); }));
   ASSERT_TRUE(testx::xdotool({"keydown", "Shift_L", "keydown", "Print"}));
@@ -159,10 +166,11 @@ TEST_F(Screenshot, ShiftPrintScreenWritesANumberedTgaBesideTheProgram) {
   int pid = testx::xdotoolAsync({"sleep", "0.2", "keyup", "Print", "keyup", "Shift_L"});
   gltest::window()->dispatchOneMessage();
   EXPECT_TRUE(testx::finish(pid));
-  // The first hot-key screenshot of the run is number 1.
-  std::string path = std::string(KSysTools::getAppFolder()) + "/screenshot1.tga";
+  std::string path = std::string(KSysTools::getAppFolder()) + "/screenshot" + std::to_string(number) + ".tga";
   std::vector<unsigned char> file = slurp(path);
   std::remove(path.c_str());
+  EXPECT_EQ(slurp(earlier), earlierBytes);
+  if (made) std::remove(earlier.c_str());
   ASSERT_EQ(file.size(), 1920018u);
   EXPECT_EQ(file[2], 2);
   EXPECT_EQ(file[16], 32);
