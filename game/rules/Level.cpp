@@ -189,7 +189,8 @@ static void readItems(World &world, const LevelFile &file, LevelReading &reading
       placed++;
       reading.objects++;
     }
-    if (object.drop == DROP_PLANT) world.plantsLeft = placed;
+    // Every plant item's plants are to be harvested, not only the last item's.
+    if (object.drop == DROP_PLANT) world.plantsLeft += placed;
     if (pictureMissing && placed > 0 && (object.drop == DROP_PLANT || object.drop == DROP_SHIP))
       reading.fault("the picture \"%s\" of its %s could not be loaded", pic,
                     object.drop == DROP_PLANT ? "plants" : "ship");

@@ -75,9 +75,9 @@ TEST_P(LevelCheck, IsPlayableInPrinciple) {
     if (o.drop == DROP_PLANT) plants++;
     if (o.drop == DROP_SHIP) ships++;
   }
-  // Plants, all counted (the count comes from the last plant item only), and a ship.
+  // Plants, all of them to be harvested, and a ship.
   EXPECT_GT(plants, 0) << name;
-  EXPECT_EQ(world.plantsLeft, plants) << name << ": plants spread over several items cannot all be counted";
+  EXPECT_EQ(world.plantsLeft, plants) << name << ": not every plant is to be harvested";
   EXPECT_GE(ships, 1) << name;
 
   // Every worm area lies inside the map, and its nearest point is 300 pixels or more from the start.

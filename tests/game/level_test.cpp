@@ -52,8 +52,47 @@ TEST_F(LevelTest, ReadsTheWholeFormat) {
   EXPECT_EQ(world.statics[2].walkable, 0);
   EXPECT_EQ(world.statics[2].drop, DROP_SCENERY);
   EXPECT_EQ(world.statics[2].x, 300);
-  EXPECT_EQ(world.plantsLeft, 2);        // from the last plant item
+  EXPECT_EQ(world.plantsLeft, 4);        // both plant items' plants
   EXPECT_EQ(world.pictures.size(), 3u);  // one place per item read
+}
+
+// A level whose plants come from several items is won once every plant of
+// every item is in: the count covers them all, the ship shows after the last.
+TEST_F(LevelTest, SeveralPlantItemsCanBeWon) {
+  std::string text = crlf({"[MAPINFO]", "start=50 50", "size=2000 900", "[1_ITEM]", "pic=plant.png", "drop=5"});
+  for (int j = 1; j <= 4; j++) text += "obj" + std::to_string(j) + "=" + std::to_string(100 * j) + " 200\r\n";
+  text += crlf({"[2_ITEM]", "pic=ship.png", "drop=1", "obj1=1800 800", "[3_ITEM]", "pic=plant2.png", "drop=5"});
+  for (int j = 1; j <= 6; j++) text += "obj" + std::to_string(j) + "=" + std::to_string(100 * j) + " 600\r\n";
+  writeLevel(1, text);
+  world.assets.pictureSize = [](const char *, float *w, float *h) {
+    *w = *h = 40;
+    return true;
+  };
+  startLevel(world, "map1.ini");
+  ASSERT_EQ(world.gameState, GAME_READY) << world.levelFault;
+  EXPECT_EQ(world.plantsLeft, 10);
+  world.gameState = GAME_PLAYING;
+  // The harvester is set down on every plant in turn, then on the ship.
+  world.frameStep = 0;
+  const pStatic *ship = nullptr;
+  for (int harvested = 1; harvested <= 10; harvested++) {
+    const pStatic *plant = nullptr;
+    for (const pStatic &o : world.statics)
+      if (o.drop == DROP_PLANT) plant = &o;
+    ASSERT_NE(plant, nullptr) << harvested;
+    world.player.x = plant->x;
+    world.player.y = plant->y;
+    stepPlayFrame(world);
+    EXPECT_EQ(world.plantsLeft, 10 - harvested);
+    for (const pStatic &o : world.statics)
+      if (o.drop == DROP_SHIP) ship = &o;
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(isObjectShown(world, *ship), harvested == 10) << harvested;
+  }
+  world.player.x = ship->x;
+  world.player.y = ship->y;
+  stepPlayFrame(world);
+  EXPECT_EQ(world.gameState, GAME_LEVELDONE);
 }
 
 TEST_F(LevelTest, NoPlantItemMeansNothingToHarvest) {
