@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "KInputState.h"
 #include "KSysTools.h"
 #include "KWindowEvent.h"
 #include "World.h"
@@ -44,6 +45,22 @@ void releaseGrenade(World &world, int mouseX, int mouseY) {
   world.pressTime = 0;
 }
 
+// The arrows drive as W A S D do.
+static int drivingKey(int key) {
+  switch (key) {
+    case K_KEY_LEFT:
+      return K_KEY_A;
+    case K_KEY_RIGHT:
+      return K_KEY_D;
+    case K_KEY_UP:
+      return K_KEY_W;
+    case K_KEY_DOWN:
+      return K_KEY_S;
+    default:
+      return key;
+  }
+}
+
 bool playEvents(World &world, KWindowEvent *event) {
   if (!event) return true;
   switch (event->type) {
@@ -62,17 +79,17 @@ bool playEvents(World &world, KWindowEvent *event) {
       if (event->button == 1) world.pressTime = KSysTools::getTimeMs();
       break;
     case K_EVENT_KEYDOWN:
-      switch (event->key) {
-        case GAME_KEY_A:
+      switch (drivingKey(event->key)) {
+        case K_KEY_A:
           world.player.dirX = 1;
           break;
-        case GAME_KEY_D:
+        case K_KEY_D:
           world.player.dirX = -1;
           break;
-        case GAME_KEY_S:
+        case K_KEY_S:
           world.player.dirY = -1;
           break;
-        case GAME_KEY_W:
+        case K_KEY_W:
           world.player.dirY = 1;
           break;
         default:
@@ -80,29 +97,29 @@ bool playEvents(World &world, KWindowEvent *event) {
       }
       break;
     case K_EVENT_KEYUP:
-      switch (event->key) {
-        case GAME_KEY_ESCAPE:
+      switch (drivingKey(event->key)) {
+        case K_KEY_ESCAPE:
           world.gameState = GAME_FRONT;
           break;
-        case GAME_KEY_P:
+        case K_KEY_P:
           if (world.gameState == GAME_PLAYING)
             world.gameState = GAME_PAUSED;
           else if (world.gameState == GAME_PAUSED)
             world.gameState = GAME_PLAYING;
           break;
-        case GAME_KEY_M:
+        case K_KEY_M:
           toggleMute(world);
           break;
-        case GAME_KEY_A:
+        case K_KEY_A:
           if (world.player.dirX > 0) world.player.dirX = 0;
           break;
-        case GAME_KEY_D:
+        case K_KEY_D:
           if (world.player.dirX < 0) world.player.dirX = 0;
           break;
-        case GAME_KEY_S:
+        case K_KEY_S:
           if (world.player.dirY < 0) world.player.dirY = 0;
           break;
-        case GAME_KEY_W:
+        case K_KEY_W:
           if (world.player.dirY > 0) world.player.dirY = 0;
           break;
         default:
@@ -118,31 +135,31 @@ bool playEvents(World &world, KWindowEvent *event) {
 bool frontScreenEvents(World &world, KWindowEvent *event) {
   if (!event || event->type != K_EVENT_KEYUP) return true;
   switch (event->key) {
-    case GAME_KEY_LEFT: {
+    case K_KEY_LEFT: {
       double next = static_cast<double>(world.speed) - static_cast<double>(kSpeedStep);
       world.speed = next < 0.5 ? 0.5f : static_cast<float>(next);
       world.settingsChanged = true;
       break;
     }
-    case GAME_KEY_RIGHT: {
+    case K_KEY_RIGHT: {
       double next = static_cast<double>(world.speed) + static_cast<double>(kSpeedStep);
       world.speed = next > 2.0 ? 2.0f : static_cast<float>(next);
       world.settingsChanged = true;
       break;
     }
-    case GAME_KEY_UP:
+    case K_KEY_UP:
       if (world.level < highestOfferedLevel(world)) world.level++;
       break;
-    case GAME_KEY_DOWN:
+    case K_KEY_DOWN:
       if (world.level > 1) world.level--;
       break;
-    case GAME_KEY_M:
+    case K_KEY_M:
       toggleMute(world);
       break;
-    case GAME_KEY_RETURN:
+    case K_KEY_RETURN:
       world.gameState = GAME_LEAVEFRONT;
       break;
-    case GAME_KEY_ESCAPE:
+    case K_KEY_ESCAPE:
       world.quitWanted = true;
       break;
     default:
@@ -154,7 +171,7 @@ bool frontScreenEvents(World &world, KWindowEvent *event) {
 bool endingEvents(World &world, KWindowEvent *event) {
   if (!event) return true;
   bool key = event->type == K_EVENT_KEYUP &&
-             (event->key == GAME_KEY_RETURN || event->key == GAME_KEY_ESCAPE || event->key == GAME_KEY_SPACE);
+             (event->key == K_KEY_RETURN || event->key == K_KEY_ESCAPE || event->key == K_KEY_SPACE);
   if (key || event->type == K_EVENT_MOUSEUP) world.gameState = GAME_FRONT;
   return true;
 }

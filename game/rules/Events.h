@@ -9,23 +9,6 @@
 struct KWindowEvent;
 struct World;
 
-// Engine key codes the game reacts to.
-enum {
-  GAME_KEY_LEFT = 0,
-  GAME_KEY_UP = 1,
-  GAME_KEY_DOWN = 2,
-  GAME_KEY_RIGHT = 3,
-  GAME_KEY_SPACE = 4,
-  GAME_KEY_RETURN = 7,
-  GAME_KEY_ESCAPE = 24,
-  GAME_KEY_A = 25,
-  GAME_KEY_D = 28,
-  GAME_KEY_M = 37,
-  GAME_KEY_P = 40,
-  GAME_KEY_S = 43,
-  GAME_KEY_W = 47,
-};
-
 bool playEvents(World &world, KWindowEvent *event);
 bool frontScreenEvents(World &world, KWindowEvent *event);
 // The ending: Return, Escape, Space or a click lead back to the front screen.

@@ -38,7 +38,7 @@ static void drawFrontScreen(const World &world, const Stage &stage, KGraphic *fr
 
   if (KTTFont *small = stage.smallFont) {
     small->setColor(0.16f, 0.10f, 0.04f, 1);
-    centred(small, "W A S D: drive", 40, 290, 440);
+    centred(small, "W A S D or arrows: drive", 40, 290, 440);
     centred(small, "Left button: hold, then", 40, 290, 466);
     centred(small, "release to throw", 40, 290, 490);
     centred(small, "P: pause     Esc: leave", 40, 290, 516);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Events.h"
+#include "KInputState.h"
 #include "KWindowEvent.h"
 #include "Level.h"
 #include "Outcome.h"

@@ -23,8 +23,8 @@ TEST(SpeedLabel, LeftAndRightPresses) {
   resetGame(world);
   KWindowEvent left = {}, right = {};
   left.type = right.type = K_EVENT_KEYUP;
-  left.key = GAME_KEY_LEFT;
-  right.key = GAME_KEY_RIGHT;
+  left.key = K_KEY_LEFT;
+  right.key = K_KEY_RIGHT;
 
   frontScreenEvents(world, &left);
   EXPECT_EQ(speedLabel(world), "<-- 094% -->");  // the stored speed is just below 0.95
@@ -51,12 +51,12 @@ TEST(SpeedLabel, LeftAndRightPresses) {
   down.type = K_EVENT_KEYDOWN;
   frontScreenEvents(world, &down);
   KWindowEvent other = left;
-  other.key = GAME_KEY_A;
+  other.key = K_KEY_A;
   frontScreenEvents(world, &other);
   EXPECT_EQ(world.speed, 2.0f);
   world.gameState = GAME_FRONT;
   KWindowEvent ret = left;
-  ret.key = GAME_KEY_RETURN;
+  ret.key = K_KEY_RETURN;
   frontScreenEvents(world, &ret);
   EXPECT_EQ(world.gameState, GAME_LEAVEFRONT);
 }
@@ -129,7 +129,7 @@ class PlayerTest : public GameTest {};
 TEST_F(PlayerTest, MovesAgainstTheKeyDirectionAndStaysInTheMap) {
   world.player.x = 500;
   world.player.y = 500;
-  send(event(K_EVENT_KEYDOWN, GAME_KEY_D));  // D moves right
+  send(event(K_EVENT_KEYDOWN, K_KEY_D));  // D moves right
   stepPlayFrame(world);
   EXPECT_NEAR(world.player.x, 504.2949, 1e-3);
   EXPECT_EQ(world.player.y, 500);
@@ -142,10 +142,35 @@ TEST_F(PlayerTest, MovesAgainstTheKeyDirectionAndStaysInTheMap) {
   EXPECT_EQ(world.player.x, 1000.0f);
 
   // Pressing A while D is held, then releasing D, keeps moving left.
-  send(event(K_EVENT_KEYDOWN, GAME_KEY_A));
-  send(event(K_EVENT_KEYUP, GAME_KEY_D));
+  send(event(K_EVENT_KEYDOWN, K_KEY_A));
+  send(event(K_EVENT_KEYUP, K_KEY_D));
   EXPECT_EQ(world.player.dirX, 1);
-  send(event(K_EVENT_KEYUP, GAME_KEY_A));
+  send(event(K_EVENT_KEYUP, K_KEY_A));
+  EXPECT_EQ(world.player.dirX, 0);
+}
+
+TEST_F(PlayerTest, ArrowsDriveAsWASD) {
+  struct Case {
+    int arrow, letter;
+    float dirX, dirY;
+  } cases[] = {{K_KEY_LEFT, K_KEY_A, 1, 0},
+               {K_KEY_RIGHT, K_KEY_D, -1, 0},
+               {K_KEY_UP, K_KEY_W, 0, 1},
+               {K_KEY_DOWN, K_KEY_S, 0, -1}};
+  for (const Case &c : cases) {
+    for (int key : {c.arrow, c.letter}) {
+      world.player = pPlayer();
+      send(event(K_EVENT_KEYDOWN, key));
+      EXPECT_EQ(world.player.dirX, c.dirX) << key;
+      EXPECT_EQ(world.player.dirY, c.dirY) << key;
+      send(event(K_EVENT_KEYUP, key));
+      EXPECT_EQ(world.player.dirX, 0) << key;
+      EXPECT_EQ(world.player.dirY, 0) << key;
+    }
+  }
+  // An arrow and its letter are one direction: either one released stops it.
+  send(event(K_EVENT_KEYDOWN, K_KEY_A));
+  send(event(K_EVENT_KEYUP, K_KEY_LEFT));
   EXPECT_EQ(world.player.dirX, 0);
 }
 
@@ -160,8 +185,8 @@ TEST_F(PlayerTest, LeavesTheTopLeftCorner) {
 
 TEST_F(PlayerTest, DiagonalIsNormalisedAndSpeedScales) {
   world.player.x = world.player.y = 500;
-  send(event(K_EVENT_KEYDOWN, GAME_KEY_S));
-  send(event(K_EVENT_KEYDOWN, GAME_KEY_D));
+  send(event(K_EVENT_KEYDOWN, K_KEY_S));
+  send(event(K_EVENT_KEYDOWN, K_KEY_D));
   stepPlayFrame(world);
   EXPECT_NEAR(world.player.dirX, -0.70710678, 1e-6);
   EXPECT_NEAR(world.player.x, 500 + 4.2949 * 0.70710678, 1e-3);
@@ -435,7 +460,7 @@ TEST_F(GrenadeTest, PressReleaseAndReadyClick) {
   // Right and middle releases do nothing while playing; Escape returns to the front screen.
   send(event(K_EVENT_MOUSEUP, 100, 2));
   EXPECT_EQ(world.pressTime, pressed);
-  send(event(K_EVENT_KEYUP, GAME_KEY_ESCAPE));
+  send(event(K_EVENT_KEYUP, K_KEY_ESCAPE));
   EXPECT_EQ(world.gameState, GAME_FRONT);
 }
 
@@ -461,10 +486,10 @@ TEST_F(GrenadeTest, PauseFreezesAndKeepsNothingThrown) {
     int type, key, button;
     int state;  // after the event
   } steps[] = {
-      {K_EVENT_KEYUP, GAME_KEY_P, 0, GAME_PAUSED}, {K_EVENT_MOUSEDOWN, 100, 1, GAME_PAUSED},
-      {K_EVENT_MOUSEUP, 100, 1, GAME_PAUSED},      {K_EVENT_KEYUP, GAME_KEY_P, 0, GAME_PLAYING},
-      {K_EVENT_KEYUP, GAME_KEY_P, 0, GAME_PAUSED}, {K_EVENT_KEYUP, GAME_KEY_ESCAPE, 0, GAME_FRONT},
-      {K_EVENT_KEYUP, GAME_KEY_P, 0, GAME_FRONT},
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PAUSED}, {K_EVENT_MOUSEDOWN, 100, 1, GAME_PAUSED},
+      {K_EVENT_MOUSEUP, 100, 1, GAME_PAUSED},   {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PLAYING},
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PAUSED}, {K_EVENT_KEYUP, K_KEY_ESCAPE, 0, GAME_FRONT},
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_FRONT},
   };
   world.grenades = 3;
   for (const Step &step : steps) {
@@ -491,10 +516,10 @@ TEST_F(GrenadeTest, PauseFreezesAndKeepsNothingThrown) {
 TEST_F(GrenadeTest, MuteAndLevelChoice) {
   world.muted = false;
   world.settingsChanged = false;
-  send(event(K_EVENT_KEYUP, GAME_KEY_M));
+  send(event(K_EVENT_KEYUP, K_KEY_M));
   EXPECT_TRUE(world.muted);
   EXPECT_TRUE(world.settingsChanged);
-  KWindowEvent m = event(K_EVENT_KEYUP, GAME_KEY_M);
+  KWindowEvent m = event(K_EVENT_KEYUP, K_KEY_M);
   frontScreenEvents(world, &m);
   EXPECT_FALSE(world.muted);
 
@@ -502,7 +527,7 @@ TEST_F(GrenadeTest, MuteAndLevelChoice) {
   world.levelReached = 3;
   world.practiceMode = false;
   world.level = 1;
-  KWindowEvent up = event(K_EVENT_KEYUP, GAME_KEY_UP), down = event(K_EVENT_KEYUP, GAME_KEY_DOWN);
+  KWindowEvent up = event(K_EVENT_KEYUP, K_KEY_UP), down = event(K_EVENT_KEYUP, K_KEY_DOWN);
   for (int i = 0; i < 5; i++) frontScreenEvents(world, &up);
   EXPECT_EQ(world.level, 3);
   for (int i = 0; i < 5; i++) frontScreenEvents(world, &down);
@@ -669,7 +694,7 @@ TEST_F(GameTest, TwoWorldsSideBySideShareNothing) {
   struct Played {
     int level;
     int key;  // held from the first frame
-  } plays[] = {{1, GAME_KEY_D}, {2, GAME_KEY_W}};
+  } plays[] = {{1, K_KEY_D}, {2, K_KEY_W}};
   auto start = [&](World &w, const Played &p) {
     resetGame(w);
     w.assets.dataFolder = m_folder;
@@ -735,7 +760,7 @@ TEST_F(GameTest, TwoWorldsSideBySideShareNothing) {
   EXPECT_NE(together[0].worms[0].x, 700);  // heard the harvester
 
   // Choices and progress stay with their world.
-  KWindowEvent escape = event(K_EVENT_KEYUP, GAME_KEY_ESCAPE), mute = event(K_EVENT_KEYUP, GAME_KEY_M);
+  KWindowEvent escape = event(K_EVENT_KEYUP, K_KEY_ESCAPE), mute = event(K_EVENT_KEYUP, K_KEY_M);
   playEvents(together[0], &mute);
   playEvents(together[0], &escape);
   together[0].gameState = GAME_LEVELDONE;
