@@ -1,8 +1,7 @@
-// KLogger: writes engine messages as lines into four log files in the working
-// directory, one per kind: "infos.log", "errors.log", "fatals.log",
-// "debug.log". One logger exists for the whole process (getGlobalLogger, used
-// by KSysTools::log). C library files only. Only regular files are written:
-// where a FIFO or a device has a log file's name, its lines are dropped.
+/// \file
+/// KLogger: writes engine messages as lines into four log files in the
+/// working folder, one per kind: "infos.log", "errors.log", "fatals.log",
+/// "debug.log". C library files only.
 #pragma once
 
 #include <cstdint>
@@ -10,33 +9,59 @@
 
 #include "KEngineExport.h"
 
+/// Kinds of log messages, one file each.
 enum {
-  K_LOG_INFO = 1,
-  K_LOG_ERROR = 2,
-  K_LOG_FATAL = 3,
-  K_LOG_DEBUG = 4,
+  K_LOG_INFO = 1,   ///< Information, to "infos.log"; off by default.
+  K_LOG_ERROR = 2,  ///< Errors, to "errors.log"; on by default.
+  K_LOG_FATAL = 3,  ///< Fatal errors, to "fatals.log"; on by default.
+  K_LOG_DEBUG = 4,  ///< Debugging, to "debug.log"; on by default.
 };
 
+/// A writer of log lines, one file per kind of message.
+///
+/// One logger exists for the whole process (getGlobalLogger); KSysTools::log
+/// writes to it, which is how the engine and programs log. It appends each
+/// line to its file in the current working folder, opening and closing the
+/// file for every line, so the files grow across runs until deleteLogFiles.
+/// Only regular files are written: where a FIFO or a device has a log
+/// file's name, its lines are dropped. Nothing is reported when a file
+/// cannot be written.
+/// \code
+/// KLogger::getGlobalLogger()->setInfoEnabled(true);  // information is off by default
+/// KSysTools::log(K_LOG_INFO, "level 3 started");      // a line in infos.log
+/// \endcode
 class KENGINE_API KLogger {
  public:
-  // Mode 1 opens (and empties) the four files once and keeps them open; any
-  // other mode opens, appends to and closes a file for every message.
+  /// Mode 1 opens (and empties) the four files once and keeps them open
+  /// until destruction; any other mode opens, appends to and closes a file
+  /// for every message. Information is off, the other kinds on.
   explicit KLogger(int mode);
+  /// Closes the files kept open in mode 1.
   ~KLogger();
+  /// The logger owns its open files: it is never copied.
   KLogger(const KLogger &) = delete;
+  /// Not assignable, for the same reason.
   KLogger &operator=(const KLogger &) = delete;
 
-  // Writes the text and a line end to the kind's file, when the kind is on.
+  /// Writes the text and a line end to the kind's file, when the kind is on.
+  /// \param kind K_LOG_INFO to K_LOG_DEBUG; other values write nothing.
+  /// \param text one line; null writes an empty line.
   void log(int kind, const char *text);
+  /// Switches information messages on or off.
   void setInfoEnabled(bool enabled);
+  /// Switches error messages on or off.
   void setErrorEnabled(bool enabled);
+  /// Switches fatal-error messages on or off.
   void setFatalEnabled(bool enabled);
+  /// Switches debugging messages on or off.
   void setDebugEnabled(bool enabled);
 
-  // Deletes the four log files of the working directory.
+  /// Deletes the four log files of the working folder (missing ones are no
+  /// error).
   static void deleteLogFiles();
 
-  // The process-wide logger (mode 2): made before main, destroyed after it.
+  /// The process-wide logger (mode 2: one open per line), made before main
+  /// and destroyed after it. Never null; the engine owns it.
   static KLogger *getGlobalLogger();
 
  private:

@@ -1,21 +1,40 @@
-// KTarArchive: an open TAR archive (ustar or GNU) whose regular files
-// KDataFile::open finds by name, ignoring case, through the 100-character
-// name field of each header. Registered with KDataFile::registerArchive.
+/// \file
+/// KTarArchive: an open TAR archive (ustar or GNU) whose regular files
+/// KDataFile::open finds by name. Registered with KDataFile::registerArchive;
+/// programs rarely make one themselves.
 #pragma once
 
 #include "KDataFile.h"
 #include "KEngineExport.h"
 
+/// A TAR archive searched by KDataFile::open.
+///
+/// Entries are found by the 100-character name field of their headers,
+/// ignoring case ('\' in a lookup name matches '/'); only regular files are
+/// found. Pack the files with their paths relative to the folder the program
+/// names them from:
+/// \code
+/// // tar -cf data.tar levels/map1.ini pictures/player.png
+/// if (KDataFile::registerArchive("data.tar") != K_FILE_OK) reportMissing("data.tar");
+/// KIniFile level;
+/// level.load("levels/map1.ini");  // read from the archive
+/// \endcode
 class KENGINE_API KTarArchive : public KDataFile {
  public:
+  /// A closed archive; open it with KDataFile::open.
   KTarArchive();
+  /// Closes the archive and every entry still open on it.
   ~KTarArchive() override;
 
-  // Opens target onto the named regular file. An entry whose data would run
-  // past the end of the archive (or of the entry that holds this archive)
-  // ends the search with K_FILE_READ.
+  /// Opens `target` onto the named regular file.
+  /// \return K_FILE_OK; K_FILE_NOTFOUND at the archive's end block;
+  ///   K_FILE_READ when a header or entry would run past the end of the
+  ///   archive (or of the entry that holds this archive), or a read fails;
+  ///   K_FILE_PARAM for a null name or target; the code of target's
+  ///   openEntry otherwise.
   int findEntry(const char *name, KDataFile *target) override;
-  // True when the open archive begins with a TAR header (its checksum right).
+  /// True when the open archive is at least one block long and begins with a
+  /// TAR header whose checksum is right. Leaves the position at the start.
   bool startsWithHeader();
 
  private:

@@ -1,44 +1,74 @@
-// KSound: one sound (WAV or OGG) loaded from a file, from a registered TAR
-// archive or from memory, played once or in a loop, stopped, with its own
-// volume under a process-wide master volume. Renderer-independent; plays
-// through the platform layer (SDL2_mixer). Without an audio device (or with
-// SDL's dummy audio driver) every call is harmless and nothing is heard:
-// loads then fail with false and play does nothing.
+/// \file
+/// KSound: one sound (WAV or OGG) loaded from a file, from a registered TAR
+/// archive or from memory, played once or in a loop, with its own volume
+/// under a process-wide master volume. Renderer-independent; plays through
+/// SDL2_mixer.
 #pragma once
 
 #include "KEngineExport.h"
 
+/// The platform layer's loaded sound; opaque to programs.
 struct KPlatformSound;
 
+/// A sound effect or a piece of music.
+///
+/// The first sound loaded opens the audio device. Without an audio device
+/// (or with SDL's dummy audio driver) every call is harmless and nothing is
+/// heard: loads then fail with false and play does nothing. A sound may be
+/// loaded before a window exists.
+/// \code
+/// KSound step;
+/// if (!step.loadSample("sounds/step.wav")) warn("no sound");  // the game goes on silent
+/// step.setVolume(0.5f);
+/// step.play();          // from the start, also while it still plays
+/// KSound::setMasterVolume(0.8f);
+/// \endcode
 class KENGINE_API KSound {
  public:
+  /// An empty sound.
   KSound();
+  /// Stops and frees the sound.
   ~KSound();
+  /// A sound owns its samples: it is never copied.
   KSound(const KSound &) = delete;
+  /// Not assignable, for the same reason.
   KSound &operator=(const KSound &) = delete;
 
-  // Reads a WAV or OGG file through the file layer (archives first, then the
-  // disk); false when it cannot be read or decoded, or there is no audio device.
+  /// Frees the old sound and reads a WAV or OGG file through the file layer
+  /// (registered archives first, then the disk).
+  /// \return false when the file cannot be read, is empty or larger than
+  ///   64 MiB, cannot be decoded, or there is no audio device.
   bool loadSample(const char *path);
-  // The same from bytes in memory (copied as needed).
+  /// The same from `size` bytes in memory (copied as needed: the caller may
+  /// free them afterwards).
+  /// \return false for null or empty data, data that does not decode, or
+  ///   no audio device.
   bool loadFromMemory(const void *data, int size);
-  // Frees the sound (stopping it).
+  /// Stops and frees the sound; the object is empty afterwards.
   void release();
+  /// True while a sound is loaded.
   bool isLoaded() const { return m_sound != nullptr; }
 
-  // Starts the sound from its beginning; playLoop repeats it until stop.
+  /// Starts the sound from its beginning, once (restarting it when it plays).
+  /// Does nothing when nothing is loaded.
   void play();
+  /// Starts the sound from its beginning and repeats it until stop.
   void playLoop();
+  /// Stops the sound; nothing happens when it is not playing.
   void stop();
+  /// True while the sound plays.
   bool isPlaying() const;
-  // 0 (silent) to 1 (as recorded); applies at once, also while playing.
+  /// The sound's own volume, 0 (silent) to 1 (as recorded), clamped; applies
+  /// at once, also while it plays, and to later plays. 1 by default.
   void setVolume(float volume);
+  /// The sound's own volume, 0 to 1.
   float getVolume() const { return m_volume; }
 
-  // The volume every sound is scaled by, 0 to 1 (0 mutes).
+  /// The volume every sound is scaled by, 0 to 1 (0 mutes); 1 by default.
   static void setMasterVolume(float volume);
+  /// The master volume, 0 to 1.
   static float getMasterVolume();
-  // True while an audio device is open (the first sound loaded opens it).
+  /// True while an audio device is open (the first sound loaded opens it).
   static bool isAudioAvailable();
 
  private:

@@ -1,7 +1,9 @@
-// KTTFont: single-line text in a TrueType font. Renders the glyphs of
-// character codes 32 to 255 once per size into one atlas picture and draws a
-// text as one blit per character. Renderer-neutral: the atlas is a KGraphic
-// made for the renderer in use. Depends on FreeType 2.
+/// \file
+/// KTTFont: single-line text in a TrueType font, drawn on the game window.
+/// Renders the glyphs of character codes 32 to 255 once per size into one
+/// atlas picture and draws a text as one blit per character. Renderer-
+/// neutral: the atlas is a KGraphic for the renderer in use. Depends on
+/// FreeType 2.
 #pragma once
 
 #include <cstdint>
@@ -11,47 +13,89 @@
 
 class KGraphic;
 
+/// A TrueType font at one size, drawing single lines of text.
+///
+/// Texts are NUL-terminated strings of ISO 8859-1 (Latin-1) bytes, one
+/// character per byte; bytes below 32 are skipped. Positions are in the
+/// frame's pixels, y being the top of the text line. Make the font after
+/// the window (its atlas is a picture of the window's renderer) and delete
+/// it before the window. A font file that cannot be opened leaves an object
+/// whose calls are all harmless: nothing is drawn, widths and the line
+/// height are 0.
+/// \code
+/// KTTFont font("fonts/DejaVuSans.ttf");
+/// font.setPixelHeight(32);
+/// font.setColor(1, 0.8f, 0.2f, 1);  // after the size: a new size makes a new atlas
+/// font.drawText("Score: 120", 20, 10, 0);
+/// font.drawTextCentered("Game over", 0, 800, 280, 2);
+/// \endcode
 class KENGINE_API KTTFont {
  public:
-  // Where a glyph lies in the atlas and how it is placed; all zero when its
-  // glyph failed to load.
+  /// Where a glyph lies in the atlas and how it is placed; all zero when its
+  /// glyph failed to load.
   struct GlyphInfo {
-    float atlasX, atlasY;  // top-left corner in the atlas, pixels
-    float width, height;   // bitmap size
-    int bearingX;          // bitmap left of the pen position
-    int topOffset;         // bitmap top below the top of the line
-    int advance;           // pen advance, whole pixels
+    float atlasX;   ///< Left of the glyph's rectangle in the atlas, pixels.
+    float atlasY;   ///< Top of the glyph's rectangle in the atlas, pixels.
+    float width;    ///< Bitmap width in pixels.
+    float height;   ///< Bitmap height in pixels.
+    int bearingX;   ///< Bitmap left of the pen position, pixels.
+    int topOffset;  ///< Bitmap top below the top of the line, pixels.
+    int advance;    ///< Pen advance, whole pixels.
   };
 
+  /// Opens face 0 of the font file at 14 pixels. Check getLineHeight() to
+  /// see whether the file opened (0 when not).
   explicit KTTFont(const char *fontFile);
+  /// Deletes the atlas and closes the face.
   virtual ~KTTFont();
-  // A font owns its face and atlas: it is never copied.
+  /// A font owns its face and atlas: it is never copied.
   KTTFont(const KTTFont &) = delete;
+  /// Not assignable, for the same reason.
   KTTFont &operator=(const KTTFont &) = delete;
 
-  // Closes the current face and opens face 0 of the file; on failure the
-  // object has no face and every call is harmless.
+  /// Closes the current face and opens face 0 of the file; on failure the
+  /// object has no face and every call is harmless. The size must be set
+  /// again afterwards.
   void openFontFile(const char *fontFile);
+  /// Sets the size in pixels (the font's em height). The atlas is made again
+  /// when the line height changes, without colour: call setColor afterwards.
   void setPixelHeight(int pixels);
-  // Points at 96 dpi.
+  /// Sets the size in points at 96 dpi (12 points are 16 pixels), likewise.
   void setPointHeight(int points);
-  // Line height of the current size in pixels; 0 without a face.
+  /// The line height of the current size in pixels; 0 without a face.
   int getLineHeight();
+  /// Sets the text's colour and opacity, 0 to 1 each (the atlas's colour
+  /// modulation; 1, 1, 1, 1 is white). Builds the atlas when there is none.
   void setColor(float r, float g, float b, float a);
-  // y is the top of the text line; spacing is added after each character.
+  /// Draws the text with its pen starting at x.
+  /// \param text the characters; null draws nothing.
+  /// \param x the pen's start, pixels.
+  /// \param y the top of the text line, pixels.
+  /// \param spacing extra pixels after each character (negative tightens).
   void drawText(const char *text, int x, int y, int spacing);
-  // The last glyph's advance ends at xRight.
+  /// Draws the text so that its last glyph's advance ends at xRight; the
+  /// spacing goes only between characters.
   void drawTextRightAligned(const char *text, int xRight, int y, int spacing);
+  /// Centres the measured text between xLeft and xRight (a text wider than
+  /// the span starts left of xLeft), then draws it as drawText does.
   void drawTextCentered(const char *text, int xLeft, int xRight, int y, int spacing);
+  /// The text's width in pixels as drawTextCentered uses it: every
+  /// character's advance plus the spacing, the spacing after the last one
+  /// included. Renders each character through FreeType on every call; bytes
+  /// 128 to 255 are measured as the font's missing-glyph box.
+  /// \return the width; 0 for an empty text or without a face.
   int measureTextWidth(const char *text, int spacing);
-  // Renders glyphs 32..255 and makes the atlas picture.
+  /// Renders glyphs 32 to 255 at the current size and makes the atlas
+  /// picture. The draws and setColor call it when needed; it drops the
+  /// colour set before.
   void buildAtlas();
 
-  // The open font face: an opaque handle of the font library.
+  /// The open font face: an opaque handle of the font library.
   struct Face;
 
-  // The atlas picture (null until built) and the glyph records, for inspection.
+  /// The atlas picture, owned by the font; null until built.
   KGraphic *getAtlas() const { return m_atlas; }
+  /// The glyph record of a character code (codes below 32 give the space's).
   const GlyphInfo &getGlyph(unsigned char code) const { return m_glyphs[code < 32 ? 0 : code - 32]; }
 
  private:
