@@ -9,32 +9,8 @@
 #include <new>
 #include <string>
 
+#include "ArchiveRegistry.h"
 #include "KSysTools.h"
-#include "KTarArchive.h"
-
-namespace {
-
-// The registered archives, in registration order: a circular list around a
-// sentinel. The sentinel lives on the heap and is never freed, so the list
-// can be used by code running before main or during the program's end.
-struct ArchiveList {
-  KListNode *sentinel;
-  int count;
-
-  ArchiveList() : sentinel(new KListNode()), count(0) { sentinel->makeSentinel(); }
-};
-
-ArchiveList &archives() {
-  static ArchiveList *list = new ArchiveList();
-  return *list;
-}
-
-// At the program's end the archives are closed and deleted.
-struct ArchiveCleanup {
-  ~ArchiveCleanup() { KDataFile::unregisterArchives(); }
-} s_archiveCleanup;
-
-}  // namespace
 
 // Opens a regular file for reading; null for anything else. The path is
 // looked at before it is opened, so that a device is never opened at all, and
@@ -88,11 +64,8 @@ int KDataFile::open(const char *path, int mode) {
       fullPath[folderLength] == '/')
     lookupName = fullPath.substr(folderLength + 1);
 
-  ArchiveList &list = archives();
-  for (KListNode *node = list.sentinel->getNext(); node != list.sentinel; node = node->getNext()) {
-    KDataFile *archive = static_cast<KDataFile *>(node);
-    if (archive->findEntry(lookupName.c_str(), this) == K_FILE_OK) return K_FILE_OK;
-  }
+  for (KListNode *node = kengine::archives::first(); node; node = kengine::archives::next(node))
+    if (static_cast<KDataFile *>(node)->findEntry(lookupName.c_str(), this) == K_FILE_OK) return K_FILE_OK;
 
   FILE *handle = openRegularFile(fullPath.c_str());
   if (!handle) return K_FILE_NOTFOUND;
@@ -104,15 +77,16 @@ int KDataFile::open(const char *path, int mode) {
   return K_FILE_OK;
 }
 
-int KDataFile::openEntry(KDataFile *archive, int length) {
+int KDataFile::openEntry(KDataFile *archive, int64_t length) {
   if (m_state != 0 || !archive || archive->m_state != K_FILE_READMODE) return K_FILE_STATE;
   if (!archive->m_handle) return K_FILE_READ;
+  if (length < 0) return K_FILE_PARAM;
   off_t position = ftello(archive->m_handle);
-  if (position < 0 || position > INT32_MAX) return K_FILE_READ;
+  if (position < 0) return K_FILE_READ;
   m_handle = archive->m_handle;
   m_borrowed = 1;
   m_state = K_FILE_READMODE;
-  m_base = static_cast<int32_t>(position);
+  m_base = static_cast<int64_t>(position);
   m_length = length;
   // Join the archive's borrowers, at the front.
   m_lender = archive;
@@ -196,30 +170,9 @@ void KDataFile::close() {
 
 int KDataFile::findEntry(const char *, KDataFile *) { return K_FILE_STATE; }
 
-int KDataFile::registerArchive(const char *path) {
-  KTarArchive *archive = new (std::nothrow) KTarArchive();
-  if (!archive) return K_FILE_READ;
-  int result = archive->open(path, K_FILE_READMODE);
-  if (result == K_FILE_OK && !archive->startsWithHeader()) result = K_FILE_READ;
-  if (result != K_FILE_OK) {
-    delete archive;
-    return result;
-  }
-  ArchiveList &list = archives();
-  archive->insertBefore(list.sentinel);
-  list.count++;
-  return K_FILE_OK;
-}
+// registerArchive is defined with the archive kind it makes (KTarArchive.cpp),
+// so that the data file knows archives only as files that answer findEntry.
 
-void KDataFile::unregisterArchives() {
-  ArchiveList &list = archives();
-  // Later archives may read through earlier ones: remove from the end.
-  while (list.sentinel->getPrevious() != list.sentinel) {
-    KListNode *node = list.sentinel->getPrevious();
-    node->unlink();
-    delete node;
-  }
-  list.count = 0;
-}
+void KDataFile::unregisterArchives() { kengine::archives::clear(); }
 
-int KDataFile::getArchiveCount() { return archives().count; }
+int KDataFile::getArchiveCount() { return kengine::archives::count(); }

@@ -80,8 +80,8 @@ class KENGINE_API KDataFile : public KListNode {
   /// closes this object too (it then answers K_FILE_STATE).
   /// \return K_FILE_OK; K_FILE_STATE when this object is open or the archive
   ///   is not; K_FILE_READ when the archive has no handle or its position
-  ///   cannot be read.
-  int openEntry(KDataFile *archive, int length);
+  ///   cannot be read; K_FILE_PARAM for a negative length.
+  int openEntry(KDataFile *archive, int64_t length);
   /// Reads exactly `count` bytes at the current position into `buffer`.
   /// Reads of an archive entry are not limited to the entry's length.
   /// \return K_FILE_OK when all of them were read; K_FILE_READ when fewer
@@ -126,8 +126,8 @@ class KENGINE_API KDataFile : public KListNode {
   FILE *m_handle;      ///< The C library stream; null when closed.
   uint8_t m_borrowed;  ///< 1 when the handle belongs to an archive and is not closed by this object.
   int32_t m_state;     ///< 0 closed, K_FILE_READMODE open.
-  int32_t m_base;      ///< Offset of this file's first byte in the handle (0 for a plain file).
-  int32_t m_length;    ///< Length of an archive entry in bytes; 0 for a plain file.
+  int64_t m_base;      ///< Offset of this file's first byte in the handle (0 for a plain file).
+  int64_t m_length;    ///< Length of an archive entry in bytes; 0 for a plain file.
 
  private:
   // The files reading through this one's handle, so that closing it can

@@ -45,6 +45,45 @@ std::string tarHeader(const std::string &name, const std::string &sizeField) {
   return block;
 }
 
+// A header of any type whose size field holds these raw bytes (octal text
+// or base-256), its checksum right.
+std::string rawHeader(const std::string &name, char type, const std::string &sizeBytes,
+                      const std::string &linkName = "") {
+  std::string block = tarHeader(name, "");
+  memcpy(&block[124], sizeBytes.data(), std::min<size_t>(sizeBytes.size(), 12));
+  block[156] = type;
+  memcpy(&block[157], linkName.data(), std::min<size_t>(linkName.size(), 100));
+  memset(&block[148], ' ', 8);
+  unsigned sum = 0;
+  for (unsigned char c : block) sum += c;
+  char checksum[8];
+  snprintf(checksum, sizeof(checksum), "%06o", sum);
+  memcpy(&block[148], checksum, 7);
+  return block;
+}
+
+std::string octal(size_t value) {
+  char text[16];
+  snprintf(text, sizeof(text), "%011zo", value);
+  return text;
+}
+
+// A size as GNU tar's base-256 field: 0x80, then the value big-endian.
+std::string base256(unsigned long long value) {
+  std::string field(12, '\0');
+  field[0] = static_cast<char>(0x80);
+  for (int i = 11; i > 0; i--, value >>= 8) field[i] = static_cast<char>(value & 0xFF);
+  return field;
+}
+
+// One pax record, "length key=value\n", its length counting itself.
+std::string paxRecord(const std::string &key, const std::string &value) {
+  size_t body = key.size() + value.size() + 3;
+  size_t length = body + 1;
+  while (std::to_string(length).size() + body != length) length++;
+  return std::to_string(length) + " " + key + "=" + value + "\n";
+}
+
 // Data padded with zeros to whole blocks.
 std::string padded(std::string data) {
   data.resize((data.size() + 511) / 512 * 512, '\0');
@@ -54,39 +93,65 @@ std::string padded(std::string data) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// TAR archives made by GNU tar, in both of its formats
+// TAR archives made by GNU tar, in each of its formats
 // ---------------------------------------------------------------------------
+
+// What a format can hold, as GNU tar writes it.
+bool holdsLongNames(const std::string &format) { return format != "v7" && format != "ustar"; }
 
 class TarFormats : public ::testing::TestWithParam<const char *> {
  protected:
   TempFolder m_temp;
   std::string m_archive = m_temp / "pack.tar";
+  std::string m_format = GetParam();
   std::string m_longName = std::string(120, 'L') + ".txt";
   std::string m_deepName = "deep/" + std::string(60, 'p') + "/" + std::string(50, 'q') + ".txt";
 
   void SetUp() override {
     std::string src = m_temp / "src";
-    ASSERT_TRUE(testfiles::makeFolder(src));
-    ASSERT_TRUE(testfiles::makeFolder(src + "/Data"));
-    ASSERT_TRUE(testfiles::makeFolder(src + "/deep"));
-    ASSERT_TRUE(testfiles::makeFolder(src + "/deep/" + std::string(60, 'p')));
+    for (const std::string &folder : {src, src + "/Data", src + "/deep", src + "/deep/" + std::string(60, 'p')})
+      ASSERT_TRUE(testfiles::makeFolder(folder));
     ASSERT_TRUE(testfiles::writeFile(src + "/Readme.TXT", "hello readme"));
     ASSERT_TRUE(testfiles::writeFile(src + "/Data/Level1.INI", "[GENERAL]\r\nworms=4\r\nname=Dune\r\n"));
     ASSERT_TRUE(testfiles::writeFile(src + "/Data/Big.bin", bigContent()));
     ASSERT_TRUE(testfiles::writeFile(src + "/Data/after.txt", "after the big one"));
     ASSERT_TRUE(testfiles::writeFile(src + "/empty.txt", ""));
     ASSERT_TRUE(testfiles::writeFile(src + "/" + m_deepName, "deep"));
-    std::vector<std::string> command = {
-        "tar", std::string("--format=") + GetParam(), "-cf", m_archive, "-C", src, "Readme.TXT", "Data", "empty.txt",
-        "deep"};
-    if (std::string(GetParam()) == "gnu") {
-      // Only the GNU format holds a single name of more than 100 characters.
+    // Links: a hard link, symbolic links inside the archive, out of it, in a loop.
+    ASSERT_EQ(link((src + "/Data/after.txt").c_str(), (src + "/Data/same.txt").c_str()), 0);
+    for (auto [target, name] : std::vector<std::pair<const char *, const char *>>{
+             {"Readme.TXT", "readme.lnk"},
+             {"../Readme.TXT", "Data/up.lnk"},
+             {"./Data/../Data/Level1.INI", "level.lnk"},
+             {"readme.lnk", "chain.lnk"},
+             {"../outside.txt", "escape.lnk"},
+             {"/etc/hostname", "absolute.lnk"},
+             {"loop2.lnk", "loop1.lnk"},
+             {"loop1.lnk", "loop2.lnk"},
+             {"nothing.txt", "dangling.lnk"},
+         })
+      ASSERT_EQ(symlink(target, (src + "/" + name).c_str()), 0) << name;
+    std::vector<std::string> command = {"tar",         "--format=" + m_format,
+                                        "-cf",         m_archive,
+                                        "-C",          src,
+                                        "Readme.TXT",  "Data",
+                                        "empty.txt",   "readme.lnk",
+                                        "level.lnk",   "chain.lnk",
+                                        "escape.lnk",  "absolute.lnk",
+                                        "loop1.lnk",   "loop2.lnk",
+                                        "dangling.lnk"};
+    if (m_format != "v7") command.push_back("deep");  // v7 holds no name of more than 100 characters
+    if (holdsLongNames(m_format)) {
       ASSERT_TRUE(testfiles::writeFile(src + "/" + m_longName, "long"));
-      command.push_back(m_longName);
+      // A link whose target is longer than the link field.
+      ASSERT_EQ(symlink(m_deepName.c_str(), (src + "/deep.lnk").c_str()), 0);
+      ASSERT_EQ(link((src + "/" + m_longName).c_str(), (src + "/hard_to_long.txt").c_str()), 0);
+      for (const char *name : {m_longName.c_str(), "deep.lnk", "hard_to_long.txt"}) command.push_back(name);
     }
     ASSERT_EQ(testfiles::run(command), 0);
     // Lookups must come from the archive, never from these files.
     ASSERT_EQ(testfiles::run({"rm", "-rf", src}), 0);
+    ASSERT_TRUE(testfiles::writeFile(m_temp / "outside.txt", "outside the archive"));
     m_cwd = std::make_unique<testfiles::ScopedWorkingDirectory>(m_temp.path());
     ASSERT_EQ(KDataFile::registerArchive(m_archive.c_str()), K_FILE_OK);
   }
@@ -100,12 +165,22 @@ class TarFormats : public ::testing::TestWithParam<const char *> {
     *code = file.open(name.c_str(), K_FILE_READMODE);
     return *code == K_FILE_OK ? readAll(file) : std::string();
   }
+  // The archive's own answer, without the disk behind it.
+  int findInArchive(const std::string &name, std::string *content = nullptr) {
+    KTarArchive archive;
+    if (archive.open(m_archive.c_str(), K_FILE_READMODE) != K_FILE_OK) return -1;
+    KDataFile target;
+    int code = archive.findEntry(name.c_str(), &target);
+    if (code == K_FILE_OK && content) *content = readAll(target);
+    return code;
+  }
 
   std::unique_ptr<testfiles::ScopedWorkingDirectory> m_cwd;
 };
 
-TEST_P(TarFormats, FindsEntriesByNameIgnoringCaseAndSeparator) {
+TEST_P(TarFormats, FindsFilesByNameIgnoringCaseAndSeparator) {
   EXPECT_EQ(KDataFile::getArchiveCount(), 1);
+  bool deep = m_format != "v7";
   struct Case {
     std::string name;
     int code;
@@ -113,6 +188,7 @@ TEST_P(TarFormats, FindsEntriesByNameIgnoringCaseAndSeparator) {
   } cases[] = {
       {"Readme.TXT", K_FILE_OK, "hello readme"},
       {"readme.txt", K_FILE_OK, "hello readme"},                                 // case is ignored
+      {"./readme.txt", K_FILE_OK, "hello readme"},                               // so is a leading ./
       {"DATA\\LEVEL1.ini", K_FILE_OK, "[GENERAL]\r\nworms=4\r\nname=Dune\r\n"},  // '\' finds '/'
       {"data/big.bin", K_FILE_OK, bigContent()},                                 // more than one block
       {"Data/after.txt", K_FILE_OK, "after the big one"},                        // found past the big entry
@@ -122,7 +198,7 @@ TEST_P(TarFormats, FindsEntriesByNameIgnoringCaseAndSeparator) {
       {"Data/", K_FILE_NOTFOUND, ""},
       {"readme.tx", K_FILE_NOTFOUND, ""},  // the whole name must match
       {"", K_FILE_NOTFOUND, ""},
-      {m_deepName, K_FILE_NOTFOUND, ""},  // more than 100 characters
+      {m_deepName, deep ? K_FILE_OK : K_FILE_NOTFOUND, deep ? "deep" : ""},  // more than 100 characters
       {std::string(300, 'x'), K_FILE_NOTFOUND, ""},
   };
   for (const Case &c : cases) {
@@ -133,11 +209,44 @@ TEST_P(TarFormats, FindsEntriesByNameIgnoringCaseAndSeparator) {
   }
 }
 
-TEST_P(TarFormats, NamesLongerThanTheNameFieldAreNotFound) {
-  if (std::string(GetParam()) != "gnu") GTEST_SKIP() << "ustar cannot store the name";
+TEST_P(TarFormats, LongNamesAndLongLinkTargets) {
+  if (!holdsLongNames(m_format)) GTEST_SKIP() << m_format << " holds no such names";
+  std::string content;
+  EXPECT_EQ(findInArchive(m_longName, &content), K_FILE_OK);
+  EXPECT_EQ(content, "long");
+  EXPECT_EQ(findInArchive("deep.lnk", &content), K_FILE_OK);
+  EXPECT_EQ(content, "deep");
+  EXPECT_EQ(findInArchive("hard_to_long.txt", &content), K_FILE_OK);
+  EXPECT_EQ(content, "long");
+}
+
+TEST_P(TarFormats, LinksOpenTheirTargetInsideTheArchive) {
+  struct Case {
+    const char *name;
+    int code;
+    std::string content;
+  } cases[] = {
+      {"Data/same.txt", K_FILE_OK, "after the big one"},  // hard links, whichever was archived first
+      {"Data/after.txt", K_FILE_OK, "after the big one"},
+      {"readme.lnk", K_FILE_OK, "hello readme"},
+      {"Data/up.lnk", K_FILE_OK, "hello readme"},  // relative to the link's folder
+      {"level.lnk", K_FILE_OK, "[GENERAL]\r\nworms=4\r\nname=Dune\r\n"},
+      {"CHAIN.LNK", K_FILE_OK, "hello readme"},  // a link to a link
+      {"escape.lnk", K_FILE_NOTFOUND, ""},       // above the archive's top
+      {"absolute.lnk", K_FILE_NOTFOUND, ""},
+      {"dangling.lnk", K_FILE_NOTFOUND, ""},
+      {"loop1.lnk", K_FILE_READ, ""},
+  };
+  for (const Case &c : cases) {
+    std::string content;
+    EXPECT_EQ(findInArchive(c.name, &content), c.code) << c.name;
+    EXPECT_EQ(content, c.content) << c.name;
+  }
+  // Through open, a link the archive refuses is looked for on the disk.
   int code;
-  contentOf(m_longName, &code);
+  contentOf("escape.lnk", &code);
   EXPECT_EQ(code, K_FILE_NOTFOUND);
+  EXPECT_EQ(contentOf("data/up.lnk", &code), "hello readme");
 }
 
 TEST_P(TarFormats, EntriesSeekTellAndReadWithinTheirOwnRange) {
@@ -195,7 +304,7 @@ TEST_P(TarFormats, TheIniReaderReadsThroughArchives) {
   EXPECT_FALSE(ini.load("empty.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(GnuTar, TarFormats, ::testing::Values("ustar", "gnu"));
+INSTANTIATE_TEST_SUITE_P(GnuTar, TarFormats, ::testing::Values("gnu", "oldgnu", "posix", "ustar", "v7"));
 
 // ---------------------------------------------------------------------------
 // Several archives, archives inside archives
@@ -522,4 +631,96 @@ TEST_F(TarBroken, AClosedArchiveOrMissingArgumentsAreRefused) {
   KDataFile open;
   ASSERT_EQ(open.open(m_good.c_str(), K_FILE_READMODE), K_FILE_OK);
   EXPECT_EQ(archive.findEntry("first.txt", &open), K_FILE_STATE);
+}
+
+// Extension members written by hand the way other writers do: base-256
+// sizes for small members, pax records, global headers, old GNU sparse
+// members with their map blocks.
+TEST_F(TarBroken, ExtensionMembersWrittenByOtherTools) {
+  std::string sparseMap(512, '\0');  // one further map block, the last
+  std::string sparse = rawHeader("sparse.bin", 'S', "0000000000012");
+  sparse[482] = 1;  // more map blocks follow
+  {                 // the header changed: its checksum again
+    memset(&sparse[148], ' ', 8);
+    unsigned sum = 0;
+    for (unsigned char c : sparse) sum += c;
+    char checksum[8];
+    snprintf(checksum, sizeof(checksum), "%06o", sum);
+    memcpy(&sparse[148], checksum, 7);
+  }
+  std::string longPath = std::string(150, 'p') + "/pax.txt";
+  std::string pax = paxRecord("mtime", "1700000000.5") + paxRecord("path", longPath) + paxRecord("size", "3");
+  std::string global = paxRecord("comment", "made by hand");
+  struct Case {
+    const char *what;
+    std::string archive;
+    const char *name;
+    int code;
+    std::string content;
+  } cases[] = {
+      {"a base-256 size", rawHeader("small.txt", '0', base256(5)) + padded("small"), "small.txt", K_FILE_OK, "small"},
+      {"a negative base-256 size", rawHeader("neg.txt", '0', std::string(12, '\xFF')) + padded("x"), "neg.txt",
+       K_FILE_READ, ""},
+      {"a pax path and size",
+       rawHeader("PaxHeaders/x", 'x', octal(pax.size())) + padded(pax) + rawHeader("cut-name", '0', "0000000000077") +
+           padded("abc"),
+       longPath.c_str(), K_FILE_OK, "abc"},
+      {"pax records that do not add up",
+       rawHeader("PaxHeaders/x", 'x', "0000000000012") + padded("99 path=a\n") + rawHeader("a", '0', "1") + padded("a"),
+       "a", K_FILE_READ, ""},
+      {"a global header is skipped",
+       rawHeader("GlobalHead", 'g', octal(global.size())) + padded(global) + rawHeader("g.txt", '0', "2") +
+           padded("gg"),
+       "g.txt", K_FILE_OK, "gg"},
+      {"a sparse member and its map blocks are skipped",
+       sparse + sparseMap + padded("1234567890") + rawHeader("after.txt", '0', "5") + padded("after"), "after.txt",
+       K_FILE_OK, "after"},
+      {"a sparse member is not read as a file", sparse + sparseMap + padded("1234567890"), "sparse.bin",
+       K_FILE_NOTFOUND, ""},
+      {"a hard link to itself", rawHeader("self", '1', "0", "self"), "self", K_FILE_READ, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = m_temp / "made.tar";
+    ASSERT_TRUE(testfiles::writeFile(path, c.archive + std::string(1024, '\0')));
+    std::string content;
+    EXPECT_EQ(findIn(path, c.name, &content), c.code);
+    EXPECT_EQ(content, c.content);
+  }
+}
+
+// A member of 8 GiB (a sparse file, so cheap to make; GNU tar writes its size
+// in base-256) and the member after it, more than 4 GiB into the archive. The
+// archive passes through cp, which leaves its zeros as holes on the disk.
+TEST(TarLargeMembers, SizesAndOffsetsBeyondFourGigabytes) {
+  TempFolder temp;
+  const off_t size = static_cast<off_t>(8) << 30;
+  std::string big = temp / "big.bin";
+  ASSERT_TRUE(testfiles::writeFile(big, "start"));
+  ASSERT_EQ(truncate(big.c_str(), size), 0);
+  ASSERT_TRUE(testfiles::writeFile(temp / "after.txt", "after the big one"));
+  std::string archive = temp / "large.tar";
+  std::string script = "tar --format=gnu -cf - -C '" + temp.path() +
+                       "' big.bin after.txt | cp --sparse=always /dev/stdin '" + archive + "'";
+  ASSERT_EQ(testfiles::run({"sh", "-c", script}), 0);
+  ASSERT_EQ(remove(big.c_str()), 0);
+
+  KTarArchive tar;
+  ASSERT_EQ(tar.open(archive.c_str(), K_FILE_READMODE), K_FILE_OK);
+  KDataFile entry;
+  ASSERT_EQ(tar.findEntry("after.txt", &entry), K_FILE_OK);
+  EXPECT_EQ(readAll(entry), "after the big one");
+  entry.close();
+  ASSERT_EQ(tar.findEntry("big.bin", &entry), K_FILE_OK);
+  char start[5];
+  ASSERT_EQ(entry.read(start, 5), K_FILE_OK);
+  EXPECT_EQ(std::string(start, 5), "start");
+  // Its size does not fit the int of tell: a read error, not a wrong size.
+  int position = 0;
+  EXPECT_EQ(entry.seek(0, 2), K_FILE_OK);
+  EXPECT_EQ(entry.tell(&position), K_FILE_READ);
+  EXPECT_EQ(entry.seek(5, 2), K_FILE_OK);
+  char last[5];
+  EXPECT_EQ(entry.read(last, 5), K_FILE_OK);
+  EXPECT_EQ(std::string(last, 5), std::string(5, '\0'));
 }

@@ -1,0 +1,55 @@
+#include "ArchiveRegistry.h"
+
+#include "KListNode.h"
+
+namespace kengine::archives {
+
+namespace {
+
+// A circular list around a sentinel. The sentinel lives on the heap and is
+// never freed, so the list can be used by code running before main or during
+// the program's end.
+struct ArchiveList {
+  KListNode *sentinel;
+  int count;
+
+  ArchiveList() : sentinel(new KListNode()), count(0) { sentinel->makeSentinel(); }
+};
+
+ArchiveList &list() {
+  static ArchiveList *archives = new ArchiveList();
+  return *archives;
+}
+
+// At the program's end the archives are closed and deleted.
+struct ArchiveCleanup {
+  ~ArchiveCleanup() { clear(); }
+} s_archiveCleanup;
+
+}  // namespace
+
+void add(KListNode *archive) {
+  archive->insertBefore(list().sentinel);
+  list().count++;
+}
+
+KListNode *first() { return next(list().sentinel); }
+
+KListNode *next(KListNode *archive) {
+  KListNode *node = archive->getNext();
+  return node == list().sentinel ? nullptr : node;
+}
+
+void clear() {
+  ArchiveList &archives = list();
+  while (archives.sentinel->getPrevious() != archives.sentinel) {
+    KListNode *node = archives.sentinel->getPrevious();
+    node->unlink();
+    delete node;
+  }
+  archives.count = 0;
+}
+
+int count() { return list().count; }
+
+}  // namespace kengine::archives
