@@ -1,10 +1,11 @@
-// KSaveFile: writes a file whole or not at all. What is written goes to a new
-// temporary file beside the target; only once every byte is written, flushed
-// to the disk and the file closed without an error does it take the target's
-// name. On any failure (a full disk, a write or close error) the temporary
-// file is removed and an old file of that name is left byte for byte as it
-// was. The engine's own writers (screenshots, binary meshes) use it. POSIX
-// files; no renderer needed.
+/// \file
+/// KSaveFile: writes a file whole or not at all. What is written goes to a new
+/// temporary file beside the target; only once every byte is written, flushed
+/// to the disk and the file closed without an error does it take the target's
+/// name. On any failure (a full disk, a write or close error) the temporary
+/// file is removed and an old file of that name is left byte for byte as it
+/// was. The engine's own writers (screenshots, binary meshes) use it. POSIX
+/// files; no renderer needed.
 #pragma once
 
 #include <cstddef>
@@ -23,10 +24,13 @@
 /// \endcode
 class KENGINE_API KSaveFile {
  public:
+  /// Nothing open yet.
   KSaveFile();
   /// Abandons a file that was opened and not committed.
   ~KSaveFile();
+  /// A save owns its temporary file: it is never copied.
   KSaveFile(const KSaveFile &) = delete;
+  /// Not assignable, for the same reason.
   KSaveFile &operator=(const KSaveFile &) = delete;
 
   /// Starts a new content for `path` ('\\' is accepted as a separator): a

@@ -1,6 +1,7 @@
 // The classes that own a window, a texture, a font face, a mesh, a sound, an
-// open file or a text cannot be copied: a copy would free what it owns a
-// second time. Checked when this file compiles, against the public headers.
+// open file, a file being written or a text cannot be copied: a copy would
+// free what it owns a second time. Checked when this file compiles, against
+// the public headers.
 #include <type_traits>
 
 #include "KDataFile.h"
@@ -15,6 +16,7 @@
 #include "KMesh3D.h"
 #include "KMesh3DDX.h"
 #include "KMesh3DGL.h"
+#include "KSaveFile.h"
 #include "KSound.h"
 #include "KTTFont.h"
 #include "KTarArchive.h"
@@ -44,5 +46,6 @@ static_assert(neitherCopiedNorMoved<KDataFile>());
 static_assert(neitherCopiedNorMoved<KTarArchive>());
 static_assert(neitherCopiedNorMoved<KIniFile>());
 static_assert(neitherCopiedNorMoved<KLogger>());
+static_assert(neitherCopiedNorMoved<KSaveFile>());
 
 }  // namespace

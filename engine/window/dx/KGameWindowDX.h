@@ -1,8 +1,9 @@
-// KGameWindowDX: the game window on the engine's software Direct3D-7-style
-// device (DirectDraw-style surfaces, a CPU rasteriser), presented through
-// the platform's SDL window and paced to a steady 60 Hz. Runs on any machine,
-// with or without OpenGL. Hands its device to the DirectX pictures and
-// meshes. Made by newGameWindow(K_DIRECTX, ...).
+/// \file
+/// KGameWindowDX: the game window on the engine's software Direct3D-7-style
+/// device (DirectDraw-style surfaces, a CPU rasteriser), presented through
+/// the platform's SDL window and paced to a steady 60 Hz. Runs on any
+/// machine, with or without OpenGL. Hands its device to the DirectX pictures
+/// and meshes. Made by newGameWindow(K_DIRECTX, ...).
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,25 @@
 #include "KEngineExport.h"
 #include "KGameWindowBase.h"
 
+/// The game window on the software device. Programs get it as a
+/// KGameWindow from newGameWindow(K_DIRECTX, ...).
+///
+/// The device draws on every core (up to four), in horizontal bands, with
+/// the same pixels as one thread. Presents wait for a steady 60 Hz tick, so
+/// a game's per-frame amounts run at the same speed on every machine.
+/// A depth buffer is made only for a windowed window; a full-screen switch
+/// makes the device anew and rebuilds every picture (KGraphicDX) from its
+/// file or marks it for its owner to rebuild.
 class KENGINE_API KGameWindowDX : public KGameWindowBase {
  public:
+  /// A window without a depth buffer, not yet open.
   KGameWindowDX();
+  /// A window, not yet open; wantDepthBuffer asks for a 16-bit depth buffer
+  /// (windowed only).
   explicit KGameWindowDX(bool wantDepthBuffer);
+  /// Releases the device and its surfaces and destroys the window. The
+  /// system cursor's visibility and the software cursor's picture are left
+  /// as they are.
   ~KGameWindowDX() override;
 
   void resetView() override;
@@ -31,15 +47,18 @@ class KENGINE_API KGameWindowDX : public KGameWindowBase {
   void setBrightness(float brightness) override;
   bool saveScreenshot(const char *path, int format, int width, int height) override;
 
-  // The packed clear colour (A, R, G, B from the top byte down).
+  /// The packed clear colour: A, R, G, B from the top byte down.
   uint32_t getClearColor() const { return m_clearColor; }
+  /// The brightness as stored (negative values read 0).
   float getBrightness() const { return m_brightness; }
-  // The device objects (DirectDraw, surfaces, device), for the engine's own
-  // code, its tests and benchmarks; defined inside the engine.
+  /// The device objects (DirectDraw, surfaces, device); defined inside the
+  /// engine, for its own code, tests and benchmarks.
   struct Devices;
+  /// The device objects; of use only to code built with the engine's
+  /// internal headers.
   Devices &devices() const { return *m_dx; }
 
-  // The window class name (a label here).
+  /// The window class name: a label on this platform.
   static const char *const CLASS_NAME;
 
  private:

@@ -1,7 +1,8 @@
-// KGameWindowGL: the game window on OpenGL (a 2.1 compatibility context
-// through the platform layer): the 2D view, the per-frame present with the
-// brightness veil, frame cap and background wait, window messages as engine
-// events, full-screen switching. Made by newGameWindow(K_OPENGL, ...).
+/// \file
+/// KGameWindowGL: the game window on OpenGL (a 2.1 compatibility context
+/// through the platform layer): the 2D view, the per-frame present with the
+/// brightness veil, frame cap and background wait, window messages as engine
+/// events, full-screen switching. Made by newGameWindow(K_OPENGL, ...).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,21 @@
 #include "KEngineExport.h"
 #include "KGameWindowBase.h"
 
+/// The game window on OpenGL. Programs get it as a KGameWindow from
+/// newGameWindow(K_OPENGL, ...).
+///
+/// It swaps with the vertical blank where the driver lets the swap interval
+/// be set (hasSwapControl); a frame drawn while the window is scaled goes to
+/// an off-screen frame of its own size first, scaled into the window at each
+/// swap. Pictures (KGraphicGL) and meshes (KMesh3DGL) draw on its context.
 class KENGINE_API KGameWindowGL : public KGameWindowBase {
  public:
+  /// A window without a depth buffer, not yet open.
   KGameWindowGL();
+  /// A window, not yet open; wantDepthBuffer asks for a 16-bit depth buffer.
   explicit KGameWindowGL(bool wantDepthBuffer);
+  /// Deletes the software cursor's picture, shows the system cursor, deletes
+  /// the context and the window, gives back a display mode it changed.
   ~KGameWindowGL() override;
 
   void resetView() override;
@@ -29,7 +41,8 @@ class KENGINE_API KGameWindowGL : public KGameWindowBase {
   void setBrightness(float brightness) override;
   bool saveScreenshot(const char *path, int format, int width, int height) override;
 
-  // Whether the driver lets the swap interval be set.
+  /// Whether the driver lets the swap interval be set (then every swap
+  /// waits for the vertical blank).
   bool hasSwapControl() const { return m_hasSwapControl; }
 
  private:
