@@ -18,32 +18,32 @@
 // are left to the rasteriser's clip rectangle. Then the viewport maps them
 // to the screen, culling and flat shading (the colours of each triangle's
 // first vertex) apply, and the rasteriser draws them, with the depth test
-// when depth is enabled and a z-buffer is attached to the target. Large
-// triangle draws are rasterised by two threads, each drawing every triangle
-// into its own half of the rows, so the pixels are those of one thread.
+// when depth is enabled and a z-buffer is attached to the target.
 //
-// Where there are two cores or more, the draws without depth (the pictures'
-// sprites, turned quads, 2D triangles, lines and points) are recorded
+// Where there are two threads or more (threadCount()), draws are recorded
 // instead of drawn: the raster setup they use (kept once while it does not
-// change) and their screen vertices; so are clears of the target. They are
-// drawn in horizontal bands of the target, two per thread, each band drawing
-// every command that reaches its rows in the order recorded: a full batch by
-// the threads while the caller records the next, the rest at a flush, which
-// waits for all. A pixel's result depends only on the ordered writes to it,
-// the bands split the rows and batches are drawn one after the other, so the
-// pixels are those drawn at once by one thread. The target and the
-// textures of the recorded draws are pinned to the device: whatever touches
-// their pixels (lock, fill, read, flip, blit, present, loss, destruction)
-// flushes first, as do endScene, 3D draws, a change of target and the
-// device's end.
+// change) and their screen vertices; so are clears of the target and of
+// its z-buffer. Full batches of them go to the band pool (BandPool.h),
+// whose threads draw them in bands of rows while the caller records more;
+// a flush draws the rest and waits. The pixels are those drawn at once by
+// one thread. The target, its z-buffer and the textures of the recorded
+// draws are pinned to the device: whatever touches their pixels (lock,
+// fill, read, flip, blit, present, loss, destruction) flushes first, as do
+// endScene, a change of target and the device's end.
+//
+// The device's parts: Device.cpp (states, clears, the draw entry),
+// DeviceVertices.cpp (transform, lighting, clipping), DevicePrimitives.cpp
+// (triangles, lines and points to the rasteriser), DeviceRecording.cpp
+// (recorded draws and flushes), BandPool.cpp (the threads).
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/softdevice/BandPool.h"
 #include "platform/softdevice/Rasterizer.h"
+#include "platform/softdevice/RecordedDraws.h"
 #include "platform/softdevice/SoftTypes.h"
 
 namespace kengine::softdevice {
@@ -101,37 +101,60 @@ class Device {
 
   // Counters for tests and benchmarks (recorded draws drawn first):
   // rectangles drawn by the fast path, triangles set up by the general
-  // rasteriser (by each thread that draws some of their rows), and of those
-  // the pairs drawn together (turned or zoomed blits, row by row, also
-  // counted by each thread).
+  // rasteriser (in each band where they reach some pixels), and the pairs
+  // drawn together (turned or zoomed blits, row by row, also counted in
+  // each band).
   uint64_t fastRectCount();
   uint64_t triangleCount();
   uint64_t pairCount();
   // Draws recorded and waiting for a flush.
-  size_t recordedCount() const;
+  size_t recordedCount();
+  // The first rows of the bands the pool last drew in, and the end (tests).
+  std::vector<int> bandCuts();
   // Tests compare the fast path with the general rasteriser by turning it off.
   void setFastPathEnabled(bool enabled) { m_fastPath = enabled; }
   // Benchmarks time the pipeline's parts by stopping it early: after the
   // vertices, after the triangle setup, or not at all.
   enum Stage { STAGE_VERTICES, STAGE_SETUP, STAGE_PIXELS };
   void setLastStage(Stage stage) { m_lastStage = stage; }
-  // Tests and benchmarks compare one thread with several; on by default
-  // where two cores are. Off, every draw is drawn at once by the caller.
+  // Tests and benchmarks compare one thread with several: threads on (by
+  // default) draw on threadCount() threads, off every draw is drawn at once
+  // by the caller, as with a count of 1.
   void setThreadsEnabled(bool enabled);
-  // The threads a flush draws on while threads are on (1 on one core).
+  void setThreadCount(int count);
+  // The threads a flush draws on while threads are on: one per processor
+  // the process may run on (its affinity mask), at most kMaxThreads, or as
+  // many as the environment variable KENGINE_DRAW_THREADS asks (1 to
+  // kMaxThreads). 1 means every draw is drawn at once.
+  static constexpr int kMaxThreads = 8;
   static int threadCount();
+  // The count for an override (null or empty: none; anything but a number
+  // is ignored) and a number of processors.
+  static int threadCountFor(const char *override, int processors);
   // Draws the recorded draws, in bands on the threads, and waits for them.
   // Cheap when nothing is recorded; surfaces call it before their pixels
   // are touched.
   void flushPending();
 
  private:
-  struct ClipVertex;
   struct Lighting;
-  struct Worker;
-  struct Command;
-  struct Batch;
+  // Clip-space planes a vertex may lie outside of: near (z >= 0), far
+  // (z <= w), and w kept positive for projections that do not tie w to z.
+  enum : uint8_t { OUT_NEAR = 1, OUT_FAR = 2, OUT_W = 4 };
+  static constexpr double kMinW = 1e-6;
+  // A vertex of a primitive being clipped: clip-space position and attributes.
+  struct ClipVertex {
+    double x, y, z, w;
+    double c[4], s[3];
+    double u, v;
 
+    double distance(int plane) const { return plane == 0 ? z : (plane == 1 ? w - z : w - kMinW); }
+    // The point at t from this vertex to o.
+    ClipVertex toward(const ClipVertex &o, double t) const;
+  };
+
+  // Whether drawPrimitive takes vertices of this format.
+  static bool knownFormat(uint32_t vertexFormat);
   bool prepare();
   void beginTransform();
   // Clip-space position of vertex i; the screen position when it is inside
@@ -149,30 +172,20 @@ class Device {
   // A triangle with corners outside the near or far plane: cut, then drawn.
   void drawClipped(size_t i0, size_t i1, size_t i2, size_t first);
   void emitTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, const ScreenVertex &first);
-  // Draws the collected triangles with both threads, half of the rows each.
-  void rasterizeInBands();
-  // Recording: whether the draw now set up is recorded, its setup (pushed
-  // when it changed), a command of the kind and the vertices given, its
-  // bounding rows, and the flush of one band.
-  bool recording() const;
-  uint32_t recordedSetup(const RasterSetup &setup);
-  void record(uint8_t kind, const ScreenVertex *v, size_t count);
-  void recordRectangle(const RectPlan &plan);
-  // A clear of the target's rectangle to a value in its format.
-  void recordFill(const Rect &rect, uint32_t raw);
-  void finishCommand(Command &c);
-  // Hands a batch to the workers, who take its bands one by one from the
-  // top; the caller takes those left, from the bottom, when it waits for
-  // the batch. So a band's rows are mostly drawn by the same thread batch
-  // after batch, and stay in that core's cache.
-  void drawBatch(Batch &batch);
-  void takeBands(Batch &batch, bool fromBottom);
-  void waitInFlight();
-  void drawBand(const Batch &batch, Rasterizer &r, int top, int bottom) const;
-  // The threads of the pool besides the caller's, started on first use.
-  void startWorkers(size_t count);
   ClipVertex clipVertex(size_t i) const;
   ScreenVertex screenVertex(const ClipVertex &c) const;
+
+  // Recording: whether the draw now set up is recorded, its setup (pushed
+  // when it changed, the surfaces it touches pinned), commands of the kind
+  // and vertices given (triangles a few at a time, each with its rows),
+  // fills, and a full batch handed to the pool.
+  bool recording() const;
+  uint32_t recordedSetup(const RasterSetup &setup, Surface *texture);
+  void record(uint8_t kind, const ScreenVertex *v, size_t count);
+  void recordRectangle(const RectPlan &plan);
+  // A clear of a rectangle of the target or of its z-buffer to a value in its format.
+  void recordFill(Surface *surface, const Rect &rect, uint32_t raw);
+  void finishCommand(Command &c);
 
   Surface *m_target;
   Surface *m_texture = nullptr;
@@ -202,23 +215,19 @@ class Device {
   std::vector<ScreenVertex> m_screen;
   std::vector<ClipPosition> m_clip;
   std::vector<uint8_t> m_outside;
+  // The caller's rasteriser: draws not recorded, and the setup and fast-path
+  // plans of those recorded.
   Rasterizer m_raster;
-  // The second thread and its rasteriser; the triangles of a large draw are
-  // collected (three vertices each) and then drawn in two bands.
-  bool m_threads = true;
-  bool m_collecting = false;
-  std::vector<ScreenVertex> m_triangles;
-  Rasterizer m_raster2;
-  std::vector<std::unique_ptr<Worker>> m_workers;
-
-  // The recorded draws: the batch being recorded and the one the threads
-  // draw meanwhile, the surfaces pinned to the device, a rasteriser per
-  // band, how many workers draw the batch in flight, whether a flush runs.
-  std::unique_ptr<Batch> m_batch, m_inFlight;
-  std::vector<Surface *> m_pinned;
-  std::vector<std::unique_ptr<Rasterizer>> m_bandRasters;
-  size_t m_inFlightWorkers = 0;
+  int m_threadCount = threadCount();
   bool m_recording = false;  // the draw being drawn is recorded
+  // A recorded draw's primitives, collected before they are recorded.
+  std::vector<ScreenVertex> m_collected;
+
+  // The pool (started with the first recorded draw), the batch being
+  // recorded, the surfaces pinned to the device, whether a flush runs.
+  std::unique_ptr<BandPool> m_pool;
+  Batch *m_batch = nullptr;
+  std::vector<Surface *> m_pinned;
   bool m_flushing = false;
 };
 

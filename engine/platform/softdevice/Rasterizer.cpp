@@ -146,7 +146,6 @@ __attribute__((always_inline)) inline bool Rasterizer::setupTriangle(const Scree
     std::swap(dy1, dy2);
     area = -area;
   }
-  ++triangles;
   t.p0 = p0;
   t.dx1 = dx1;
   t.dy1 = dy1;
@@ -165,6 +164,7 @@ __attribute__((always_inline)) inline bool Rasterizer::setupTriangle(const Scree
   t.xMin = std::max(s.clipLeft, ceilInt(minX));
   t.xMax = std::min(s.clipRight - 1, floorInt(maxX));
   if (t.y0 > t.y1 || t.xMin > t.xMax) return false;
+  ++triangles;
 
   t.textured = s.texels != nullptr;
 #ifdef SOFTDEVICE_SSE2

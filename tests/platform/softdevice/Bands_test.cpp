@@ -39,14 +39,14 @@ void turnedQuad(Device *device, float x, float y, float w, float h, float angle,
   EXPECT_EQ(device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, q, 4, 0), RESULT_OK);
 }
 
-// A mixed frame drawn with the device's threads on or off; returns what it
-// read mid-frame, and leaves the picture in f's target. The device is
-// destroyed at the end with draws still recorded.
-std::vector<uint32_t> drawFrame(SoftFixture &f, bool threads) {
+// A mixed frame drawn on the given number of threads (1: at once); returns
+// what it read mid-frame, and leaves the picture in f's target. The device
+// is destroyed at the end with draws still recorded.
+std::vector<uint32_t> drawFrame(SoftFixture &f, int threads) {
   std::mt19937 rng(5);
   std::vector<uint32_t> seen;
   Device *d = f.device;
-  d->setThreadsEnabled(threads);
+  d->setThreadCount(threads);
   f.fill(0xFF203040u);
   Surface *texA = f.texture(32, 32), *texB = f.texture(16, 16, FORMAT_A4R4G4B4), *texC = f.texture(8, 8);
   scribble(texA, rng);
@@ -114,18 +114,61 @@ std::vector<uint32_t> drawFrame(SoftFixture &f, bool threads) {
 
 TEST(DeviceBands, ThreadsDrawWhatOneThreadDraws) {
   for (PixelFormat format : {FORMAT_X8R8G8B8, FORMAT_A8R8G8B8, FORMAT_R5G6B5}) {
-    SoftFixture one(96, 96, format), many(96, 96, format);
-    std::vector<uint32_t> seenOne = drawFrame(one, false), seenMany = drawFrame(many, true);
-    EXPECT_EQ(seenOne, seenMany) << "format " << format;
-    EXPECT_TRUE(one.snapshot() == many.snapshot()) << "format " << format;
+    SoftFixture one(96, 96, format);
+    std::vector<uint32_t> seenOne = drawFrame(one, 1);
+    for (int threads : {2, 3, Device::kMaxThreads}) {
+      SoftFixture many(96, 96, format);
+      std::vector<uint32_t> seenMany = drawFrame(many, threads);
+      EXPECT_EQ(seenOne, seenMany) << "format " << format << ", " << threads << " threads";
+      EXPECT_TRUE(one.snapshot() == many.snapshot()) << "format " << format << ", " << threads << " threads";
+    }
   }
+}
+
+TEST(DeviceBands, ThreadCountFromProcessorsOrOverride) {
+  struct Case {
+    const char *override;
+    int processors, expected;
+  } cases[] = {
+      {nullptr, 1, 1}, {nullptr, 2, 2},
+      {nullptr, 0, 1}, {nullptr, 64, Device::kMaxThreads},
+      {"", 4, 4},      {"3", 2, 3},
+      {"1", 16, 1},    {"0", 4, 1},
+      {"-2", 4, 1},    {"99", 2, Device::kMaxThreads},
+      {"two", 2, 2},   {"4x", 6, 6},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Device::threadCountFor(c.override, c.processors), c.expected)
+        << (c.override ? c.override : "none") << ", " << c.processors << " processors";
+  EXPECT_GE(Device::threadCount(), 1);
+  EXPECT_LE(Device::threadCount(), Device::kMaxThreads);
+}
+
+TEST(DeviceBands, BandsFollowTheCost) {
+  // Every draw in the bottom quarter of the target: after a few flushes the
+  // bands' rows are cut there, where the time goes, and the top band takes
+  // the empty rows above.
+  SoftFixture f(64, 256);
+  f.device->setThreadCount(2);
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    Rect bottom{0, 192, 64, 256};
+    for (int i = 0; i < 600; ++i)
+      EXPECT_EQ(f.device->clear(1, &bottom, CLEAR_TARGET, 0xFF000000u + static_cast<uint32_t>(i), 1.0f, 0), RESULT_OK);
+    f.device->flushPending();
+  }
+  std::vector<int> cuts = f.device->bandCuts();
+  ASSERT_GE(cuts.size(), 3u);
+  EXPECT_EQ(cuts.front(), 0);
+  EXPECT_EQ(cuts.back(), 256);
+  for (size_t i = 1; i + 1 < cuts.size(); ++i) EXPECT_GE(cuts[i], 128) << "cut " << i;
+  EXPECT_EQ(f.pixel(5, 200), 0xFF000000u + 599);
 }
 
 TEST(DeviceBands, DrawsAreRecordedUntilSomethingLooks) {
   // With threads on (and two cores), sprite draws wait for a flush; every
   // way of looking at the target, and endScene, draws them first.
-  if (Device::threadCount() < 2) GTEST_SKIP() << "one core: draws are never recorded";
   SoftFixture f(64, 64);
+  f.device->setThreadCount(2);
   Surface *tex = f.texture(4, 4);
   tex->colorFill(nullptr, 0xFF00FF00u);
   f.device->setTexture(0, tex);

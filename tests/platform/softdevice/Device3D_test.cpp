@@ -554,28 +554,34 @@ TEST(Device3D, ThreeDimensionalSpansCoverWhatTheTwoDimensionalOnesCover) {
   }
 }
 
-TEST(Device3D, TwoThreadsDrawWhatOneDraws) {
-  // A large draw is split into two bands of rows, one per thread: the
-  // picture and the depth are those of one thread, bit for bit, also with
-  // blending, where the order of drawing shows.
+TEST(Device3D, ThreadsDrawWhatOneDraws) {
+  // Depth draws are recorded and drawn in bands of rows by the threads, and
+  // so is a clear of part of the z-buffer between two of them: the picture
+  // and the depth are those of one thread, bit for bit, also with blending,
+  // where the order of drawing shows.
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> pos(-20.0f, 140.0f), depth(0.1f, 0.9f);
   std::vector<ColorVertex> v;
   for (int i = 0; i < 3 * 600; ++i)
     v.push_back({pos(rng), pos(rng), depth(rng), static_cast<uint32_t>(rng()) | 0x40000000u});
+  std::vector<ColorVertex> first(v.begin(), v.begin() + 3 * 400), second(v.begin() + 3 * 400, v.end());
+  Rect part{10, 30, 100, 70};
   for (bool blend : {false, true}) {
-    Fixture3D one(120, 120, true), two(120, 120, true);
-    for (Fixture3D *f : {&one, &two}) {
-      f->device->setThreadsEnabled(f == &two);
+    Fixture3D one(120, 120, true), two(120, 120, true), eight(120, 120, true);
+    for (Fixture3D *f : {&one, &two, &eight}) {
+      f->device->setThreadCount(f == &one ? 1 : (f == &two ? 2 : Device::kMaxThreads));
       f->device->setRenderState(RS_ALPHABLENDENABLE, blend);
       f->device->setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
       f->device->setRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
-      f->draw(PRIM_TRIANGLELIST, FVF_COLOR, v);
+      f->draw(PRIM_TRIANGLELIST, FVF_COLOR, first);
+      EXPECT_EQ(f->device->clear(1, &part, CLEAR_ZBUFFER, 0, 0.6f, 0), RESULT_OK);
+      f->draw(PRIM_TRIANGLELIST, FVF_COLOR, second);
     }
-    for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 120; ++x) {
-        ASSERT_EQ(one.pixel(x, y), two.pixel(x, y)) << x << "," << y << " blend " << blend;
-        ASSERT_EQ(one.depth(x, y), two.depth(x, y)) << x << "," << y << " blend " << blend;
-      }
+    for (Fixture3D *f : {&two, &eight})
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+          ASSERT_EQ(one.pixel(x, y), f->pixel(x, y)) << x << "," << y << " blend " << blend;
+          ASSERT_EQ(one.depth(x, y), f->depth(x, y)) << x << "," << y << " blend " << blend;
+        }
   }
 }
