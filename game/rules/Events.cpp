@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "KInputState.h"
-#include "KSysTools.h"
 #include "KWindowEvent.h"
 #include "World.h"
 
@@ -29,7 +28,7 @@ std::string speedLabel(const World &world) {
 
 void releaseGrenade(World &world, int mouseX, int mouseY) {
   if (world.grenades > 0) {
-    uint32_t held = KSysTools::getTimeMs() - world.pressTime;
+    uint32_t held = world.clock() - world.pressTime;
     if (static_cast<double>(held) > 1000.0 / static_cast<double>(world.speed)) {
       world.grenades--;
       pSound grenade;
@@ -76,7 +75,7 @@ bool playEvents(World &world, KWindowEvent *event) {
     case K_EVENT_DOUBLECLICK:
       // The second press of a quick double click arrives as a double click:
       // it is a press like any other, or its hold would count from time 0.
-      if (event->button == 1) world.pressTime = KSysTools::getTimeMs();
+      if (event->button == 1) world.pressTime = world.clock();
       break;
     case K_EVENT_KEYDOWN:
       switch (drivingKey(event->key)) {

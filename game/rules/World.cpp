@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "KGraphic.h"
+#include "KSysTools.h"
+
+World::World() : clock(KSysTools::getTimeMs) {}
 
 World::~World() { clearWorld(*this); }
 
@@ -29,6 +32,8 @@ void clearWorld(World &world) {
 }
 
 uint32_t computeFrameStep(uint32_t previous, uint32_t now) { return static_cast<uint32_t>(previous - now) / 100000u; }
+
+ScreenArea wormViewArea() { return {8, 8, 756, 516}; }
 
 void updateCamera(World &world) {
   double x = std::max(static_cast<double>(world.player.x) - 400.0, -5.0);

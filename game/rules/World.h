@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ struct pPlayer {
 };
 
 struct World {
-  World() = default;
+  World();
   // Deletes the pictures of the lists and the sprite sheets.
   ~World();
   World(const World &) = delete;
@@ -134,6 +135,10 @@ struct World {
   // Why the level read last cannot be played, one fault a line; empty when it can.
   std::string levelFault;
 
+  // The millisecond clock the press times of throws are read from: the
+  // engine's by default; a simulation gives one that counts its frames.
+  std::function<uint32_t()> clock;
+
   // Where pictures and levels come from.
   GameAssets assets;
   // The worms' steering grids (scratch space of every playing frame).
@@ -160,6 +165,14 @@ int wormRowFor(float headingX, float headingY);
 int runnerRowFor(int currentRow, float dirX, float dirY);
 // How far a throw has been held at the world's speed: 1 is long enough, capped at 1.5.
 float throwProgress(const World &world, uint32_t heldMs);
+
+// A rectangle of the 800 x 600 screen, in screen pixels.
+struct ScreenArea {
+  float left, top, right, bottom;
+};
+// The part of the screen the world is seen through, inside the HUD: where
+// the player sees the worms.
+ScreenArea wormViewArea();
 
 // Centres the camera on the player within the map's caps.
 void updateCamera(World &world);

@@ -7,7 +7,6 @@
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KInputState.h"
-#include "KSysTools.h"
 #include "KTTFont.h"
 #include "KWindowEvent.h"
 #include "Outcome.h"
@@ -100,7 +99,7 @@ static void drawHud(const World &world) {
   if (world.grenades != 0) {
     KGraphic *strip = picturePlace(world, PLACE_STRIP);
     if (strip && world.gameState == GAME_PLAYING && KInputState::isLeftButtonDown() && world.pressTime != 0) {
-      float p = throwProgress(world, KSysTools::getTimeMs() - world.pressTime);
+      float p = throwProgress(world, world.clock() - world.pressTime);
       strip->blitRegionAlpha(std::floor(p) * 271, 0, std::floor(p + 1) * 271, 80, 512, 8, false, false);
       if (p < 1) strip->fillRect(512, 80, 512 + 271 * p, 90, 1, 0, 0, 1);
     }
