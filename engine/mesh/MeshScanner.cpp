@@ -41,12 +41,16 @@ size_t find(const ScanText &text, const char *keyword, size_t start) {
   }
   if (text.length < length) return kNotFound;
   size_t last = text.length - length;  // positions below this one may match
+  // A keyword's trailing space stands for any white space: editors and map
+  // compilers put a tab or a line end after a keyword where others put a space.
+  bool anySpaceAfter = length > 1 && keyword[length - 1] == ' ';
+  size_t exact = anySpaceAfter ? length - 1 : length;
   const char *data = text.data;
   for (size_t p = start; p < last;) {
     const void *hit = memchr(data + p, keyword[0], last - p);
     if (!hit) break;
     p = static_cast<size_t>(static_cast<const char *>(hit) - data);
-    if (memcmp(data + p, keyword, length) == 0) return p;
+    if (memcmp(data + p, keyword, exact) == 0 && (!anySpaceAfter || isSpace(data[p + exact]))) return p;
     ++p;
   }
   return kNotFound;

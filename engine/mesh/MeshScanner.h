@@ -19,7 +19,9 @@ constexpr size_t kNotFound = SIZE_MAX;
 
 // The first position p with start <= p < length - strlen(keyword) where the
 // text holds the keyword's bytes; kNotFound otherwise (also for a start that
-// is kNotFound). A text exactly as long as the keyword shows "Missing chunk".
+// is kNotFound). A space that ends a keyword (of more than one byte) matches
+// any white space: space, tab, CR, LF, vertical tab, form feed. A text
+// exactly as long as the keyword shows "Missing chunk".
 size_t find(const ScanText &text, const char *keyword, size_t start);
 
 // The count written after a keyword: from the keyword's end, the first '-' or

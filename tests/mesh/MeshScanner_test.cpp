@@ -35,6 +35,11 @@ TEST(MeshScanner, FindStopsOneShortOfTheEnd) {
       {"ab", "*KEY", 0, kNotFound},                 // text shorter than the keyword
       {"ab*KEYcd", "*KEY", kNotFound, kNotFound},   // searching on from "not found" finds nothing
       {std::string("a\0*KEY\0", 7), "*KEY", 0, 2},  // NUL bytes are ordinary bytes
+      // A trailing space matches any white space, and only white space.
+      {"*KEY_LIST *KEY\t1", "*KEY ", 0, 10},
+      {"*KEY\r\n1", "*KEY ", 0, 0},
+      {"*KEY\n1", "*KEY ", 0, 0},
+      {"*KEY_1 *KEY", "*KEY ", 0, kNotFound},  // the last keyword has nothing after it
   };
   for (const Case &c : cases) EXPECT_EQ(find(view(c.text), c.keyword, c.start), c.expected) << c.text;
   EXPECT_TRUE(log.all().empty()) << log.joined();
@@ -55,11 +60,12 @@ TEST(MeshScanner, ReadCount) {
   } cases[] = {
       {"*MESH_NUMVERTEX 8\r\n\t\t*MESH_NUMFACES 12", "*MESH_NUMVERTEX", 8},  // cut at the line end
       {"*MESH_NUMFACES 12\r\n", "*MESH_NUMFACES ", 12},
-      {"*MESH_NUMFACES\t12\r\n", "*MESH_NUMFACES ", -1},  // without the space the keyword is not there
-      {"*N 42 7", "*N", 42},                              // runs to the next space
-      {"*N 42", "*N", 42},                                // or to the end of the text
-      {"*N =-5;", "*N", -5},                              // skips to the first '-' or digit
-      {"*N abc 7x", "*N", 7},                             // atoi stops at the first non-digit
+      {"*MESH_NUMFACES\t12\r\n", "*MESH_NUMFACES ", 12},  // a keyword's trailing space is any white space
+      {"*MESH_NUMFACES12 4", "*MESH_NUMFACES ", -1},
+      {"*N 42 7", "*N", 42},   // runs to the next space
+      {"*N 42", "*N", 42},     // or to the end of the text
+      {"*N =-5;", "*N", -5},   // skips to the first '-' or digit
+      {"*N abc 7x", "*N", 7},  // atoi stops at the first non-digit
       {"*N 2.9 ", "*N", 2},
       {"*N no digits", "*N", -1},
       {"*N 99999999999 ", "*N", 2147483647},  // clamped, never overflowed

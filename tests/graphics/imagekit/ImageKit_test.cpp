@@ -610,3 +610,153 @@ TEST_F(ImageKitWrite, AFullDiskLeavesNothingBehindAndTheOldFileAsItWas) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// TGA kinds written by hand: grey with alpha, 16-bit indices, the 1-bit alpha
+// of 16-bit colour, the TGA 2.0 extension area's alpha rule, origins
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct Tga {
+  std::vector<unsigned char> bytes;
+  // Header: image type, pixel depth, descriptor, size; a colour map when
+  // mapEntryBits is not 0.
+  Tga(int type, int depth, int descriptor, int width, int height, int mapEntryBits = 0, int mapFirst = 0,
+      int mapLength = 0)
+      : bytes(18, 0) {
+    bytes[1] = mapEntryBits ? 1 : 0;
+    bytes[2] = static_cast<unsigned char>(type);
+    bytes[3] = static_cast<unsigned char>(mapFirst & 255), bytes[4] = static_cast<unsigned char>(mapFirst >> 8);
+    bytes[5] = static_cast<unsigned char>(mapLength & 255), bytes[6] = static_cast<unsigned char>(mapLength >> 8);
+    bytes[7] = static_cast<unsigned char>(mapEntryBits);
+    bytes[12] = static_cast<unsigned char>(width), bytes[14] = static_cast<unsigned char>(height);
+    bytes[16] = static_cast<unsigned char>(depth);
+    bytes[17] = static_cast<unsigned char>(descriptor);
+  }
+  Tga &add(std::initializer_list<int> values) {
+    for (int v : values) bytes.push_back(static_cast<unsigned char>(v));
+    return *this;
+  }
+  // A TGA 2.0 extension area with this attributes type, and the footer.
+  Tga &extension(int attributes) {
+    size_t offset = bytes.size();
+    std::vector<unsigned char> area(495, 0);
+    area[0] = 495 & 255, area[1] = 495 >> 8;
+    area[494] = static_cast<unsigned char>(attributes);
+    bytes.insert(bytes.end(), area.begin(), area.end());
+    for (int i = 0; i < 4; i++) bytes.push_back(static_cast<unsigned char>(offset >> (8 * i)));
+    for (int i = 0; i < 4; i++) bytes.push_back(0);
+    const char signature[] = "TRUEVISION-XFILE.";
+    bytes.insert(bytes.end(), signature, signature + sizeof(signature));
+    return *this;
+  }
+};
+
+// Pixel (x, y) of a decoded image, y from the top, as b, g, r, a.
+std::vector<int> at(const kengine::imagekit::Image &image, int x, int y) {
+  kengine::imagekit::Pixel p = image.getPixel(x, image.getHeight() - 1 - y, true);
+  return {p.b, p.g, p.r, p.a};
+}
+
+}  // namespace
+
+TEST(ImageKitTga, KindsAndAlphaRules) {
+  using kengine::imagekit::Image;
+  struct Case {
+    const char *what;
+    Tga file;
+    bool alpha;
+    std::vector<int> topLeft, topRight;  // b, g, r, a
+  } cases[] = {
+      // Grey + alpha, 16 bits: the grey byte, then alpha (8 attribute bits).
+      {"grey and alpha", Tga(3, 16, 0x28, 2, 1).add({10, 20, 30, 255}), true, {10, 10, 10, 20}, {30, 30, 30, 255}},
+      {"grey and alpha, run-length",
+       Tga(11, 16, 0x28, 2, 1).add({0x81, 40, 128}),
+       true,
+       {40, 40, 40, 128},
+       {40, 40, 40, 128}},
+      {"grey and alpha, no attribute bits",
+       Tga(3, 16, 0x20, 2, 1).add({10, 20, 30, 0}),
+       false,
+       {10, 10, 10, 255},
+       {30, 30, 30, 255}},
+      // 16-bit indices into a map of 300 entries that starts at entry 2.
+      {"16-bit indices", Tga(1, 16, 0x20, 2, 1, 24, 2, 300).add({}), false, {1, 2, 3, 255}, {0, 0, 0, 255}},
+      // a1r5g5b5: the top bit is alpha when the descriptor counts one attribute bit.
+      {"16-bit colour with its alpha bit",
+       Tga(2, 16, 0x21, 2, 1).add({0x1F, 0x00, 0x1F, 0x80}),
+       true,
+       {255, 0, 0, 0},
+       {255, 0, 0, 255}},
+      {"16-bit colour whose alpha bit is never set",
+       Tga(2, 16, 0x21, 2, 1).add({0x1F, 0x00, 0xE0, 0x03}),
+       false,
+       {255, 0, 0, 255},
+       {0, 255, 0, 255}},
+      {"16-bit colour without attribute bits",
+       Tga(2, 16, 0x20, 2, 1).add({0x1F, 0x00, 0x1F, 0x80}),
+       false,
+       {255, 0, 0, 255},
+       {255, 0, 0, 255}},
+      // TGA 2.0: the extension area's attributes type decides over the descriptor.
+      {"32 bits, the extension says no alpha",
+       Tga(2, 32, 0x28, 2, 1).add({1, 2, 3, 0, 4, 5, 6, 9}).extension(0),
+       false,
+       {1, 2, 3, 255},
+       {4, 5, 6, 255}},
+      {"32 bits, the extension says alpha",
+       Tga(2, 32, 0x20, 2, 1).add({1, 2, 3, 0, 4, 5, 6, 9}).extension(3),
+       true,
+       {1, 2, 3, 0},
+       {4, 5, 6, 9}},
+      {"32 bits, premultiplied alpha",
+       Tga(2, 32, 0x28, 2, 1).add({64, 32, 0, 128, 10, 20, 30, 0}).extension(4),
+       true,
+       {128, 64, 0, 128},
+       {10, 20, 30, 0}},
+      {"16-bit colour, the extension says alpha",
+       Tga(2, 16, 0x20, 2, 1).add({0x1F, 0x00, 0x1F, 0x00}).extension(3),
+       true,
+       {255, 0, 0, 0},
+       {255, 0, 0, 0}},
+      // The four corners: right to left (bit 4), top to bottom (bit 5).
+      {"right to left, top down", Tga(3, 8, 0x30, 2, 2).add({1, 2, 3, 4}), false, {2, 2, 2, 255}, {1, 1, 1, 255}},
+      {"right to left, bottom up", Tga(3, 8, 0x10, 2, 2).add({1, 2, 3, 4}), false, {4, 4, 4, 255}, {3, 3, 3, 255}},
+  };
+  // The map of the 16-bit index case: entries 2..301, index 2 -> (1, 2, 3),
+  // pixel indices 2 and 1 (below the map's first entry: opaque black).
+  {
+    Tga &indexed = cases[3].file;
+    for (int i = 0; i < 300; i++) indexed.add({i == 0 ? 1 : 0, i == 0 ? 2 : 0, i == 0 ? 3 : 0});
+    indexed.add({2, 0, 1, 0});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(kengine::imagekit::formatOf(c.file.bytes.data(), c.file.bytes.size()), kengine::imagekit::FORMAT_TGA);
+    Image image(c.file.bytes.data(), c.file.bytes.size(), kengine::imagekit::FORMAT_TGA);
+    ASSERT_GT(image.getWidth(), 0);
+    EXPECT_EQ(image.hasAlpha(), c.alpha);
+    EXPECT_EQ(at(image, 0, 0), c.topLeft);
+    EXPECT_EQ(at(image, image.getWidth() - 1, 0), c.topRight);
+  }
+}
+
+TEST(ImageKitTga, KindsThatAreNotReadAreRefused) {
+  struct Case {
+    const char *what;
+    Tga file;
+  } cases[] = {
+      {"interleaved rows", Tga(3, 8, 0x40, 2, 1).add({1, 2})},
+      {"image type 32 (Huffman)", Tga(32, 8, 0, 2, 1).add({1, 2})},
+      {"12-bit grey", Tga(3, 12, 0, 2, 1).add({1, 2, 3, 4})},
+      {"a colour map of 8-bit entries", Tga(1, 8, 0, 2, 1, 8, 0, 2).add({1, 2, 0, 1})},
+      {"a colour-mapped image without a map", Tga(1, 8, 0, 2, 1).add({0, 1})},
+      {"cut short", Tga(2, 24, 0, 2, 1).add({1, 2, 3, 4})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    kengine::imagekit::Image image(c.file.bytes.data(), c.file.bytes.size(), kengine::imagekit::FORMAT_TGA);
+    EXPECT_EQ(image.getWidth(), 0);
+  }
+}

@@ -168,10 +168,13 @@ TEST(AseLoader, KeywordsAndEntries) {
   } cases[] = {
       {"well formed", good, true, {}},
       {"LF line ends", meshtest::makeAse(pyramid, "\n"), true, {}},
-      {"*MESH_NUMFACES without its space",
-       replaced("*MESH_NUMFACES 6", "*MESH_NUMFACES\t6"),
+      {"*MESH_NUMFACES and a tab", replaced("*MESH_NUMFACES 6", "*MESH_NUMFACES\t6"), true, {}},
+      {"*MESH_NUMFACES and a line end", replaced("*MESH_NUMFACES 6", "*MESH_NUMFACES\r\n6"), true, {}},
+      {"*MESH_NUMFACES run into the count",
+       replaced("*MESH_NUMFACES 6", "*MESH_NUMFACES6"),
        false,
        {"No faces in this asc"}},
+      {"*MESH_VERTEX and a tab", replaced("*MESH_VERTEX    0", "*MESH_VERTEX\t0"), true, {}},
       {"*MESH_NUMVERTEX needs no space", replaced("*MESH_NUMVERTEX 5", "*MESH_NUMVERTEX\t5"), true, {}},
       {"no vertex count", replaced("*MESH_NUMVERTEX 5", "*MESH_NUMVERTICES"), false, {"No Vertices"}},
       {"vertex count 0", replaced("*MESH_NUMVERTEX 5", "*MESH_NUMVERTEX 0"), false, {"No Vertices"}},
@@ -290,4 +293,38 @@ TEST(AseLoader, GeneratedSampleMeshes) {
       }
     }
   }
+}
+
+// A file laid out as the Q3Map2 map compiler writes ASE models
+// (data/make_q3map2_ase.py): tabs after the keywords and between the
+// numbers, tab indents, CR LF line ends, the normals block last.
+TEST(AseLoader, FilesWrittenTheQ3Map2Way) {
+  MessageLog log;
+  TestMesh mesh;
+  std::string path = std::string(KENGINE_TEST_DATA) + "/q3map2_box.ase";
+  ASSERT_TRUE(mesh.loadASE(path.c_str(), 1.0f, false)) << log.joined();
+  EXPECT_TRUE(log.all().empty()) << log.joined();
+  ASSERT_EQ(mesh.getVertexCount(), 8u);
+  ASSERT_EQ(mesh.getFaceCount(), 12u);
+  // Corners (+-32, +-16, 0 or 64), centred: z becomes +-32.
+  const MeshVertex *v = mesh.getVertices();
+  for (uint32_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(std::fabs(v[i].x), 32.0f) << i;
+    EXPECT_EQ(std::fabs(v[i].y), 16.0f) << i;
+    EXPECT_EQ(v[i].z, i < 4 ? -32.0f : 32.0f) << i;
+  }
+  EXPECT_EQ(v[3].x, 32.0f);
+  EXPECT_EQ(v[3].y, 16.0f);
+  const MeshFace *f = mesh.getFaces();
+  EXPECT_EQ(f[7].a, 7);
+  EXPECT_EQ(f[7].b, 5);
+  EXPECT_EQ(f[7].c, 1);
+  EXPECT_EQ(f[0].nz, -1.0f);  // the bottom faces down
+  // Face 1 uses texture vertices 3, 1, 0: (1, 1), (1, 0), (0, 0), v turned over.
+  EXPECT_EQ(f[1].corner[0].u, 1.0f);
+  EXPECT_EQ(f[1].corner[0].v, 0.0f);
+  EXPECT_EQ(f[1].corner[1].u, 1.0f);
+  EXPECT_EQ(f[1].corner[1].v, 1.0f);
+  EXPECT_EQ(f[1].corner[2].u, 0.0f);
+  EXPECT_STREQ(mesh.getTextureName(), "..\\textures\\base_wall\\concrete.tga");
 }
