@@ -4,6 +4,8 @@
 #   examples/<name>/screenshot.png  every example of BUILD_DIR/examples, run
 #                                   with --screenshot FILE (each example
 #                                   writes one frame and ends)
+#   docs/images/tutorial-<step>.png every step of the tutorial
+#                                   (BUILD_DIR/examples/tutorial), likewise
 #   game/screenshot.png             the game in level 1, taken with its own
 #                                   screenshot key (Shift + Print) and turned
 #                                   from TGA into PNG
@@ -35,6 +37,19 @@ for dir in "$root"/examples/*/; do
     echo "examples/$name/screenshot.png"
   else
     echo "examples/$name: no screenshot (does it take --screenshot FILE?)" >&2
+    status=1
+  fi
+done
+
+mkdir -p "$root/docs/images"
+for dir in "$root"/examples/tutorial/*/; do
+  step=$(basename "$dir")
+  program="$build/examples/tutorial/$step"
+  [ -f "$dir/main.cpp" ] && [ -x "$program" ] || continue
+  if timeout 120 "$program" --screenshot "$root/docs/images/tutorial-$step.png" >/dev/null; then
+    echo "docs/images/tutorial-$step.png"
+  else
+    echo "examples/tutorial/$step: no screenshot" >&2
     status=1
   fi
 done

@@ -13,9 +13,10 @@ struct KPlatformSound;
 /// A sound effect or a piece of music.
 ///
 /// The first sound loaded opens the audio device. Without an audio device
-/// (or with SDL's dummy audio driver) every call is harmless and nothing is
-/// heard: loads then fail with false and play does nothing. A sound may be
-/// loaded before a window exists.
+/// every call is harmless and nothing is heard: loads then fail with false
+/// and play does nothing. SDL's dummy audio driver (SDL_AUDIODRIVER=dummy)
+/// is a device that plays into nothing: there loads succeed and sounds play
+/// silently. A sound may be loaded before a window exists.
 /// \code
 /// KSound step;
 /// if (!step.loadSample("sounds/step.wav")) warn("no sound");  // the game goes on silent
