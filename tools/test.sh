@@ -8,6 +8,7 @@ bash "$root/tools/install-deps.sh" || exit 1
 
 build="${KENGINE_BUILD_DIR:-$root/build}"
 asan="${KENGINE_ASAN_DIR:-$root/build-asan}"
+o3="${KENGINE_O3_DIR:-$root/build-o3}"
 
 # The sources are in the repository's format (.clang-format); a file that is
 # not fails the run, with the list of such files.
@@ -24,6 +25,11 @@ fi
 bash "$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKENGINE_WARNINGS_AS_ERRORS=ON || exit 1
 bash "$root/tools/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKENGINE_SANITIZE=ON \
   -DKENGINE_WARNINGS_AS_ERRORS=ON -DKENGINE_BUILD_BENCH=OFF -DKENGINE_BUILD_EXAMPLES=OFF || exit 1
+# A Release build at -O3 with the other compiler, warnings as errors: built
+# only (the engine, the game, the examples, the benchmarks and the tools).
+echo "== Release build at -O3 with clang =="
+CC=clang CXX=clang++ bash "$root/tools/build.sh" "$o3" -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG" -DKENGINE_WARNINGS_AS_ERRORS=ON -DKENGINE_BUILD_TESTS=OFF || exit 1
 
 # Each run gets a virtual X server of its own, unless a display is already there.
 own_display=0

@@ -107,8 +107,6 @@ KPlatformWindow *getForegroundWindow();
 void getScreenSize(int *width, int *height);
 // Marks the window's content as valid: no WM_PAINT until it is exposed again.
 void validateWindow(KPlatformWindow *window);
-// True when the window has an OpenGL-capable surface.
-bool hasOpenGL(KPlatformWindow *window);
 // The size of the client area in the program's coordinates: the frame's.
 void getClientSize(KPlatformWindow *window, int *width, int *height);
 

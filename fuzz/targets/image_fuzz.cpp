@@ -19,5 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       sum += p.r + p.g + p.b + p.a;
     }
   kengine::imagekit::Pixel last = image.getPixel(width - 1, height - 1, true);
-  return (int)((sum + last.a) & 0);
+  return static_cast<int>((sum + last.a) & 0);
 }

@@ -10,10 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1 << 20)) return 0;
   KIniFile ini;
-  if (!ini.loadFromMemory((const char *)data, (int)size)) return 0;
+  if (!ini.loadFromMemory(reinterpret_cast<const char *>(data), static_cast<int>(size))) return 0;
   // Names found in the text: "[name]" sections and "name=" keys.
   std::vector<std::string> sections = {"MAPINFO", "1_WORM", ""}, keys = {"start", "count", ""};
-  std::string text((const char *)data, size);
+  std::string text(reinterpret_cast<const char *>(data), size);
   for (size_t open = text.find('['); open != std::string::npos && sections.size() < 12;
        open = text.find('[', open + 1)) {
     size_t close = text.find(']', open);

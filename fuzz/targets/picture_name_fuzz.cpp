@@ -10,11 +10,11 @@
 #include "graphics/PictureDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const uint8_t *end = (const uint8_t *)memchr(data, '\n', size < 64 ? size : 64);
+  const uint8_t *end = static_cast<const uint8_t *>(memchr(data, '\n', size < 64 ? size : 64));
   if (!end) return 0;
-  std::string name((const char *)data, (size_t)(end - data));
+  std::string name(reinterpret_cast<const char *>(data), static_cast<size_t>(end - data));
   const uint8_t *bytes = end + 1;
-  size_t count = size - (size_t)(bytes - data);
+  size_t count = size - static_cast<size_t>(bytes - data);
   kengine::picturedecoder::decodeImageMemory(name.c_str(), bytes, count);
 
   // The same name as a file: folders and NULs are no part of it here.

@@ -361,8 +361,6 @@ void validateWindow(KPlatformWindow *window) {
   if (isWindow(window)) window->needsPaint = false;
 }
 
-bool hasOpenGL(KPlatformWindow *window) { return isWindow(window) && window->openGL; }
-
 void getClientSize(KPlatformWindow *window, int *width, int *height) {
   int w = 0, h = 0;
   if (isWindow(window)) {

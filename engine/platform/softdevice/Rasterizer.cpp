@@ -351,7 +351,7 @@ inline void Rasterizer::shadeRow(const Triangle &t, int y, int xl, int n, uint32
     du = toFixed(t.dux);
     dv = toFixed(t.dvx);
   }
-  double cc[4];
+  double cc[4] = {0, 0, 0, 0};
   if (!t.flat)
     for (int i = 0; i < 4; ++i) cc[i] = t.cb[i] + ox * t.cgx[i] + oy * t.cgy[i];
   for (int i = 0; i < n; ++i) {
@@ -604,14 +604,6 @@ __attribute__((always_inline)) inline bool Rasterizer::texelLine(const Triangle 
   auto in = [](int64_t f, int size) { return f >= 0 && (f >> 32) < size; };
   if (!(in(u, s.texWidth) && in(uEnd, s.texWidth) && in(v, s.texHeight) && in(vEnd, s.texHeight))) return false;
   *line = TexelLine{u, v, du, dv, n};
-  return true;
-}
-
-bool Rasterizer::rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0,
-                           const ScreenVertex &c1) {
-  RectPlan plan;
-  if (!planRectangle(d0, d1, c0, c1, &plan)) return false;
-  drawRectangle(plan);
   return true;
 }
 

@@ -101,11 +101,8 @@ class alignas(64) Rasterizer {
   bool setupOnly = false;
 
   void triangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c);
-  // The two triangles (d0, c0, d1) and (d0, d1, c1) that share the diagonal
-  // d0-d1. Draws them through the fast path and returns true when they form
-  // an eligible rectangle; returns false and draws nothing otherwise.
-  bool rectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0, const ScreenVertex &c1);
-  // The two halves of rectangle(): whether the fast path takes the quad
+  // The axis-aligned quad of the two triangles (d0, c0, d1) and (d0, d1,
+  // c1) that share the diagonal d0-d1: whether the fast path takes it
   // (counted in fastRects), and its rows drawn, those inside the clip rows
   // of the current setup (a band of the rows planned).
   bool planRectangle(const ScreenVertex &d0, const ScreenVertex &d1, const ScreenVertex &c0, const ScreenVertex &c1,

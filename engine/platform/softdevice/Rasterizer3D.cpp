@@ -181,12 +181,16 @@ struct Rasterizer::Span3D {
       cq[2] = _mm_add_ps(splat<1>(row.v[1]), t.laneGx[5]);
       cq[3] = _mm_add_ps(splat<2>(row.v[1]), t.laneGx[6]);
       for (int k = 0; k < 4; ++k) dcq[k] = t.stepGx[3 + k];
+    } else {
+      for (int k = 0; k < 4; ++k) cq[k] = dcq[k] = _mm_setzero_ps();
     }
     if (smoothSpecular) {
       sq[0] = _mm_add_ps(splat<3>(row.v[1]), t.laneGx[7]);
       sq[1] = _mm_add_ps(splat<0>(row.v[2]), t.laneGx[8]);
       sq[2] = _mm_add_ps(splat<1>(row.v[2]), t.laneGx[9]);
       for (int k = 0; k < 3; ++k) dsq[k] = t.stepGx[7 + k];
+    } else {
+      for (int k = 0; k < 3; ++k) sq[k] = dsq[k] = _mm_setzero_ps();
     }
   }
 
