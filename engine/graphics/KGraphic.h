@@ -31,31 +31,28 @@ class KENGINE_API KGraphic {
   virtual float getWidth() { return m_width; }
   virtual float getHeight() { return m_height; }
   virtual void setSmoothFiltering(bool smooth) = 0;
-  virtual void fillRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) = 0;
-  virtual void drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a) = 0;
-  virtual void drawPixel(float x, float y, float r, float g, float b, float a) = 0;
-  virtual void blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) = 0;
+  virtual void fillRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a);
+  virtual void drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a);
+  virtual void drawPixel(float x, float y, float r, float g, float b, float a);
+  virtual void blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY);
   virtual void blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
-                                  float zoom, bool flipX, bool flipY) = 0;
-  virtual void blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
-                               bool flipY) = 0;
+                                  float zoom, bool flipX, bool flipY);
+  virtual void blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY);
   virtual void blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
-                                       float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) = 0;
-  virtual void blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) = 0;
+                                       float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY);
+  virtual void blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY);
   virtual void blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                   float zoom, bool flipX, bool flipY) = 0;
-  virtual void blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
-                                bool flipY) = 0;
+                                   float zoom, bool flipX, bool flipY);
+  virtual void blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY);
   virtual void blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                        float zoom, float alpha, bool flipX, bool flipY, float pivotX,
-                                        float pivotY) = 0;
-  virtual void blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle) = 0;
+                                        float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY);
+  virtual void blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle);
   virtual void blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4, float x1,
-                               float y1, float x2, float y2, float x3, float y3, float x4, float y4) = 0;
+                               float y1, float x2, float y2, float x3, float y3, float x4, float y4);
   virtual void setBlendMode(int mode);
   virtual void stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
                                   float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
-                                  float pivotY) = 0;
+                                  float pivotY);
   virtual bool captureBackBuffer(KGrabFilter filter) = 0;
   virtual bool captureFrontBuffer() = 0;
   virtual void setColorKey(bool enabled, unsigned char r, unsigned char g, unsigned char b);
@@ -77,8 +74,23 @@ class KENGINE_API KGraphic {
  protected:
   KGraphic() = default;
 
+  // The drawing operations above are worked out once, by the picture front
+  // end, into textured quads and untextured shapes; a renderer's pictures
+  // draw those and implement no drawing operation of their own. The types
+  // are engine-internal.
+  struct Quad;
+  struct Shape;
+  struct Conventions;
+  virtual void drawQuad(const Quad &quad) = 0;
+  virtual void drawShape(const Shape &shape) = 0;
+
+  // How this renderer's pictures differ from the other's; set by each
+  // renderer's constructor.
+  const Conventions *m_conventions = nullptr;
   float m_width = 0, m_height = 0;
   float m_textureSide = 0;
+  // The texture's size in texels, which texture coordinates divide by.
+  float m_texWidth = 0, m_texHeight = 0;
   // Colour key: pixels of exactly this RGB become transparent when content is built.
   bool m_keyOn = false;
   unsigned char m_keyR = 0, m_keyG = 0, m_keyB = 0;
@@ -88,4 +100,8 @@ class KENGINE_API KGraphic {
   int m_blendMode = 1;    // 0..3, see setBlendMode
   bool m_wrap = false;    // repeat instead of clamp
   bool m_smooth = false;  // bilinear instead of nearest
+
+ private:
+  struct Request;
+  struct FrontEnd;
 };

@@ -1,12 +1,12 @@
 #include "KGraphicDX.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "graphics/PictureDecoder.h"
+#include "graphics/PictureFrontEnd.h"
 #include "graphics/PictureHelpers.h"
 #include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
@@ -40,7 +40,6 @@ const uint32_t kBlendFactors[4][2] = {
 inline float radians(float degrees) { return degrees * 6.2831855f * 0.0027777778f; }
 
 using kengine::graphics::truncInt;
-using kengine::graphics::truncShort;
 
 // A colour component times 255, truncated; components outside 0..1 count as
 // 0 or 1, as OpenGL clamps them (an opacity of 1.2 must not wrap to 20 %).
@@ -67,6 +66,34 @@ Matrix translated(const Matrix &m, float x, float y) {
   return r;
 }
 
+// The world transform that places a quad's frame, W being the one the window set.
+Matrix placed(const Matrix &world, const kengine::graphics::Placement &at) {
+  using kengine::graphics::Placement;
+  if (at.kind == Placement::MOVED) return translated(world, at.x, at.y);
+  // A turn by 0 and a zoom of 1 change nothing the device reads, so they
+  // are left out.
+  Matrix m = Matrix::translation(at.preX, at.preY, 0.0f);
+  if (at.angle != 0.0f) m = m * Matrix::rotationZ(radians(at.angle));
+  if (at.zoom != 1.0f) m = m * Matrix::scaling(at.zoom, at.zoom, 0.0f);
+  switch (at.world) {
+    case Placement::WORLD_BEFORE_MOVE:
+      return translated(m * world, at.x, at.y);
+    case Placement::WORLD_AFTER_MOVE:
+      return translated(m, at.x, at.y) * world;
+    default:
+      return translated(m, at.x, at.y);
+  }
+}
+
+uint32_t argb(const kengine::graphics::Rgba &c) { return argb(c.a, c.r, c.g, c.b); }
+
+void setFactors(Device *device, kengine::graphics::Factors factors, int blendMode) {
+  if (factors == kengine::graphics::Factors::UNCHANGED) return;
+  bool picture = factors == kengine::graphics::Factors::PICTURE;
+  device->setRenderState(RS_SRCBLEND, picture ? kBlendFactors[blendMode][0] : BLEND_SRCALPHA);
+  device->setRenderState(RS_DESTBLEND, picture ? kBlendFactors[blendMode][1] : BLEND_INVSRCALPHA);
+}
+
 // The side of a picture's texture surface, from `minimum` up; 0 beyond the
 // largest surface the device makes.
 int sideFor(int width, int height, int minimum) {
@@ -75,7 +102,12 @@ int sideFor(int width, int height, int minimum) {
 
 }  // namespace
 
-KGraphicDX::KGraphicDX() : m_texture(new Texture) { Shared::registry().push_back(this); }
+KGraphicDX::KGraphicDX() : m_texture(new Texture) {
+  // y runs up from the top of the screen (y' = -y), which the view places.
+  static const Conventions conventions{Conventions::DEVICE, nullptr};
+  m_conventions = &conventions;
+  Shared::registry().push_back(this);
+}
 
 KGraphicDX::~KGraphicDX() {
   std::vector<KGraphicDX *> &pictures = Shared::registry();
@@ -324,237 +356,76 @@ void KGraphicDX::applyAddressAndFilter() {
   Shared::device->setTextureStageState(0, TSS_MINFILTER, filter);
 }
 
-void KGraphicDX::applyTextureStates() {
+// ---------------------------------------------------------------------------
+// Drawing: the quads and shapes the picture front end works out.
+//
+// A quad's frame is placed by the device's world transform, not by moving
+// its corners on the CPU: the quad is drawn from its corners in its frame
+// with the world set, for the time of the draw, to the frame's placement
+// composed with the world W the window holds, and W is restored afterwards.
+// Moved quads are W followed by the move; turned ones the translation by
+// their offset, the turn and the zoom, composed with W as the front end says.
+// ---------------------------------------------------------------------------
+
+void KGraphicDX::drawQuad(const Quad &quad) {
+  Device *device = Shared::device;
+  if (!m_texture->surface || !device) return;
+  device->setRenderState(RS_ALPHABLENDENABLE, quad.blend ? 1 : 0);
+  if (m_texture->surface->isLost()) restoreSurface();
+  if (!m_texture->surface) return;
   applyAddressAndFilter();
-  Shared::device->setRenderState(RS_SRCBLEND, kBlendFactors[m_blendMode][0]);
-  Shared::device->setRenderState(RS_DESTBLEND, kBlendFactors[m_blendMode][1]);
-}
-
-uint32_t KGraphicDX::diffuse() const {
-  if (m_colorOn) return argb(m_alphaMultiplier * m_colorA, m_colorR, m_colorG, m_colorB);
-  return argb(m_alphaMultiplier, 1.0f, 1.0f, 1.0f);
-}
-
-// The blit core: the source rectangle's top-left lands half a pixel in from
-// (dx, dy), which with the window's view puts texel centres on pixel centres.
-void KGraphicDX::drawQuad(int sx1, int sy1, int sx2, int sy2, float dx, float dy, bool flipX, bool flipY) {
-  if (m_texture->surface && m_texture->surface->isLost()) restoreSurface();
-  if (!m_texture->surface || !Shared::device) return;
-  applyTextureStates();
+  setFactors(device, quad.factors, m_blendMode);
   if (!bind()) return;
-  Matrix world;
-  Shared::device->getTransform(TRANSFORM_WORLD, &world);
-  Shared::device->setTransform(TRANSFORM_WORLD, translated(world, dx + 0.5f, -dy + 0.5f));
-  uint32_t color = diffuse();
-  float w = static_cast<float>(sx2) - static_cast<float>(sx1), h = static_cast<float>(sy1) - static_cast<float>(sy2);
-  float u1 = sx1 / m_texWidth, v1 = sy1 / m_texHeight, u2 = sx2 / m_texWidth, v2 = sy2 / m_texHeight;
-  if (flipX) std::swap(u1, u2);
-  if (flipY) std::swap(v1, v2);
-  if (Shared::directDraw->isDisplayAvailable()) {
-    LVertex v[4] = {vertex(0, 0, color, u1, v1), vertex(w, 0, color, u2, v1), vertex(0, h, color, u1, v2),
-                    vertex(w, h, color, u2, v2)};
-    Shared::device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, v, 4, DRAW_WAIT);
+  uint32_t color = quad.coloured ? argb(quad.colour) : 0xFFFFFFFFu;
+  LVertex v[6];
+  for (int i = 0; i < 4; ++i) {
+    const kengine::graphics::Corner &c = quad.corner[i];
+    v[i] = vertex(c.x, c.y, color, c.u, c.v);
   }
-  Shared::device->setTransform(TRANSFORM_WORLD, world);
-}
-
-// The float drawer of stretchRegionAlpha: as the blit core, but its offset
-// is (x1 + 0.5, -(y1 + 0.5)), which puts it one pixel below the blits.
-void KGraphicDX::drawQuadF(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2) {
-  if (m_texture->surface && m_texture->surface->isLost()) restoreSurface();
-  if (!m_texture->surface || !Shared::device) return;
-  applyTextureStates();
-  if (!bind()) return;
+  bool moved = quad.at.kind != kengine::graphics::Placement::NONE;
   Matrix world;
-  Shared::device->getTransform(TRANSFORM_WORLD, &world);
-  Shared::device->setTransform(TRANSFORM_WORLD, translated(world, x1 + 0.5f, -(y1 + 0.5f)));
-  uint32_t color = diffuse();
-  float w = x2 - x1, h = y1 - y2;
-  float u1 = sx1 / m_texWidth, v1 = sy1 / m_texHeight, u2 = sx2 / m_texWidth, v2 = sy2 / m_texHeight;
-  if (Shared::directDraw->isDisplayAvailable()) {
-    LVertex v[4] = {vertex(0, 0, color, u1, v1), vertex(w, 0, color, u2, v1), vertex(0, h, color, u1, v2),
-                    vertex(w, h, color, u2, v2)};
-    Shared::device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, v, 4, DRAW_WAIT);
+  if (moved) {
+    device->getTransform(TRANSFORM_WORLD, &world);
+    device->setTransform(TRANSFORM_WORLD, placed(world, quad.at));
   }
-}
-
-void KGraphicDX::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) {
-  blitRegionF(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY);
-}
-
-void KGraphicDX::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
-  if (!m_texture->surface || !Shared::device) return;
-  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 0);
-  drawQuad(truncInt(sx1), truncInt(sy1), truncInt(sx2), truncInt(sy2), dx, dy, flipX, flipY);
-}
-
-void KGraphicDX::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
-                                 bool flipY) {
-  blitRegionAlphaF(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY);
-}
-
-void KGraphicDX::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
-                                  bool flipY) {
-  if (!m_texture->surface || !Shared::device) return;
-  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
-  drawQuad(truncInt(sx1), truncInt(sy1), truncInt(sx2), truncInt(sy2), dx, dy, flipX, flipY);
-}
-
-void KGraphicDX::opaqueRotoZoom(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
-                                bool flipX, bool flipY, bool integer) {
-  if (!m_texture->surface || !Shared::device || zoom == 0.0f) return;
-  float hw = (sx2 - sx1) * 0.5f, hh = (sy2 - sy1) * 0.5f;
-  Matrix world;
-  Shared::device->getTransform(TRANSFORM_WORLD, &world);
-  Matrix m = Matrix::translation(-hw, hh, 0.0f) * Matrix::rotationZ(radians(angle)) *
-             Matrix::scaling(zoom, zoom, 0.0f) * world;
-  Shared::device->setTransform(TRANSFORM_WORLD, m);
-  m_alphaMultiplier = 1.0f;
-  float x = dx + zoom * hw, y = dy + zoom * hh;
-  if (integer)
-    blitRegion(sx1, sy1, sx2, sy2, truncShort(x), truncShort(y), flipX, flipY);
-  else
-    blitRegionF(sx1, sy1, sx2, sy2, x, y, flipX, flipY);
-  Shared::device->setTransform(TRANSFORM_WORLD, world);
-}
-
-void KGraphicDX::blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
-                                    float zoom, bool flipX, bool flipY) {
-  opaqueRotoZoom(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, flipX, flipY, true);
-}
-
-void KGraphicDX::blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                     float zoom, bool flipX, bool flipY) {
-  opaqueRotoZoom(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, flipX, flipY, false);
-}
-
-void KGraphicDX::alphaRotoZoom(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
-                               float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool integer) {
-  if (!(alpha > 0.0f) || !m_texture->surface || !Shared::device || zoom == 0.0f) return;
-  float t = (sx2 - sx1) * 0.5f + pivotX, u = (sy2 - sy1) * 0.5f + pivotY;
-  if (integer) {
-    t = static_cast<float>(truncInt(t));
-    u = static_cast<float>(truncInt(u));
+  if (Shared::directDraw && Shared::directDraw->isDisplayAvailable()) {
+    if (quad.rectangle) {
+      // The strip top-left, top-right, bottom-left, bottom-right.
+      LVertex strip[4] = {v[0], v[3], v[1], v[2]};
+      device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, strip, 4, DRAW_WAIT);
+    } else {
+      LVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+      device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, list, 6, DRAW_WAIT);
+    }
   }
-  Matrix world;
-  Shared::device->getTransform(TRANSFORM_WORLD, &world);
-  float a = radians(angle), c = std::cos(a), s = std::sin(a);
-  Matrix m = Matrix::identity();
-  m.m[0][0] = zoom * c;
-  m.m[0][1] = zoom * s;
-  m.m[1][0] = -zoom * s;
-  m.m[1][1] = zoom * c;
-  m.m[2][2] = 0.0f;
-  m.m[3][0] = -zoom * (t * c + u * s);
-  m.m[3][1] = zoom * (u * c - t * s);
-  Shared::device->setTransform(TRANSFORM_WORLD, m);
-  m_alphaMultiplier = alpha;
-  if (integer)
-    blitRegionAlpha(sx1, sy1, sx2, sy2, truncShort(dx + t), truncShort(dy + u), flipX, flipY);
-  else
-    blitRegionAlphaF(sx1, sy1, sx2, sy2, dx + t, dy + u, flipX, flipY);
-  m_alphaMultiplier = 1.0f;
-  Shared::device->setTransform(TRANSFORM_WORLD, world);
+  if (moved) device->setTransform(TRANSFORM_WORLD, world);
 }
 
-void KGraphicDX::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
-                                         float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
-  alphaRotoZoom(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, true);
-}
-
-void KGraphicDX::blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                          float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
-  alphaRotoZoom(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, false);
-}
-
-void KGraphicDX::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
-                                    float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
-                                    float pivotY) {
-  if (!m_texture->surface || !Shared::device) return;
-  float cx = (dx2 - dx1) * 0.5f + pivotX, cy = (dy2 - dy1) * 0.5f + pivotY;
-  Matrix world;
-  Shared::device->getTransform(TRANSFORM_WORLD, &world);
-  Shared::device->setTransform(TRANSFORM_WORLD,
-                               Matrix::translation(-cx, cy, 0.0f) * Matrix::rotationZ(radians(angle)) * world);
-  m_alphaMultiplier = alpha;
-  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
-  if (flipX) std::swap(sx1, sx2);
-  if (flipY) std::swap(sy1, sy2);
-  drawQuadF(sx1, sy1, sx2, sy2, dx1 + cx, dy1 + cy, dx2 + cx, dy2 + cy);
-  m_alphaMultiplier = 1.0f;
-  Shared::device->setTransform(TRANSFORM_WORLD, world);
-}
-
-void KGraphicDX::blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4,
-                                 float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
-  if (m_texture->surface && m_texture->surface->isLost()) restoreSurface();
-  if (!m_texture->surface || !Shared::device) return;
-  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
-  applyTextureStates();
-  if (!bind()) return;
-  uint32_t color = diffuse();
-  float tw = m_texWidth, th = m_texHeight;
-  LVertex q[4] = {vertex(x1, -y1, color, u1 / tw, v1 / th), vertex(x2, -y2, color, u2 / tw, v2 / th),
-                  vertex(x3, -y3, color, u3 / tw, v3 / th), vertex(x4, -y4, color, u4 / tw, v4 / th)};
-  LVertex list[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
-  if (Shared::directDraw->isDisplayAvailable())
-    Shared::device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, list, 6, DRAW_WAIT);
-}
-
-void KGraphicDX::blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle) {
-  if (m_texture->surface && m_texture->surface->isLost()) restoreSurface();
-  if (!m_texture->surface || !Shared::device) return;
-  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 0);
-  applyAddressAndFilter();
-  Matrix world;
-  Shared::device->getTransform(TRANSFORM_WORLD, &world);
-  int hw = width / 2, hh = height / 2;
-  if (!bind()) return;
-  Matrix m = Matrix::translation(static_cast<float>(-hw), static_cast<float>(hh), 0.0f) *
-             Matrix::rotationZ(radians(angle)) *
-             Matrix::translation(static_cast<float>(x + hw), static_cast<float>(-y - hh), 0.0f) * world;
-  Shared::device->setTransform(TRANSFORM_WORLD, m);
-  uint32_t color = argb(m_alphaMultiplier, 1.0f, 1.0f, 1.0f);
-  float w = width, h = height;
-  LVertex v[4] = {vertex(0, 0, color, 0, 0), vertex(w, 0, color, texExtent, 0), vertex(0, -h, color, 0, texExtent),
-                  vertex(w, -h, color, texExtent, texExtent)};
-  if (Shared::directDraw->isDisplayAvailable())
-    Shared::device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, v, 4, DRAW_WAIT);
-  Shared::device->setTransform(TRANSFORM_WORLD, world);
-}
-
-void KGraphicDX::untextured(uint32_t type, const void *vertices, int count, uint32_t) {
-  Shared::device->setTexture(0, nullptr);
-  if (Shared::directDraw->isDisplayAvailable())
-    Shared::device->drawPrimitive(type, FVF_LVERTEX, vertices, count, DRAW_WAIT);
+// Shapes draw with texture stage 0 emptied. A filled rectangle draws nothing
+// at all while the display is unavailable; lines and points still set their
+// states.
+void KGraphicDX::drawShape(const Shape &shape) {
+  Device *device = Shared::device;
+  DirectDraw *directDraw = Shared::directDraw;
+  if (!device || !directDraw) return;
+  if (shape.kind == Shape::FILL && !directDraw->isDisplayAvailable()) return;
+  device->setRenderState(RS_ALPHABLENDENABLE, shape.blend ? 1 : 0);
+  setFactors(device, shape.factors, m_blendMode);
+  uint32_t color = argb(shape.colour);
+  LVertex v[6];
+  for (int i = 0; i < 4; ++i) v[i] = vertex(shape.x[i], shape.y[i], color, 0, 0);
+  device->setTexture(0, nullptr);
+  if (directDraw->isDisplayAvailable()) {
+    if (shape.kind == Shape::FILL) {
+      LVertex list[6] = {v[0], v[1], v[2], v[2], v[3], v[0]};
+      device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, list, 6, DRAW_WAIT);
+    } else if (shape.kind == Shape::LINE) {
+      device->drawPrimitive(PRIM_LINELIST, FVF_LVERTEX, v, 2, DRAW_WAIT);
+    } else {
+      device->drawPrimitive(PRIM_POINTLIST, FVF_LVERTEX, v, 1, DRAW_WAIT);
+    }
+  }
   Shared::currentTexture = nullptr;
-}
-
-void KGraphicDX::fillRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
-  if (!Shared::device || !Shared::directDraw || !Shared::directDraw->isDisplayAvailable()) return;
-  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
-  Shared::device->setRenderState(RS_SRCBLEND, kBlendFactors[m_blendMode][0]);
-  Shared::device->setRenderState(RS_DESTBLEND, kBlendFactors[m_blendMode][1]);
-  uint32_t color = argb(a, r, g, b);
-  LVertex v[6] = {vertex(x1, -y1, color, 0, 0), vertex(x2, -y1, color, 0, 0), vertex(x2, -y2, color, 0, 0),
-                  vertex(x2, -y2, color, 0, 0), vertex(x1, -y2, color, 0, 0), vertex(x1, -y1, color, 0, 0)};
-  untextured(PRIM_TRIANGLELIST, v, 6, color);
-}
-
-void KGraphicDX::drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
-  if (!Shared::device || !Shared::directDraw) return;
-  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
-  uint32_t color = argb(a, r, g, b);
-  LVertex v[2] = {vertex(x1, -y1, color, 0, 0), vertex(x2, -y2, color, 0, 0)};
-  untextured(PRIM_LINELIST, v, 2, color);
-}
-
-void KGraphicDX::drawPixel(float x, float y, float r, float g, float b, float a) {
-  if (!Shared::device || !Shared::directDraw) return;
-  Shared::device->setRenderState(RS_ALPHABLENDENABLE, 1);
-  uint32_t color = argb(a, r, g, b);
-  LVertex v = vertex(x, -y, color, 0, 0);
-  untextured(PRIM_POINTLIST, &v, 1, color);
 }
 
 bool KGraphicDX::captureBackBuffer(KGrabFilter filter) {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "KSysTools.h"
 #include "graphics/PictureDecoder.h"
+#include "graphics/PictureFrontEnd.h"
 #include "graphics/PictureHelpers.h"
 #include "graphics/imagekit/ImageKit.h"
 #include "platform/Platform.h"
@@ -20,9 +20,6 @@ short KGraphicGL::screenBitsPerPixel = 0;
 long KGraphicGL::boundTexture = -1;
 
 namespace {
-
-using kengine::graphics::truncInt;
-using kengine::graphics::truncShort;
 
 // The largest texture side allowed: the driver's limit, never beyond the kit's.
 int maxTextureSide() {
@@ -45,6 +42,9 @@ const GLenum kBlendFactors[4][2] = {
 }  // namespace
 
 KGraphicGL::KGraphicGL() {
+  // y runs up from the bottom of the screen, whose height is read at each draw.
+  static const Conventions conventions{Conventions::OPENGL, &screenHeight};
+  m_conventions = &conventions;
   if (screenWidth == 0)
     KSysTools::showMessageBox("Screen Dimensions not specified, you will not see anything",
                               "KGraphicGL::SetScreenSize Not Called!");
@@ -83,7 +83,7 @@ struct KGraphicGL::Builder {
     if (!picture.m_stagingPixels) return false;
     picture.m_width = static_cast<float>(w);
     picture.m_height = static_cast<float>(h);
-    picture.m_textureSide = static_cast<float>(side);
+    picture.setTextureSide(static_cast<float>(side));
 
     kengine::graphics::TexelRules rules;
     rules.key = {picture.m_keyOn, picture.m_keyR, picture.m_keyG, picture.m_keyB};
@@ -112,7 +112,8 @@ struct KGraphicGL::Builder {
     if (!picture.uploadTexture(picture.m_stagingPixels, format)) {
       std::free(picture.m_stagingPixels);
       picture.m_stagingPixels = nullptr;
-      picture.m_width = picture.m_height = picture.m_textureSide = 0;
+      picture.m_width = picture.m_height = 0;
+      picture.setTextureSide(0);
       return false;
     }
     picture.setSmoothFiltering(false);
@@ -194,13 +195,13 @@ bool KGraphicGL::createFromPixels(uint32_t *pixels, int width, int height, bool 
   glFlush();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   float oldSide = m_textureSide;
-  m_textureSide = static_cast<float>(side);
+  setTextureSide(static_cast<float>(side));
   for (int y = 0; y < height; y++)
     std::memcpy(buffer + static_cast<size_t>(y) * static_cast<size_t>(side) * 4,
                 pixels + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width) * 4);
   if (!uploadTexture(buffer, trueColor ? GL_RGBA8 : GL_RGBA)) {
     // The picture stays what it was.
-    m_textureSide = oldSide;
+    setTextureSide(oldSide);
     std::free(buffer);
     return false;
   }
@@ -258,7 +259,10 @@ void KGraphicGL::bind() {
   }
 }
 
-void KGraphicGL::setBlendFactors() { glBlendFunc(kBlendFactors[m_blendMode][0], kBlendFactors[m_blendMode][1]); }
+void KGraphicGL::setTextureSide(float side) {
+  m_textureSide = side;
+  m_texWidth = m_texHeight = side;
+}
 
 void KGraphicGL::setSmoothFiltering(bool smooth) {
   m_smooth = smooth;
@@ -290,7 +294,7 @@ void KGraphicGL::bindForMesh() {
 }
 
 // ---------------------------------------------------------------------------
-// Quads
+// Drawing: the quads and shapes the picture front end works out.
 //
 // A blit changes no matrix: turned and zoomed quads have their corners
 // turned here, as glTranslate, glRotate and glScale about the quad's centre
@@ -304,298 +308,81 @@ void KGraphicGL::bindForMesh() {
 // first state change, read-back, buffer swap or other draw. Pixels and the
 // state left behind (the current colour above all) are those of one draw
 // per blit.
+//
+// A turned quad gets its colour inside glBegin/glEnd, as a vertex colour:
+// Mesa's llvmpipe shades a turned quad faster that way than with the colour
+// set before the primitive, which its shader reads as a constant (turned
+// 32 x 32 sprites about a twentieth faster). Upright quads are the other way
+// round (a tenth slower with a vertex colour), so they keep the colour set
+// before. Either way it is the current colour afterwards.
 // ---------------------------------------------------------------------------
 
-struct KGraphicGL::Turn {
-  float x, y;  // the point turned about, where the local origin goes
-  float cosine, sine, zoom;
-  Turn(float atX, float atY, float angle, float scale) : x(atX), y(atY), zoom(scale) {
+namespace {
+
+void setFactors(kengine::graphics::Factors factors, int blendMode) {
+  if (factors == kengine::graphics::Factors::PICTURE)
+    glBlendFunc(kBlendFactors[blendMode][0], kBlendFactors[blendMode][1]);
+  else if (factors == kengine::graphics::Factors::ALPHA)
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+}  // namespace
+
+void KGraphicGL::drawQuad(const Quad &quad) {
+  if (!m_texture) return;
+  bind();
+  if (quad.blend)
+    glEnable(GL_BLEND);
+  else
+    glDisable(GL_BLEND);
+  setFactors(quad.factors, m_blendMode);
+  const kengine::graphics::Placement &at = quad.at;
+  bool turned = at.kind == kengine::graphics::Placement::TURNED;
+  float cosine = 1, sine = 0;
+  if (turned) {
     // As Mesa's glRotatef builds its matrix: the angle in radians rounded
     // to float, then its sine and cosine in float.
-    float radians = static_cast<float>(static_cast<double>(angle) * 3.14159265358979323846 / 180.0);
+    float radians = static_cast<float>(static_cast<double>(at.angle) * 3.14159265358979323846 / 180.0);
     cosine = std::cos(radians);
     sine = std::sin(radians);
   }
-};
-
-void KGraphicGL::regionTexCoords(float sx1, float sy1, float sx2, float sy2, bool flipX, bool flipY,
-                                 float uv[4]) const {
-  float side = m_textureSide;
-  uv[0] = sx1 / side;
-  uv[1] = sy1 / side;
-  uv[2] = sx2 / side;
-  uv[3] = sy2 / side;
-  if (flipX) std::swap(uv[0], uv[2]);
-  if (flipY) std::swap(uv[1], uv[3]);
-}
-
-void KGraphicGL::emitQuad(float sx1, float sy1, float sx2, float sy2, short x, short y, bool flipX, bool flipY,
-                          const Turn *turn, const float *rgba) {
-  int w = truncShort(sx2 - sx1), h = truncShort(sy2 - sy1);
-  float uv[4];
-  regionTexCoords(sx1, sy1, sx2, sy2, flipX, flipY, uv);
-  emitRect(uv, x, y, static_cast<float>(x + w), static_cast<float>(y - h), turn, rgba);
-}
-
-void KGraphicGL::emitQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX, bool flipY,
-                           const Turn *turn, const float *rgba) {
-  float w = sx2 - sx1, h = sy2 - sy1;
-  float uv[4];
-  regionTexCoords(sx1, sy1, sx2, sy2, flipX, flipY, uv);
-  emitRect(uv, x, y, x + w, y - h, turn, rgba);
-}
-
-void KGraphicGL::emitTwoCorners(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2, float y2,
-                                bool flipX, bool flipY, const Turn *turn, const float *rgba) {
-  float uv[4];
-  regionTexCoords(sx1, sy1, sx2, sy2, flipX, flipY, uv);
-  emitRect(uv, static_cast<float>(truncInt(x1)), static_cast<float>(truncInt(y1)), static_cast<float>(truncInt(x2)),
-           static_cast<float>(truncInt(y2)), turn, rgba);
-}
-
-void KGraphicGL::emitRect(const float uv[4], float x1, float y1, float x2, float y2, const Turn *turn,
-                          const float *rgba) {
-  const float corners[4][4] = {
-      {uv[0], uv[1], x1, y1}, {uv[0], uv[3], x1, y2}, {uv[2], uv[3], x2, y2}, {uv[2], uv[1], x2, y1}};
-  if (rgba && !turn) glColor4fv(rgba);
+  const kengine::graphics::Rgba &c = quad.colour;
+  if (quad.coloured && !turned) glColor4f(c.r, c.g, c.b, c.a);
   glBegin(GL_QUADS);
-  if (rgba && turn) glColor4fv(rgba);
-  for (const float *c : corners) {
-    float x = c[2], y = c[3];
-    if (turn) {
-      float zx = x * turn->zoom, zy = y * turn->zoom;
-      x = turn->x + (turn->cosine * zx - turn->sine * zy);
-      y = turn->y + (turn->sine * zx + turn->cosine * zy);
+  if (quad.coloured && turned) glColor4f(c.r, c.g, c.b, c.a);
+  for (const kengine::graphics::Corner &corner : quad.corner) {
+    float x = corner.x, y = corner.y;
+    if (turned) {
+      float zx = (x + at.preX) * at.zoom, zy = (y + at.preY) * at.zoom;
+      x = at.x + (cosine * zx - sine * zy);
+      y = at.y + (sine * zx + cosine * zy);
+    } else if (at.kind == kengine::graphics::Placement::MOVED) {
+      x += at.x;
+      y += at.y;
     }
-    glTexCoord2f(c[0], c[1]);
+    glTexCoord2f(corner.u, corner.v);
     glVertex2f(x, y);
   }
   glEnd();
+  if (quad.whiteAfter) glColor4f(1, 1, 1, 1);
 }
 
-// ---------------------------------------------------------------------------
-// Blits
-//
-// A turned blended quad gets its colour inside glBegin/glEnd, as a vertex
-// colour: Mesa's llvmpipe shades a turned quad faster that way than with
-// the colour set before the primitive, which its shader reads as a constant
-// (turned 32 x 32 sprites about a twentieth faster). Upright quads are the
-// other way round (a tenth slower with a vertex colour), so they keep the
-// colour set before. Either way it is the current colour afterwards.
-// ---------------------------------------------------------------------------
-
-void KGraphicGL::blendColour(float alpha, float rgba[4]) const {
-  if (m_colorOn) {
-    rgba[0] = m_colorR;
-    rgba[1] = m_colorG;
-    rgba[2] = m_colorB;
-    rgba[3] = alpha * m_colorA;
-  } else {
-    rgba[0] = rgba[1] = rgba[2] = 1.0f;
-    rgba[3] = alpha;
-  }
-}
-
-void KGraphicGL::blitRegion(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX, bool flipY) {
-  if (!m_texture) return;
-  bind();
-  glDisable(GL_BLEND);
-  emitQuad(sx1, sy1, sx2, sy2, dx, static_cast<short>(screenHeight - dy), flipX, flipY);
-}
-
-void KGraphicGL::blitRegionF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX, bool flipY) {
-  if (!m_texture) return;
-  bind();
-  glDisable(GL_BLEND);
-  emitQuadF(sx1, sy1, sx2, sy2, dx, static_cast<float>(screenHeight) - dy, flipX, flipY);
-}
-
-void KGraphicGL::blitRegionAlpha(float sx1, float sy1, float sx2, float sy2, short dx, short dy, bool flipX,
-                                 bool flipY) {
-  if (!m_texture) return;
-  bind();
-  glEnable(GL_BLEND);
-  setBlendFactors();
-  float rgba[4];
-  blendColour(1.0f, rgba);
-  emitQuad(sx1, sy1, sx2, sy2, dx, static_cast<short>(screenHeight - dy), flipX, flipY, nullptr, rgba);
-}
-
-void KGraphicGL::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool flipX,
-                                  bool flipY) {
-  if (!m_texture) return;
-  bind();
-  glEnable(GL_BLEND);
-  setBlendFactors();
-  float rgba[4];
-  blendColour(1.0f, rgba);
-  emitQuadF(sx1, sy1, sx2, sy2, dx, static_cast<float>(screenHeight) - dy, flipX, flipY, nullptr, rgba);
-}
-
-void KGraphicGL::rotoZoomOpaque(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
-                                bool flipX, bool flipY, bool integer) {
-  if (zoom == 0.0f || !m_texture) return;
-  float hw = (sx2 - sx1) * 0.5f, hh = (sy2 - sy1) * 0.5f;
-  float y0 = integer ? static_cast<float>(static_cast<short>(screenHeight - static_cast<short>(dy)))
-                     : static_cast<float>(screenHeight) - dy;
-  Turn turn(dx + hw, y0 - hh, angle, zoom);
-  bind();
-  glDisable(GL_BLEND);
-  if (integer)
-    emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY, &turn);
-  else
-    emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY, &turn);
-}
-
-void KGraphicGL::blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
-                                    float zoom, bool flipX, bool flipY) {
-  rotoZoomOpaque(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, flipX, flipY, true);
-}
-
-void KGraphicGL::blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                     float zoom, bool flipX, bool flipY) {
-  rotoZoomOpaque(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, flipX, flipY, false);
-}
-
-void KGraphicGL::rotoZoomAlpha(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle, float zoom,
-                               float alpha, bool flipX, bool flipY, float pivotX, float pivotY, bool integer) {
-  if (zoom == 0.0f || !(alpha > 0.0f) || !m_texture) return;
-  float hw = (sx2 - sx1) * 0.5f + pivotX, hh = (sy2 - sy1) * 0.5f + pivotY;
-  float y0 = integer ? static_cast<float>(static_cast<short>(screenHeight - static_cast<short>(dy)))
-                     : static_cast<float>(screenHeight) - dy;
-  float rgba[4];
-  blendColour(alpha, rgba);
-  bind();
-  glEnable(GL_BLEND);
-  setBlendFactors();
-  if (angle == 0.0f && zoom == 1.0f) {  // neither turned nor zoomed: no turn to work out
-    if (integer)
-      emitQuad(sx1, sy1, sx2, sy2, static_cast<short>(dx), static_cast<short>(y0), flipX, flipY, nullptr, rgba);
-    else
-      emitQuadF(sx1, sy1, sx2, sy2, dx, y0, flipX, flipY, nullptr, rgba);
-  } else {
-    Turn turn(dx + hw, y0 - hh, angle, zoom);
-    if (integer)
-      emitQuad(sx1, sy1, sx2, sy2, truncShort(-hw), truncShort(hh), flipX, flipY, &turn, rgba);
-    else
-      emitQuadF(sx1, sy1, sx2, sy2, -hw, hh, flipX, flipY, &turn, rgba);
-  }
-  glColor4f(1, 1, 1, 1);
-}
-
-void KGraphicGL::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
-                                         float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
-  rotoZoomAlpha(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, true);
-}
-
-void KGraphicGL::blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
-                                          float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
-  rotoZoomAlpha(sx1, sy1, sx2, sy2, dx, dy, angle, zoom, alpha, flipX, flipY, pivotX, pivotY, false);
-}
-
-void KGraphicGL::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
-                                    float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
-                                    float pivotY) {
-  if (!m_texture) return;
-  bind();
-  glEnable(GL_BLEND);
-  setBlendFactors();
-  float dw = dx2 - dx1;
-  float hw = dw * 0.5f + pivotX, hh = (dy2 - dy1) * 0.5f + pivotY;
-  float yA = static_cast<float>(screenHeight) - dy1, yB = static_cast<float>(screenHeight) - dy2;
-  float rgba[4];
-  blendColour(alpha, rgba);
-  if (!m_colorOn && alpha < 0.0f) rgba[3] = 1.0f;
-  if (angle != 0.0f) {
-    Turn turn(dx1 + hw, yA - hh, angle, 1.0f);
-    emitTwoCorners(sx1, sy1, sx2, sy2, -hw, hh, dw - hw, (yB - yA) + hh, flipX, flipY, &turn, rgba);
-  } else {
-    emitTwoCorners(sx1, sy1, sx2, sy2, dx1, yA, dx2, yB, flipX, flipY, nullptr, rgba);
-  }
-  glColor4f(1, 1, 1, 1);
-}
-
-void KGraphicGL::blitFourCorners(float u1, float v1, float u2, float v2, float u3, float v3, float u4, float v4,
-                                 float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
-  if (!m_texture) return;
-  bind();
-  glEnable(GL_BLEND);
-  setBlendFactors();
-  float rgba[4];
-  blendColour(1.0f, rgba);
-  glColor4fv(rgba);
-  float side = m_textureSide, h = static_cast<float>(screenHeight);
-  glBegin(GL_QUADS);
-  glTexCoord2f(u1 / side, v1 / side);
-  glVertex3i(truncInt(x1), truncInt(h - y1), 0);
-  glTexCoord2f(u2 / side, v2 / side);
-  glVertex3i(truncInt(x2), truncInt(h - y2), 0);
-  glTexCoord2f(u3 / side, v3 / side);
-  glVertex3i(truncInt(x3), truncInt(h - y3), 0);
-  glTexCoord2f(u4 / side, v4 / side);
-  glVertex3i(truncInt(x4), truncInt(h - y4), 0);
-  glEnd();
-}
-
-void KGraphicGL::blitTextureRotated(short x, short y, short width, short height, float texExtent, float angle) {
-  if (!m_texture) return;
-  int hw = width / 2, hh = height / 2;
-  glDisable(GL_BLEND);
-  int y0 = screenHeight - y;
-  bind();
-  Turn turn(static_cast<float>(x + hw), static_cast<float>(y0 - hh), angle, 1.0f);
-  const float uv[4] = {texExtent, texExtent, 0, 0};
-  emitRect(uv, static_cast<float>(-hw), static_cast<float>(hh), static_cast<float>(hw), static_cast<float>(-hh), &turn);
-}
-
-// ---------------------------------------------------------------------------
-// Untextured primitives: fixed factors, not the picture's blend mode.
-// ---------------------------------------------------------------------------
-
-void KGraphicGL::fillRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
-  float yA = static_cast<float>(screenHeight) - y1, yB = static_cast<float>(screenHeight) - y2;
+// Untextured shapes leave texturing and blending off and the colour white;
+// the next textured draw finds boundTexture at -1 and so enables texturing
+// again when it binds.
+void KGraphicGL::drawShape(const Shape &shape) {
   boundTexture = -1;
   glDisable(GL_TEXTURE_2D);
-  if (a != 1.0f) {
+  if (shape.blend)
     glEnable(GL_BLEND);
-    glColor4f(r, g, b, a);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  } else {
+  else
     glDisable(GL_BLEND);
-    glColor3f(r, g, b);
-  }
-  glBegin(GL_QUADS);
-  glVertex3i(truncInt(x1), truncInt(yA), 0);
-  glVertex3i(truncInt(x2), truncInt(yA), 0);
-  glVertex3i(truncInt(x2), truncInt(yB), 0);
-  glVertex3i(truncInt(x1), truncInt(yB), 0);
-  glEnd();
-  glDisable(GL_BLEND);
-  glColor4f(1, 1, 1, 1);
-}
-
-void KGraphicGL::drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
-  boundTexture = -1;
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(r, g, b, a);
-  glBegin(GL_LINES);
-  glVertex2f(x1, static_cast<float>(screenHeight) - y1);
-  glVertex2f(x2, static_cast<float>(screenHeight) - y2);
-  glEnd();
-  glDisable(GL_BLEND);
-  glColor4f(1, 1, 1, 1);
-}
-
-void KGraphicGL::drawPixel(float x, float y, float r, float g, float b, float a) {
-  boundTexture = -1;
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(r, g, b, a);
-  glBegin(GL_POINTS);
-  glVertex2f(x, static_cast<float>(screenHeight) - y);
+  setFactors(shape.factors, m_blendMode);
+  glColor4f(shape.colour.r, shape.colour.g, shape.colour.b, shape.colour.a);
+  const GLenum modes[] = {GL_QUADS, GL_LINES, GL_POINTS};
+  const int counts[] = {4, 2, 1};
+  glBegin(modes[shape.kind]);
+  for (int i = 0; i < counts[shape.kind]; ++i) glVertex2f(shape.x[i], shape.y[i]);
   glEnd();
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
@@ -655,13 +442,13 @@ bool KGraphicGL::grab(bool backBuffer, KGrabFilter filter) {
   glEnable(GL_TEXTURE_2D);
   glLoadIdentity();
   float oldSide = m_textureSide;
-  m_textureSide = static_cast<float>(side);
+  setTextureSide(static_cast<float>(side));
   if (backBuffer) {
     glEnable(GL_BLEND);
-    setBlendFactors();
+    glBlendFunc(kBlendFactors[m_blendMode][0], kBlendFactors[m_blendMode][1]);
   }
   if (!uploadTexture(texels, backBuffer ? GL_RGBA8 : GL_RGB)) {
-    m_textureSide = oldSide;
+    setTextureSide(oldSide);
     std::free(texels);
     return false;
   }
