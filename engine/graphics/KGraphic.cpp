@@ -52,52 +52,33 @@ void KGraphic::blitRegionAlphaF(float sx1, float sy1, float sx2, float sy2, floa
 
 void KGraphic::blitRegionRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
                                   float zoom, bool flipX, bool flipY) {
-  Request r(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, true);
-  r.angle = angle;
-  r.zoom = zoom;
-  FrontEnd::rotoZoom(*this, r);
+  FrontEnd::rotoZoom(*this, Request(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, true, angle, zoom));
 }
 
 void KGraphic::blitRegionRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
                                    float zoom, bool flipX, bool flipY) {
-  Request r(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, false);
-  r.angle = angle;
-  r.zoom = zoom;
-  FrontEnd::rotoZoom(*this, r);
+  FrontEnd::rotoZoom(*this, Request(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, false, angle, zoom));
 }
 
 void KGraphic::blitRegionAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, short dx, short dy, float angle,
                                        float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
-  Request r(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, true);
-  r.angle = angle;
-  r.zoom = zoom;
-  r.alpha = alpha;
-  r.pivotX = pivotX;
-  r.pivotY = pivotY;
-  FrontEnd::alphaRotoZoom(*this, r);
+  FrontEnd::alphaRotoZoom(*this,
+                          Request(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, true, angle, zoom, alpha, pivotX, pivotY));
 }
 
 void KGraphic::blitRegionAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
                                         float zoom, float alpha, bool flipX, bool flipY, float pivotX, float pivotY) {
-  Request r(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, false);
-  r.angle = angle;
-  r.zoom = zoom;
-  r.alpha = alpha;
-  r.pivotX = pivotX;
-  r.pivotY = pivotY;
-  FrontEnd::alphaRotoZoom(*this, r);
+  FrontEnd::alphaRotoZoom(*this,
+                          Request(sx1, sy1, sx2, sy2, dx, dy, flipX, flipY, false, angle, zoom, alpha, pivotX, pivotY));
 }
 
+// The stretch's destination rectangle runs from (dx1, dy1) to (dx2, dy2).
 void KGraphic::stretchRegionAlpha(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
                                   float dy2, float alpha, float angle, bool flipX, bool flipY, float pivotX,
                                   float pivotY) {
-  Request r(sx1, sy1, sx2, sy2, dx1, dy1, flipX, flipY, false);
+  Request r(sx1, sy1, sx2, sy2, dx1, dy1, flipX, flipY, false, angle, 1, alpha, pivotX, pivotY);
   r.dx2 = dx2;
   r.dy2 = dy2;
-  r.alpha = alpha;
-  r.angle = angle;
-  r.pivotX = pivotX;
-  r.pivotY = pivotY;
   FrontEnd::stretch(*this, r);
 }
 

@@ -71,6 +71,30 @@ void KGraphic::FrontEnd::blit(KGraphic &picture, const Request &r, bool blended)
   picture.drawQuad(quad);
 }
 
+void KGraphic::FrontEnd::placeTurned(const KGraphic &picture, const Request &r, float cx, float cy, float deviceX,
+                                     float deviceY, Placement::World world, Quad &quad) {
+  quad.at.kind = Placement::TURNED;
+  quad.at.angle = r.angle;
+  quad.at.zoom = r.zoom;
+  if (onDevice(picture)) {
+    if (r.integer) {
+      deviceX = truncShort(deviceX);
+      deviceY = truncShort(deviceY);
+    }
+    quad.at.world = world;
+    quad.at.preX = -cx;
+    quad.at.preY = cy;
+    quad.at.x = deviceX + 0.5f;
+    quad.at.y = -deviceY + 0.5f;
+    return;
+  }
+  float y0 = r.integer ? screenHeightMinus(picture, r.dy) : screenHeight(picture) - r.dy;
+  quad.at.preX = r.integer ? truncShort(-cx) : -cx;
+  quad.at.preY = r.integer ? truncShort(cy) : cy;
+  quad.at.x = r.dx + cx;
+  quad.at.y = y0 - cy;
+}
+
 // Opaque, turned and zoomed about the centre of the destination rectangle;
 // on the device the zoomed picture keeps its top-left corner at (dx, dy), so
 // the centre it turns about moves with the zoom.
@@ -79,28 +103,12 @@ void KGraphic::FrontEnd::rotoZoom(KGraphic &picture, const Request &r) {
   float hw = (r.sx2 - r.sx1) * 0.5f, hh = (r.sy2 - r.sy1) * 0.5f;
   Quad quad;
   blitFrame(picture, r, quad);
-  quad.at.kind = Placement::TURNED;
-  quad.at.angle = r.angle;
-  quad.at.zoom = r.zoom;
+  placeTurned(picture, r, hw, hh, r.dx + r.zoom * hw, r.dy + r.zoom * hh, Placement::WORLD_BEFORE_MOVE, quad);
+  // The device's opaque blits are its blended ones with blending off.
   if (onDevice(picture)) {
-    float x = r.dx + r.zoom * hw, y = r.dy + r.zoom * hh;
-    if (r.integer) {
-      x = truncShort(x);
-      y = truncShort(y);
-    }
-    quad.at.preX = -hw;
-    quad.at.preY = hh;
-    quad.at.x = x + 0.5f;
-    quad.at.y = -y + 0.5f;
     quad.coloured = true;
     quad.colour = blendColour(picture, 1.0f);
     quad.factors = Factors::PICTURE;
-  } else {
-    float y0 = r.integer ? screenHeightMinus(picture, r.dy) : screenHeight(picture) - r.dy;
-    quad.at.preX = r.integer ? truncShort(-hw) : -hw;
-    quad.at.preY = r.integer ? truncShort(hh) : hh;
-    quad.at.x = r.dx + hw;
-    quad.at.y = y0 - hh;
   }
   picture.drawQuad(quad);
 }
@@ -117,30 +125,14 @@ void KGraphic::FrontEnd::alphaRotoZoom(KGraphic &picture, const Request &r) {
   quad.whiteAfter = true;
   quad.blend = true;
   quad.factors = Factors::PICTURE;
-  if (onDevice(picture)) {
-    if (r.integer) {
-      t = static_cast<float>(truncInt(t));
-      u = static_cast<float>(truncInt(u));
-    }
-    float x = r.dx + t, y = r.dy + u;
-    if (r.integer) {
-      x = truncShort(x);
-      y = truncShort(y);
-    }
-    quad.at = Placement{Placement::TURNED, Placement::WORLD_IGNORED, -t, u, r.angle, r.zoom, x + 0.5f, -y + 0.5f};
-  } else if (r.angle == 0.0f && r.zoom == 1.0f) {
-    // Neither turned nor zoomed on OpenGL: the pivot plays no part.
-    placeUpright(picture, r, quad);
-  } else {
-    float y0 = r.integer ? screenHeightMinus(picture, r.dy) : screenHeight(picture) - r.dy;
-    quad.at.kind = Placement::TURNED;
-    quad.at.angle = r.angle;
-    quad.at.zoom = r.zoom;
-    quad.at.preX = r.integer ? truncShort(-t) : -t;
-    quad.at.preY = r.integer ? truncShort(u) : u;
-    quad.at.x = r.dx + t;
-    quad.at.y = y0 - u;
+  if (onDevice(picture) && r.integer) {
+    t = static_cast<float>(truncInt(t));
+    u = static_cast<float>(truncInt(u));
   }
+  if (!onDevice(picture) && r.angle == 0.0f && r.zoom == 1.0f)
+    placeUpright(picture, r, quad);  // neither turned nor zoomed on OpenGL: the pivot plays no part
+  else
+    placeTurned(picture, r, t, u, r.dx + t, r.dy + u, Placement::WORLD_IGNORED, quad);
   picture.drawQuad(quad);
 }
 

@@ -68,8 +68,22 @@ struct KENGINE_HIDDEN KGraphic::Request {
   bool flipX, flipY;
   bool integer;  // dx and dy came as 16-bit integers
 
-  Request(float x1, float y1, float x2, float y2, float x, float y, bool mirrorX, bool mirrorY, bool whole)
-      : sx1(x1), sy1(y1), sx2(x2), sy2(y2), dx(x), dy(y), flipX(mirrorX), flipY(mirrorY), integer(whole) {}
+  Request(float x1, float y1, float x2, float y2, float x, float y, bool mirrorX, bool mirrorY, bool whole,
+          float turn = 0, float scale = 1, float opacity = 1, float offsetX = 0, float offsetY = 0)
+      : sx1(x1),
+        sy1(y1),
+        sx2(x2),
+        sy2(y2),
+        dx(x),
+        dy(y),
+        angle(turn),
+        zoom(scale),
+        alpha(opacity),
+        pivotX(offsetX),
+        pivotY(offsetY),
+        flipX(mirrorX),
+        flipY(mirrorY),
+        integer(whole) {}
 };
 
 // A textured quad, ready to draw. The corners are, in this order, those of
@@ -160,4 +174,11 @@ struct KENGINE_HIDDEN KGraphic::FrontEnd {
   static void blitFrame(const KGraphic &picture, const Request &r, Quad &quad);
   // Where the top-left corner of an unturned blit at (dx, dy) lands.
   static void placeUpright(const KGraphic &picture, const Request &r, Quad &quad);
+  // A blit's frame turned and zoomed about its point (cx, cy) from the
+  // top-left, y down. On OpenGL that point lands at (dx + cx, dy + cy), the
+  // integer-position blits moving the frame by whole pixels; on the device
+  // at (deviceX, deviceY), in whole pixels for those blits, half a pixel in,
+  // the world transform composed as given.
+  static void placeTurned(const KGraphic &picture, const Request &r, float cx, float cy, float deviceX, float deviceY,
+                          kengine::graphics::Placement::World world, Quad &quad);
 };
