@@ -1,15 +1,25 @@
-// KGraphicGL: the OpenGL picture. One square power-of-two 2D texture drawn in
-// immediate mode into the window's orthographic 2D view (compatibility
-// context). Needs the OpenGL window, which calls SetScreenSize when it opens;
-// pictures are decoded by the engine's image kit.
+/// \file
+/// KGraphicGL: the OpenGL picture. One square power-of-two 2D texture drawn
+/// in immediate mode into the window's orthographic 2D view (compatibility
+/// context). Needs the OpenGL window, which calls SetScreenSize when it
+/// opens; pictures are decoded by the engine's image kit.
 #pragma once
 
 #include "KEngineExport.h"
 #include "KGraphic.h"
 
+/// The OpenGL picture. Programs get it as a KGraphic from newGraphic() after
+/// newGameWindow(K_OPENGL, ...).
+///
+/// Its texture lives in the window's OpenGL context: make and draw it on the
+/// window's thread, after openWindow. A picture made before the window set
+/// the screen size shows a message box and draws nothing useful. Opaque
+/// blits take the colour the previous OpenGL drawing left (not the tint).
 class KENGINE_API KGraphicGL : public KGraphic {
  public:
+  /// An empty picture.
   KGraphicGL();
+  /// Deletes the texture.
   ~KGraphicGL() override;
 
   bool loadImageFromMemory(const char *fileName, const unsigned char *data, int size, bool trueColor,
@@ -25,17 +35,19 @@ class KENGINE_API KGraphicGL : public KGraphic {
   void updateFromPixels() override;
   void bindForMesh() override;
 
-  // Called by the OpenGL window when it opens: the drawing area's size and
-  // colour depth; enables 2D texturing and flat shading.
+  /// Called by the OpenGL window when it opens: the drawing area's size in
+  /// pixels and its colour depth; enables 2D texturing and flat shading.
   static void SetScreenSize(short width, short height, short bitsPerPixel);
 
-  // Engine-wide drawing state shared by all OpenGL pictures.
-  static short screenWidth, screenHeight, screenBitsPerPixel;
-  // The texture name a picture last bound, -1 for none. Code outside the
-  // pictures that binds or disables textures sets it to -1.
+  static short screenWidth;         ///< The drawing area's width, as SetScreenSize set it.
+  static short screenHeight;        ///< The drawing area's height.
+  static short screenBitsPerPixel;  ///< The window's colour depth (kept for the record).
+  /// The texture name a picture last bound, -1 for none. Code of a program
+  /// that binds or disables textures itself between picture draws sets it
+  /// to -1, so that the next picture binds its own again.
   static long boundTexture;
 
-  // The OpenGL texture name, 0 for none.
+  /// The OpenGL texture name, 0 for none.
   unsigned int getTextureName() const { return m_texture; }
 
  protected:
