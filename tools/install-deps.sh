@@ -12,7 +12,7 @@ packages=(
   libgtest-dev googletest
   fonts-dejavu-core xfonts-base
   python3 python3-pil xdg-utils clang-format
-  desktop-file-utils appstream man-db
+  desktop-file-utils appstream man-db doxygen
   clang libclang-rt-14-dev
 )
 

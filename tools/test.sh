@@ -22,14 +22,18 @@ if [ -n "$unformatted" ]; then
   status=1
 fi
 
-bash "$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKENGINE_WARNINGS_AS_ERRORS=ON || exit 1
+# The normal build also makes the HTML reference, which fails on any public
+# declaration without a comment (cmake/KEngineDocs.cmake).
+bash "$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKENGINE_WARNINGS_AS_ERRORS=ON \
+  -DKENGINE_BUILD_DOCS=ON || exit 1
 bash "$root/tools/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DKENGINE_SANITIZE=ON \
-  -DKENGINE_WARNINGS_AS_ERRORS=ON -DKENGINE_BUILD_BENCH=OFF -DKENGINE_BUILD_EXAMPLES=OFF || exit 1
+  -DKENGINE_WARNINGS_AS_ERRORS=ON -DKENGINE_BUILD_BENCH=OFF -DKENGINE_BUILD_EXAMPLES=OFF -DKENGINE_BUILD_DOCS=OFF || exit 1
 # A Release build at -O3 with the other compiler, warnings as errors: built
 # only (the engine, the game, the examples, the benchmarks and the tools).
 echo "== Release build at -O3 with clang =="
 CC=clang CXX=clang++ bash "$root/tools/build.sh" "$o3" -DCMAKE_BUILD_TYPE=Release \
-  "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG" -DKENGINE_WARNINGS_AS_ERRORS=ON -DKENGINE_BUILD_TESTS=OFF || exit 1
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG" -DKENGINE_WARNINGS_AS_ERRORS=ON -DKENGINE_BUILD_TESTS=OFF \
+  -DKENGINE_BUILD_DOCS=OFF || exit 1
 
 # Each run gets a virtual X server of its own, unless a display is already there.
 own_display=0

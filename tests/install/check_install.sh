@@ -26,6 +26,12 @@ for h in "$incdir"/*.h; do
   echo "#include \"$(basename "$h")\"" | c++ -std=c++17 -fsyntax-only -I"$incdir" -x c++ -
 done
 
+# The HTML reference, when the build made it, is installed with the package.
+if [ -f "$build/docs/html/index.html" ] && [ ! -f "$prefix/share/doc/kengine/html/index.html" ]; then
+  echo "the HTML reference is not installed in share/doc/kengine/html" >&2
+  exit 1
+fi
+
 # The shared library: versioned file, SONAME of the major version, links.
 libdir=$(find "$prefix" -name kengine.pc -printf '%h\n' | head -n 1)
 libdir=$(dirname "$libdir")
