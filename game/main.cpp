@@ -10,6 +10,7 @@
 
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
+#include "KGraphic.h"
 #include "KSysTools.h"
 #include "KTTFont.h"
 #include "Level.h"
@@ -113,7 +114,10 @@ void keepSettings(World &world, const std::string &path, bool fullScreenSetting)
     settings.speed = world.speed;
     settings.levelReached = world.levelReached;
     settings.muted = world.muted;
+    for (int level = 1; level <= LAST_LEVEL; level++) settings.bestFrames[level] = world.bestFrames[level];
   }
+  settings.musicVolume = world.musicVolume;
+  settings.effectsVolume = world.effectsVolume;
   if (!saveSettings(path, settings))
     fprintf(stderr, "mirzan-worms: could not write the settings to %s\n", path.c_str());
 }
@@ -139,6 +143,9 @@ int main(int argc, char **argv) {
   world.speed = settings.speed;
   world.levelReached = settings.levelReached;
   world.muted = settings.muted;
+  world.musicVolume = settings.musicVolume;
+  world.effectsVolume = settings.effectsVolume;
+  for (int level = 1; level <= LAST_LEVEL; level++) world.bestFrames[level] = settings.bestFrames[level];
   world.practiceMode = options.practice;
   if (options.level > 0 && !world.practiceMode && options.level > world.levelReached) {
     fprintf(stderr, "mirzan-worms: level %d is not reached yet (the highest reached is %d); try --practice\n",
@@ -178,6 +185,7 @@ int main(int argc, char **argv) {
   stage.bigFont->setPixelHeight(100);
   stage.rimFont = new KTTFont(fontPath.c_str());
   stage.rimFont->setPixelHeight(101);
+  stage.wake = world.assets.makePicture("wake.png", true, true);
   stage.audio.start(world);
   listenToEvents(world, stage);
 
@@ -226,6 +234,8 @@ int main(int argc, char **argv) {
   world.runnerSprite.reset();
   world.wormSprite.reset();
   world.boomSprite.reset();
+  delete stage.wake;
+  stage.wake = nullptr;
   delete stage.smallFont;
   delete stage.bigFont;
   delete stage.rimFont;

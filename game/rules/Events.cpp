@@ -1,5 +1,6 @@
 #include "Events.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "KInputState.h"
@@ -131,26 +132,43 @@ bool playEvents(World &world, KWindowEvent *event) {
   return true;
 }
 
+void changeMenuValue(World &world, int step) {
+  switch (world.menuRow) {
+    case MENU_LEVEL:
+      world.level = std::min(std::max(world.level + step, 1), highestOfferedLevel(world));
+      break;
+    case MENU_SPEED: {
+      double next = static_cast<double>(world.speed) + step * static_cast<double>(kSpeedStep);
+      world.speed = next < 0.5 ? 0.5f : next > 2.0 ? 2.0f : static_cast<float>(next);
+      world.settingsChanged = true;
+      break;
+    }
+    case MENU_MUSIC:
+    case MENU_EFFECTS: {
+      int32_t &volume = world.menuRow == MENU_MUSIC ? world.musicVolume : world.effectsVolume;
+      volume = std::min(std::max(volume + step, 0), static_cast<int32_t>(MAX_VOLUME));
+      world.settingsChanged = true;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 bool frontScreenEvents(World &world, KWindowEvent *event) {
   if (!event || event->type != K_EVENT_KEYUP) return true;
   switch (event->key) {
-    case K_KEY_LEFT: {
-      double next = static_cast<double>(world.speed) - static_cast<double>(kSpeedStep);
-      world.speed = next < 0.5 ? 0.5f : static_cast<float>(next);
-      world.settingsChanged = true;
+    case K_KEY_LEFT:
+      changeMenuValue(world, -1);
       break;
-    }
-    case K_KEY_RIGHT: {
-      double next = static_cast<double>(world.speed) + static_cast<double>(kSpeedStep);
-      world.speed = next > 2.0 ? 2.0f : static_cast<float>(next);
-      world.settingsChanged = true;
+    case K_KEY_RIGHT:
+      changeMenuValue(world, 1);
       break;
-    }
     case K_KEY_UP:
-      if (world.level < highestOfferedLevel(world)) world.level++;
+      world.menuRow = (world.menuRow + MENU_ROWS - 1) % MENU_ROWS;
       break;
     case K_KEY_DOWN:
-      if (world.level > 1) world.level--;
+      world.menuRow = (world.menuRow + 1) % MENU_ROWS;
       break;
     case K_KEY_M:
       toggleMute(world);

@@ -1,7 +1,7 @@
 // The game's event handlers: playEvents (ready, playing and the level
-// transitions), frontScreenEvents (speed and level choice, start, quit) and
-// endingEvents, each acting on the world it is given, with the speed label of
-// the front screen.
+// transitions), frontScreenEvents (the menu: level, speed, volumes; start,
+// quit) and endingEvents, each acting on the world it is given, with the
+// speed label of the front screen.
 #pragma once
 
 #include <string>
@@ -16,6 +16,10 @@ bool endingEvents(World &world, KWindowEvent *event);
 // Hands the event to the handler the world asks for (World::events).
 bool handleGameEvent(World &world, KWindowEvent *event);
 
+// Left (-1) or Right (1) on the front screen: the value of the menu's row
+// chosen: the level among those offered, the speed by 0.05 within 0.5..2,
+// a volume by one within 0..MAX_VOLUME.
+void changeMenuValue(World &world, int step);
 // The highest level the front screen offers.
 int highestOfferedLevel(const World &world);
 // "<-- %03i%% -->" for the world's speed.

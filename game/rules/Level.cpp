@@ -268,6 +268,8 @@ void startLevel(World &world, const char *fileName) {
   // Keys held while the last level ended (or while leaving it) do not drive the new one.
   world.player.dirX = 0;
   world.player.dirY = 0;
+  world.levelFrames = 0;
+  world.levelStarts++;
   bool read = loadLevel(world, fileName);
   if (!read || !world.levelFault.empty()) {
     reportLevelFault(world, fileName, read);

@@ -1,5 +1,7 @@
 #include "Outcome.h"
 
+#include <cstdio>
+
 #include "Level.h"
 #include "Player.h"
 #include "World.h"
@@ -29,6 +31,27 @@ void restartLevel(World &world) { startLevel(world, levelFileName(world.level).c
 
 void stepPlayFrame(World &world) {
   if (world.gameState != GAME_PLAYING) return;
+  world.levelFrames++;
   updateNoisesAndWorms(world);
   updatePlayerAndWorms(world);
+  if (world.gameState == GAME_LEVELDONE) recordClearTime(world);
+}
+
+void recordClearTime(World &world) {
+  world.clearedFrames = world.levelFrames;
+  if (world.level < 1 || world.level > LAST_LEVEL) return;
+  uint32_t &best = world.bestFrames[world.level];
+  world.newBest = best == 0 || world.clearedFrames < best;
+  // Practice keeps no record that lasts.
+  if (world.newBest && !world.practiceMode) {
+    best = world.clearedFrames;
+    world.settingsChanged = true;
+  }
+}
+
+std::string formatTime(uint32_t frames) {
+  uint32_t tenths = (frames * 10 + 30) / 60;
+  char text[32];
+  snprintf(text, sizeof(text), "%u:%02u.%u", tenths / 600, tenths / 10 % 60, tenths % 10);
+  return text;
 }

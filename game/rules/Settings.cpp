@@ -54,6 +54,17 @@ GameSettings loadSettings(const std::string &path) {
   if (readInt(ini, "level_reached", 1, 10, &value)) settings.levelReached = value;
   if (readInt(ini, "muted", 0, 1, &value)) settings.muted = value == 1;
   if (readInt(ini, "fullscreen", 0, 1, &value)) settings.fullScreen = value == 1;
+  if (readInt(ini, "music_volume", 0, 10, &value)) settings.musicVolume = value;
+  if (readInt(ini, "effects_volume", 0, 10, &value)) settings.effectsVolume = value;
+  for (int level = 1; level <= 10; level++) {
+    std::string key = "best_time_" + std::to_string(level);
+    if (!ini.getString(kSection, key.c_str(), text, sizeof(text)) || !text[0]) continue;
+    char *end = nullptr;
+    double seconds = strtod(text, &end);
+    // A time is a whole number of frames; a day's worth is more than anybody plays.
+    if (*end == 0 && std::isfinite(seconds) && seconds > 0 && seconds < 86400)
+      settings.bestFrames[level] = static_cast<unsigned>(std::lround(seconds * 60));
+  }
   return settings;
 }
 
@@ -72,10 +83,19 @@ static bool makeFolders(const std::string &path) {
 bool saveSettings(const std::string &path, const GameSettings &settings) {
   size_t slash = path.rfind('/');
   if (path.empty() || slash == std::string::npos || !makeFolders(path.substr(0, slash))) return false;
-  char text[256];
+  char line[96];
   // %.9g gives the float back exactly, so a speed stepped to 0.95 stays the same float.
-  int length = snprintf(text, sizeof(text), "[settings]\nspeed=%.9g\nlevel_reached=%d\nmuted=%d\nfullscreen=%d\n",
-                        static_cast<double>(settings.speed), settings.levelReached, settings.muted ? 1 : 0,
-                        settings.fullScreen ? 1 : 0);
-  return KSaveFile::save(path.c_str(), text, static_cast<size_t>(length));
+  snprintf(line, sizeof(line), "[settings]\nspeed=%.9g\nlevel_reached=%d\nmuted=%d\nfullscreen=%d\n",
+           static_cast<double>(settings.speed), settings.levelReached, settings.muted ? 1 : 0,
+           settings.fullScreen ? 1 : 0);
+  std::string text = line;
+  snprintf(line, sizeof(line), "music_volume=%d\neffects_volume=%d\n", settings.musicVolume, settings.effectsVolume);
+  text += line;
+  // Hundredths of a second give the frame back: a frame is a sixtieth.
+  for (int level = 1; level <= 10; level++) {
+    if (settings.bestFrames[level] == 0) continue;
+    snprintf(line, sizeof(line), "best_time_%d=%.2f\n", level, settings.bestFrames[level] / 60.0);
+    text += line;
+  }
+  return KSaveFile::save(path.c_str(), text.data(), text.size());
 }

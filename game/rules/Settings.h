@@ -12,6 +12,11 @@ struct GameSettings {
   int levelReached = 1;  // 1 to 10
   bool muted = false;    // M
   bool fullScreen = false;
+  int musicVolume = 7;     // 0 to 10
+  int effectsVolume = 10;  // 0 to 10
+  // The best time of every level in frames (60 a second), 0 when not cleared
+  // yet; index 0 is not used. Kept in seconds ("best_time_3=83.45").
+  unsigned bestFrames[11] = {};
 };
 
 // The settings file's path; empty when neither XDG_CONFIG_HOME nor HOME is set.

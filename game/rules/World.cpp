@@ -33,13 +33,23 @@ void clearWorld(World &world) {
 
 uint32_t computeFrameStep(uint32_t previous, uint32_t now) { return static_cast<uint32_t>(previous - now) / 100000u; }
 
-ScreenArea wormViewArea() { return {8, 8, 756, 516}; }
+ScreenArea playWindow() { return {8, 36, 792, 564}; }
+
+ScreenArea wormViewArea() { return {0, 0, 800, 600}; }
+
+// One axis of the camera: the player at the window's centre, held so that
+// the map's edges stay at the window's (lo and hi), or centred when the map
+// is narrower than the window.
+static float cameraAxis(double player, double windowLow, double windowHigh, int mapSize) {
+  double lo = -windowLow, hi = static_cast<double>(mapSize) - windowHigh;
+  if (hi < lo) return static_cast<float>((lo + hi) / 2);
+  return static_cast<float>(std::min(std::max(player - (windowLow + windowHigh) / 2, lo), hi));
+}
 
 void updateCamera(World &world) {
-  double x = std::max(static_cast<double>(world.player.x) - 400.0, -5.0);
-  double y = std::max(static_cast<double>(world.player.y) - 300.0, -5.0);
-  world.cameraX = static_cast<float>(std::min(x, static_cast<double>(world.mapWidth) - 755.0));
-  world.cameraY = static_cast<float>(std::min(y, static_cast<double>(world.mapHeight) - 525.0));
+  const ScreenArea window = playWindow();
+  world.cameraX = cameraAxis(world.player.x, window.left, window.right, world.mapWidth);
+  world.cameraY = cameraAxis(world.player.y, window.top, window.bottom, world.mapHeight);
 }
 
 bool isObjectShown(const World &world, const pStatic &object) {

@@ -41,6 +41,13 @@ enum {
   DROP_GROUND = 20,  // ground detail (pebbles, ripples, tracks): drawn, never touched
 };
 
+// The rows of the front screen's menu (World::menuRow): Up and Down choose
+// one, Left and Right change its value.
+enum { MENU_LEVEL, MENU_SPEED, MENU_MUSIC, MENU_EFFECTS, MENU_ROWS };
+
+// The volumes the menu sets run from 0 (silent) to this.
+enum { MAX_VOLUME = 10 };
+
 // Which of the game's event handlers the window's events go to (World::events).
 enum GameEvents { EVENTS_NONE, EVENTS_FRONT, EVENTS_PLAY, EVENTS_ENDING };
 
@@ -125,6 +132,23 @@ struct World {
   // Set whenever something kept in the settings changed (speed, mute, level reached).
   bool settingsChanged = false;
 
+  // The front screen's menu: the row chosen, and the volumes of the music
+  // and of the effects (0 to MAX_VOLUME; kept in the settings).
+  int32_t menuRow = MENU_SPEED;
+  int32_t musicVolume = 7, effectsVolume = MAX_VOLUME;
+
+  // The record of play: the frames played in this attempt at the level (60
+  // a second), those of the attempt cleared last and whether that was the
+  // level's best, and the best of every level (0: not cleared yet; kept in
+  // the settings, except in practice).
+  uint32_t levelFrames = 0;
+  uint32_t clearedFrames = 0;
+  bool newBest = false;
+  uint32_t bestFrames[LAST_LEVEL + 1] = {};
+  // Levels started so far: what the screens remember of a level (the worms
+  // seen) is forgotten when it changes.
+  uint32_t levelStarts = 0;
+
   // CUE_* bits raised by the rules since the sounds last looked.
   uint32_t cues = 0;
   // True when the player's last step ended on a hard surface (no footstep).
@@ -170,9 +194,14 @@ float throwProgress(const World &world, uint32_t heldMs);
 struct ScreenArea {
   float left, top, right, bottom;
 };
-// The part of the screen the world is seen through, inside the HUD: where
-// the player sees the worms.
+// The HUD's open window: the part of the screen the world is seen through
+// between the HUD's bars.
+ScreenArea playWindow();
+// Where the player sees the worms: the whole screen, since worms under a
+// part of the HUD are drawn over it.
 ScreenArea wormViewArea();
 
-// Centres the camera on the player within the map's caps.
+// Places the camera so that the open window is centred on the player, as
+// far as the map allows: every part of the map can be brought into the
+// window, and a map smaller than the window sits in its middle.
 void updateCamera(World &world);

@@ -51,12 +51,26 @@ void runLevelDoneScreen(World &world, Stage &stage) {
   stage.audio.playCues(world);
   char text[48];
   snprintf(text, sizeof(text), "Level %i cleared", world.level);
+  // The time of this attempt and the level's best (this one, when it is new).
+  std::string time = "in " + formatTime(world.clearedFrames);
+  std::string best;
+  if (world.newBest)
+    best = "A new best time!";
+  else if (world.level >= 1 && world.level <= LAST_LEVEL && world.bestFrames[world.level] != 0)
+    best = "Best: " + formatTime(world.bestFrames[world.level]);
   // The finished level stays in view, dimmed, for a moment.
   uint32_t start = KSysTools::getTimeMs();
-  while (stage.window && KSysTools::getTimeMs() - start < 1800) {
+  while (stage.window && KSysTools::getTimeMs() - start < 2400) {
     drawWorldAndHud(world, stage);
     dimFrame(picturePlace(world, PLACE_BACK));
-    rimmedText(stage, text, 40, 760, 250);
+    rimmedText(stage, text, 40, 760, 200);
+    if (KTTFont *font = stage.font) {
+      font->setPixelHeight(32);
+      font->setColor(1, 1, 1, 1);
+      font->drawTextCentered(time.c_str(), 40, 760, 330, 0);
+      font->setColor(world.newBest ? 1.0f : 0.93f, world.newBest ? 0.85f : 0.80f, world.newBest ? 0.25f : 0.57f, 1);
+      font->drawTextCentered(best.c_str(), 40, 760, 372, 0);
+    }
     stage.window->presentFrame(true, true);
     if (leftEarly(world, stage)) break;
   }
@@ -67,6 +81,30 @@ void runLevelDoneScreen(World &world, Stage &stage) {
     return;
   }
   nextLevel(world);
+}
+
+// The record: the best time of every level, in two columns, and their sum
+// once every level has one.
+static void drawBestTimes(const World &world, const Stage &stage) {
+  KTTFont *small = stage.smallFont;
+  if (!small) return;
+  small->setColor(0.16f, 0.10f, 0.04f, 1);
+  small->drawTextCentered("Best times", 40, 760, 356, 0);
+  uint32_t total = 0;
+  bool all = true;
+  char text[64];
+  for (int level = 1; level <= LAST_LEVEL; level++) {
+    uint32_t frames = world.bestFrames[level];
+    total += frames;
+    all = all && frames != 0;
+    snprintf(text, sizeof(text), "Level %2i   %s", level, frames ? formatTime(frames).c_str() : "-");
+    int column = (level - 1) / 5, row = (level - 1) % 5;
+    small->drawText(text, 200 + 240 * column, 384 + 24 * row, 0);
+  }
+  if (all) {
+    std::string sum = "All ten: " + formatTime(total);
+    small->drawTextCentered(sum.c_str(), 40, 760, 508, 0);
+  }
 }
 
 void runEndingScreen(World &world, Stage &stage) {
@@ -81,10 +119,11 @@ void runEndingScreen(World &world, Stage &stage) {
     if (KTTFont *font = stage.font) {
       font->setPixelHeight(32);
       font->setColor(0, 0, 0, 1);
-      font->drawTextCentered("The ship takes you and the spice of Velmora home.", 40, 760, 400, 0);
-      font->drawTextCentered("The worms keep the desert.", 40, 760, 440, 0);
-      font->drawTextCentered("Press Return", 300, 500, 540, 0);
+      font->drawTextCentered("The ship takes you and the spice of Velmora home.", 40, 760, 282, 0);
+      font->drawTextCentered("The worms keep the desert.", 40, 760, 316, 0);
+      font->drawTextCentered("Press Return", 300, 500, 546, 0);
     }
+    drawBestTimes(world, stage);
     stage.window->presentFrame(true, true);
     stage.window->dispatchOneMessage();
   }

@@ -6,17 +6,12 @@
 #include "Events.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
-#include "KInputState.h"
 #include "KTTFont.h"
 #include "KWindowEvent.h"
 #include "Outcome.h"
 #include "ScreenParts.h"
 #include "Screens.h"
 #include "World.h"
-
-// HUD icons stand 40 pixels apart from x 150; the ones past the screen's edge
-// are not drawn (a level file may give any number of grenades).
-static const int kIconsOnScreen = (800 - 150 + 39) / 40;
 
 // The engine's event callback carries no context of its own: the world and
 // the stage its events go to, set once by listenToEvents.
@@ -63,7 +58,24 @@ static bool inView(const World &world, double x, double y, double halfWidth, dou
          y - halfHeight <= world.cameraY + 600;
 }
 
-static void drawWorld(World &world) {
+void drawWorm(World &world, const Stage &stage, const pMoveable &w, float alpha) {
+  // A worm on its way stirs up the sand: a ring that pulses outwards, so it
+  // shows from afar before it strikes.
+  if (stage.wake && (w.headingX != 0 || w.headingY != 0)) {
+    float phase = std::fmod(static_cast<float>(world.clock() % 100000) / 600.0f + w.x * 0.003f, 1.0f);
+    float r = 30 + 22 * phase;
+    stage.wake->stretchRegionAlpha(0, 0, 96, 96, w.x - r, w.y - r, w.x + r, w.y + r, alpha * (1 - phase * 0.8f), 0,
+                                   false, false, 0, 0);
+  }
+  SpriteAnim &sheet = world.wormSprite;
+  if (!sheet.picture) return;
+  sheet.setRow(wormRowFor(w.headingX, w.headingY), -1);
+  if (alpha < 1) sheet.picture->setColor(1, 1, 1, alpha);
+  sheet.draw(w.x, w.y);
+  if (alpha < 1) sheet.picture->setColor(1, 1, 1, 1);
+}
+
+static void drawWorld(World &world, const Stage &stage) {
   // Objects from the last to the first, so the first listed ends on top;
   // those outside the view are skipped.
   for (size_t i = world.statics.size(); i-- > 0;) {
@@ -76,56 +88,30 @@ static void drawWorld(World &world) {
     world.boomSprite.setRow(0, noise.frame);
     if (inView(world, noise.x, noise.y, 32, 32)) world.boomSprite.draw(noise.x, noise.y);
   }
-  for (const pMoveable &w : world.worms) {
-    if (!inView(world, w.x, w.y, 16, 16)) continue;
-    world.wormSprite.setRow(wormRowFor(w.headingX, w.headingY), -1);
-    world.wormSprite.draw(w.x, w.y);
-  }
+  for (const pMoveable &w : world.worms)
+    if (inView(world, w.x, w.y, 52, 52)) drawWorm(world, stage, w, 1);
   const pPlayer &player = world.player;
   world.runnerSprite.setRow(runnerRowFor(world.runnerSprite.row, player.dirX, player.dirY), -1);
   world.runnerSprite.draw(player.x, player.y);
 }
 
-static void drawHud(const World &world) {
-  if (KGraphic *overlay = picturePlace(world, PLACE_OVERLAY))
-    overlay->blitRegionAlpha(0, 0, 800, 600, 0, 0, false, false);
-  if (world.plantsLeft != 0) {
-    if (KGraphic *icon = picturePlace(world, PLACE_PLANT_ICON))
-      for (int i = 0; i < world.plantsLeft && i < kIconsOnScreen; i++)
-        icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 525, false, false);
-  } else if (KGraphic *ship = picturePlace(world, PLACE_SHIP_ICON)) {
-    ship->blitRegionAlpha(0, 0, 352, 64, 150, 470, false, false);
-  }
-  if (world.grenades != 0) {
-    KGraphic *strip = picturePlace(world, PLACE_STRIP);
-    if (strip && world.gameState == GAME_PLAYING && KInputState::isLeftButtonDown() && world.pressTime != 0) {
-      float p = throwProgress(world, world.clock() - world.pressTime);
-      strip->blitRegionAlpha(std::floor(p) * 271, 0, std::floor(p + 1) * 271, 80, 512, 8, false, false);
-      if (p < 1) strip->fillRect(512, 80, 512 + 271 * p, 90, 1, 0, 0, 1);
-    }
-    if (KGraphic *icon = picturePlace(world, PLACE_GRENADE_ICON))
-      for (int i = 0; i < world.grenades && i < kIconsOnScreen; i++)
-        icon->blitRegionAlpha(0, 0, 32, 32, toScreenShort(150 + 40.0 * i), 563, false, false);
-  }
-}
-
-void drawWorldAndHud(World &world, const Stage &stage) {
+void drawWorldAndHud(World &world, Stage &stage) {
   if (!stage.window) return;
   updateCamera(world);
   stage.window->resetView();
   if (KGraphic *back = picturePlace(world, PLACE_BACK)) back->blitRegion(0, 0, 800, 600, 0, 0, false, false);
   stage.window->setView(-world.cameraX, world.cameraY, 0, 1, false);
-  drawWorld(world);
+  drawWorld(world, stage);
   stage.window->setView(0, 0, 0, 1, false);
-  drawHud(world);
+  drawHud(world, stage);
 }
 
 // Draws the frame; true when it shows the paused look (paused, or the window
 // is in the background, where the game holds until it is in front again).
-static bool drawFrame(World &world, const Stage &stage) {
+static bool drawFrame(World &world, Stage &stage) {
   drawWorldAndHud(world, stage);
   bool inBackground = !stage.window->isForeground();
-  char text[32];
+  char text[64];
   if (world.gameState == GAME_PAUSED || (inBackground && world.gameState == GAME_PLAYING)) {
     dimFrame(picturePlace(world, PLACE_BACK));
     rimmedText(stage, "Paused", 200, 600, 300);
@@ -137,16 +123,17 @@ static bool drawFrame(World &world, const Stage &stage) {
   }
   if (world.gameState == GAME_READY) {
     dimFrame(picturePlace(world, PLACE_BACK));
-    snprintf(text, sizeof(text), "Level %i", world.level);
-    rimmedText(stage, text, 200, 600, 230);
+    snprintf(text, sizeof(text), "Level %i of %i", world.level, static_cast<int>(LAST_LEVEL));
+    rimmedText(stage, text, 40, 760, 200);
     rimmedText(stage, "Click 2 Start", 200, 600, 400);
+    if (stage.smallFont) {
+      snprintf(text, sizeof(text),
+               world.plantsLeft == 1 ? "%i plant to harvest, then the ship" : "%i plants to harvest, then the ship",
+               static_cast<int>(world.plantsLeft));
+      stage.smallFont->setColor(1, 1, 1, 1);
+      stage.smallFont->drawTextCentered(text, 200, 600, 330, 0);
+    }
     return inBackground;
-  }
-  if (stage.font) {
-    snprintf(text, sizeof(text), "Level: %02i", world.level);
-    stage.font->setPixelHeight(30);
-    stage.font->setColor(0, 0, 0, 1);
-    stage.font->drawText(text, 20, 10, 0);
   }
   return false;
 }

@@ -5,6 +5,7 @@
 class KGraphic;
 struct Stage;
 struct World;
+struct pMoveable;
 
 // Picture places of the fixed pictures (startLevel loads them in this order).
 enum { PLACE_BACK = 0, PLACE_OVERLAY, PLACE_PLANT_ICON, PLACE_SHIP_ICON, PLACE_STRIP, PLACE_GRENADE_ICON };
@@ -16,6 +17,12 @@ KGraphic *picturePlace(const World &world, int index);
 void rimmedText(const Stage &stage, const char *text, int left, int right, int y);
 // Darkens the whole frame by half (any picture can fill).
 void dimFrame(KGraphic *picture);
-// The world, the overlay and the HUD of the current level, without texts and
-// without presenting.
-void drawWorldAndHud(World &world, const Stage &stage);
+// The world, the overlay and the HUD of the current level, without the
+// state's texts and without presenting.
+void drawWorldAndHud(World &world, Stage &stage);
+// The HUD over the world: the frame, its wells, the small map, and the worms
+// under a part of it drawn over it.
+void drawHud(World &world, Stage &stage);
+// A worm and, while it moves, the sand it stirs up, at an opacity; in world
+// coordinates (the view set by the caller).
+void drawWorm(World &world, const Stage &stage, const pMoveable &w, float alpha);

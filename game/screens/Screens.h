@@ -5,9 +5,13 @@
 // the rules are in rules/.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "GameAudio.h"
 
 class KGameWindow;
+class KGraphic;
 class KTTFont;
 struct World;
 
@@ -15,13 +19,25 @@ struct World;
 // (several objects of it, each kept at one size: a font rebuilds its glyph
 // picture whenever its size changes, which at 100 pixels costs far more than
 // a frame) and the sounds. The entry point makes one for the whole run.
+// A worm the player saw: where and when (the clock's milliseconds).
+struct Sighting {
+  float x = 0, y = 0;
+  uint32_t at = 0;
+  bool seen = false;
+};
+
 struct Stage {
   KGameWindow *window = nullptr;
   KTTFont *font = nullptr;       // 30 and 32 pixels: the texts of each screen
   KTTFont *smallFont = nullptr;  // 24 pixels: hints
   KTTFont *bigFont = nullptr;    // 100 pixels: "Click 2 Start" and the other big texts
   KTTFont *rimFont = nullptr;    // 101 pixels: their white rim
+  KGraphic *wake = nullptr;      // the sand a moving worm stirs up ("wake.png")
   GameAudio audio;
+  // The worms seen in this level, for the small map (one per worm, the
+  // level's starts counted in levelStarts).
+  std::vector<Sighting> sightings;
+  uint32_t sightingsOf = 0;
 };
 
 // Sends the window's events to the world's handlers (World::events) for the

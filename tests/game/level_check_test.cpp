@@ -119,12 +119,13 @@ TEST(LevelCheckContent, PicturesHaveTheirSizes) {
     float frameW, frameH;
     int minColumns, rows;
   } cases[] = {
-      {"back.png", 800, 600, 0, 0, 0, 0},   {"overlay.png", 800, 600, 0, 0, 0, 0},
-      {"flowico.png", 32, 32, 0, 0, 0, 0},  {"greico.png", 32, 32, 0, 0, 0, 0},
-      {"shipico.png", 352, 64, 0, 0, 0, 0}, {"grenade.png", 542, 80, 0, 0, 0, 0},
-      {"eat.png", 400, 60, 0, 0, 0, 0},     {"frontscreen.png", 800, 600, 0, 0, 0, 0},
-      {"runner.png", 0, 0, 64, 64, 2, 4},   {"worm.png", 0, 0, 32, 32, 2, 6},
-      {"boom.png", 0, 0, 64, 64, 6, 1},     {"ending.png", 800, 600, 0, 0, 0, 0},
+      {"back.png", 800, 600, 0, 0, 0, 0},        {"overlay.png", 800, 600, 0, 0, 0, 0},
+      {"flowico.png", 32, 32, 0, 0, 0, 0},       {"greico.png", 32, 32, 0, 0, 0, 0},
+      {"shipico.png", 240, 26, 0, 0, 0, 0},      {"grenade.png", 752, 26, 0, 0, 0, 0},
+      {"wake.png", 96, 96, 0, 0, 0, 0},          {"eat.png", 400, 60, 0, 0, 0, 0},
+      {"frontscreen.png", 800, 600, 0, 0, 0, 0}, {"runner.png", 0, 0, 64, 64, 2, 4},
+      {"worm.png", 0, 0, 32, 32, 2, 6},          {"boom.png", 0, 0, 64, 64, 6, 1},
+      {"ending.png", 800, 600, 0, 0, 0, 0},
   };
   for (const Case &c : cases) {
     float w = 0, h = 0;
@@ -143,9 +144,9 @@ TEST(LevelCheckContent, PicturesHaveTheirSizes) {
   if (font) fclose(font);
 }
 
-// The HUD never hides the play area: the overlay is clear over all of it, and
-// the pictures drawn over it (the ship banner, the throw strip) have no
-// opaque block a worm could hide behind.
+// The HUD never hides the play area: the overlay is clear over all of its
+// open window (8..792 x 36..564, the rounded corners left out), and the
+// pictures of its wells fit them.
 TEST(LevelCheckContent, HudLeavesThePlayAreaVisible) {
   struct Picture {
     int width = 0, height = 0;
@@ -163,45 +164,25 @@ TEST(LevelCheckContent, HudLeavesThePlayAreaVisible) {
     p->height = static_cast<int>(image.height);
     return png_image_finish_read(&image, nullptr, p->rgba.data(), 0, nullptr) != 0;
   };
-  // The play area inside the overlay's frame (its rounded corners left out).
-  const int left = 16, top = 16, right = 748, bottom = 508;
+  const ScreenArea window = playWindow();
   Picture overlay;
   ASSERT_TRUE(read("overlay.png", &overlay));
   int covered = 0;
-  for (int y = top; y <= bottom; y++)
-    for (int x = left; x <= right; x++)
+  for (int y = static_cast<int>(window.top) + 6; y < static_cast<int>(window.bottom) - 6; y++)
+    for (int x = static_cast<int>(window.left) + 6; x < static_cast<int>(window.right) - 6; x++)
       if (overlay.alpha(x, y) != 0) covered++;
   EXPECT_EQ(covered, 0) << "pixels of the overlay over the play area";
+  // Outside the window the bars are solid, so their texts read.
+  EXPECT_EQ(overlay.alpha(400, 2), 255);
+  EXPECT_EQ(overlay.alpha(400, 597), 255);
 
-  // The largest square of opaque pixels (alpha above 200) a picture puts over
-  // the play area, drawn with its top-left corner at (atX, atY).
-  auto largestOpaqueSquare = [&](const Picture &p, int fromX, int toX, int atX, int atY) {
-    int best = 0;
-    std::vector<int> previous(static_cast<size_t>(toX - fromX + 1), 0), current(previous.size(), 0);
-    for (int y = 0; y < p.height; y++) {
-      for (int x = fromX; x < toX; x++) {
-        int sx = atX + x - fromX, sy = atY + y;
-        bool over = sx >= left && sx <= right && sy >= top && sy <= bottom && p.alpha(x, y) > 200;
-        size_t i = static_cast<size_t>(x - fromX + 1);
-        current[i] = over ? 1 + std::min({previous[i - 1], previous[i], current[i - 1]}) : 0;
-        best = std::max(best, current[i]);
-      }
-      previous.swap(current);
-    }
-    return best;
-  };
-  struct Case {
-    const char *name;
-    int fromX, toX;  // the part of the picture drawn
-    int x, y;        // where it is drawn
-  } cases[] = {
-      {"shipico.png", 0, 352, 150, 470},
-      {"grenade.png", 0, 271, 512, 8},    // the strip's first frame
-      {"grenade.png", 271, 542, 512, 8},  // and its second
-  };
-  for (const Case &c : cases) {
-    Picture p;
-    ASSERT_TRUE(read(c.name, &p)) << c.name;
-    EXPECT_LT(largestOpaqueSquare(p, c.fromX, c.toX, c.x, c.y), 10) << c.name << " from x " << c.fromX;
-  }
+  // The ship's banner in the top bar's middle well (252 x 26), each of the
+  // throw strip's two frames in the bottom bar's right well (376 x 26).
+  Picture ship, strip;
+  ASSERT_TRUE(read("shipico.png", &ship));
+  ASSERT_TRUE(read("grenade.png", &strip));
+  EXPECT_LE(ship.width, 252 - 6);
+  EXPECT_LE(ship.height, 26);
+  EXPECT_EQ(strip.width, 2 * 376);
+  EXPECT_LE(strip.height, 26);
 }

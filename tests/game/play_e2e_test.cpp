@@ -371,20 +371,31 @@ TEST_F(GameEndToEnd, FrontScreenPlayPauseAndBack) {
   ASSERT_TRUE(testx::xdotool({"keyup", "d"}));
   ASSERT_TRUE(changed) << "the view did not scroll";
 
-  // The HUD: the overlay frame, the plant icons of level 1 and its grenade icon.
+  // The HUD: the overlay's frame at the sides and between the wells of its
+  // bars, the plant icon in the top bar and level 1's grenade in the bottom
+  // one (both drawn at 24 x 24).
   Png overlay, plantIcon, grenadeIcon;
   ASSERT_TRUE(overlay.read(kData + "/overlay.png"));
   int frameMatches = 0, framePoints = 0;
-  for (int y = 40; y < 600; y += 37)
-    for (int x = 764; x < 796; x += 9) {
-      framePoints++;
-      if (difference(moved.at(x, y), overlay.at(x, y)) < 60) frameMatches++;
-    }
+  auto frameAt = [&](int x, int y) {
+    framePoints++;
+    if (difference(moved.at(x, y), overlay.at(x, y)) < 60) frameMatches++;
+  };
+  for (int y = 40; y < 560; y += 37) {
+    frameAt(2, y);
+    frameAt(796, y);
+  }
+  for (int y = 4; y < 32; y += 9) {
+    frameAt(267, y);
+    frameAt(532, y);
+    frameAt(267, y + 566);
+    frameAt(406, y + 566);
+  }
   EXPECT_GT(frameMatches, framePoints * 8 / 10);
   ASSERT_TRUE(plantIcon.read(kData + "/flowico.png"));
-  EXPECT_LT(difference(moved.at(150 + 16, 525 + 16), plantIcon.at(16, 16)), 60);
+  EXPECT_LT(difference(moved.at(282 + 12, 6 + 12), plantIcon.at(16, 16)), 60);
   ASSERT_TRUE(grenadeIcon.read(kData + "/greico.png"));
-  EXPECT_LT(difference(moved.at(150 + 16, 563 + 18), grenadeIcon.at(16, 18)), 60);
+  EXPECT_LT(difference(moved.at(20 + 12, 570 + 13), grenadeIcon.at(16, 17)), 60);
 
   // P pauses: the frame is darkened under "Paused"; P again goes on.
   Shot before;

@@ -1,9 +1,10 @@
 // Plays every shipped level with the rules alone, the way a careful player
 // does: harvest the nearest plant, then reach the ship; throw a grenade past a
 // worm that comes close, or wait on a hard plate when none is left. A level
-// passes when it is finished within a few attempts, as a player would retry,
-// and the effort it takes (attempts, grenades, time) rises from level to
-// level: the table is printed at the end.
+// passes when it is finished within a few attempts, as a player would retry;
+// the table of the effort it takes (attempts, grenades, time) is printed at
+// the end. Whether the effort rises as a person plays is the human-like
+// bot's table (bot/level_table.cpp).
 //
 // MIRZAN_LEVELS=folder plays the levels of another folder (the level tuner,
 // tools/content/tune_levels.py, uses it with MIRZAN_LEVEL=n).
@@ -344,7 +345,7 @@ static LevelResult playLevel(int n, int maxAttempts) {
 // 20 s for each attempt after the first.
 static double effortOf(const LevelResult &r) { return r.frames / 60.0 + 8.0 * r.grenades + 20.0 * (r.attempts - 1); }
 
-TEST(Playthrough, EveryLevelCanBeFinishedAndTheEffortRises) {
+TEST(Playthrough, EveryLevelCanBeFinished) {
   const char *only = getenv("MIRZAN_LEVEL");
   int first = only ? atoi(only) : 1, last = only ? atoi(only) : 10;
   std::vector<LevelResult> results;
@@ -358,7 +359,4 @@ TEST(Playthrough, EveryLevelCanBeFinishedAndTheEffortRises) {
     printf(" %5d  %8s  %8d  %7.1f  %8d  %11d  %6.1f\n", first + static_cast<int>(i), r.finished ? "yes" : "NO",
            r.attempts, r.frames / 60.0, r.grenades, r.plateWaits, effortOf(r));
   }
-  for (size_t i = 1; i < results.size(); i++)
-    EXPECT_GT(effortOf(results[i]), effortOf(results[i - 1]))
-        << "level " << first + static_cast<int>(i) << " is not harder";
 }

@@ -513,7 +513,7 @@ TEST_F(GrenadeTest, PauseFreezesAndKeepsNothingThrown) {
   EXPECT_EQ(world.worms[0].x, 600);
 }
 
-TEST_F(GrenadeTest, MuteAndLevelChoice) {
+TEST_F(GrenadeTest, MuteAndTheFrontScreensMenu) {
   world.muted = false;
   world.settingsChanged = false;
   send(event(K_EVENT_KEYUP, K_KEY_M));
@@ -523,35 +523,137 @@ TEST_F(GrenadeTest, MuteAndLevelChoice) {
   frontScreenEvents(world, &m);
   EXPECT_FALSE(world.muted);
 
-  // Up and Down choose among the levels reached; practice offers them all.
+  // Up and Down choose a row (round the ends), Left and Right set its value:
+  // the level among those reached (practice offers them all), the speed,
+  // the volumes within 0..10.
+  auto press = [&](int key, int times) {
+    KWindowEvent e = event(K_EVENT_KEYUP, key);
+    for (int i = 0; i < times; i++) frontScreenEvents(world, &e);
+  };
+  EXPECT_EQ(world.menuRow, MENU_SPEED);
+  press(K_KEY_UP, 1);
+  EXPECT_EQ(world.menuRow, MENU_LEVEL);
+  press(K_KEY_UP, 1);
+  EXPECT_EQ(world.menuRow, MENU_EFFECTS);
+  press(K_KEY_DOWN, 1);
+  EXPECT_EQ(world.menuRow, MENU_LEVEL);
   world.levelReached = 3;
   world.practiceMode = false;
   world.level = 1;
-  KWindowEvent up = event(K_EVENT_KEYUP, K_KEY_UP), down = event(K_EVENT_KEYUP, K_KEY_DOWN);
-  for (int i = 0; i < 5; i++) frontScreenEvents(world, &up);
+  press(K_KEY_RIGHT, 5);
   EXPECT_EQ(world.level, 3);
-  for (int i = 0; i < 5; i++) frontScreenEvents(world, &down);
+  press(K_KEY_LEFT, 5);
   EXPECT_EQ(world.level, 1);
   world.practiceMode = true;
-  for (int i = 0; i < 20; i++) frontScreenEvents(world, &up);
+  press(K_KEY_RIGHT, 20);
   EXPECT_EQ(world.level, 10);
-  world.practiceMode = false;
-  world.levelReached = 1;
-  world.muted = false;
-  world.settingsChanged = false;
+  EXPECT_EQ(world.speed, 1.0f);
+  struct Case {
+    int row;
+    int32_t World::*volume;
+  } volumes[] = {{MENU_MUSIC, &World::musicVolume}, {MENU_EFFECTS, &World::effectsVolume}};
+  for (const Case &c : volumes) {
+    world.menuRow = c.row;
+    world.settingsChanged = false;
+    world.*c.volume = 5;
+    press(K_KEY_LEFT, 2);
+    EXPECT_EQ(world.*c.volume, 3);
+    EXPECT_TRUE(world.settingsChanged);
+    press(K_KEY_LEFT, 9);
+    EXPECT_EQ(world.*c.volume, 0);
+    press(K_KEY_RIGHT, 14);
+    EXPECT_EQ(world.*c.volume, MAX_VOLUME);
+  }
+  EXPECT_EQ(world.level, 10);
+  EXPECT_EQ(world.speed, 1.0f);
 }
 
-TEST(Camera, CapsWinOverTheFloor) {
+// A level's time counts the frames played (not the ready or paused ones);
+// clearing it keeps the time, and the level's best when it is better, except
+// in practice.
+TEST_F(GameTest, TheRecordOfPlay) {
+  writeFile("map2.ini",
+            crlf({"[MAPINFO]", "start=100 100", "size=900 900", "[1_ITEM]", "pic=ship.png", "drop=1", "obj1=300 100"}));
+  world.assets.pictureSize = [](const char *, float *w, float *h) {
+    *w = *h = 40;
+    return true;
+  };
+  world.level = 2;
+  struct Run {
+    bool practice;
+  } runs[] = {{false}, {false}, {true}};
+  uint32_t firstTime = 0;
+  for (const Run &run : runs) {
+    startLevel(world, "map2.ini");
+    ASSERT_EQ(world.gameState, GAME_READY) << world.levelFault;
+    EXPECT_EQ(world.levelFrames, 0u);
+    world.practiceMode = run.practice;
+    stepPlayFrame(world);  // not playing yet: no time
+    world.gameState = GAME_PAUSED;
+    stepPlayFrame(world);
+    EXPECT_EQ(world.levelFrames, 0u);
+    world.gameState = GAME_PLAYING;
+    world.player.dirX = -1;  // right, to the ship
+    int frames = 0;
+    while (world.gameState == GAME_PLAYING && frames < 1000) {
+      stepPlayFrame(world);
+      frames++;
+    }
+    ASSERT_EQ(world.gameState, GAME_LEVELDONE);
+    EXPECT_EQ(world.clearedFrames, static_cast<uint32_t>(frames));
+    if (firstTime == 0) {
+      firstTime = world.clearedFrames;
+      EXPECT_TRUE(world.newBest);
+      EXPECT_EQ(world.bestFrames[2], firstTime);
+      EXPECT_TRUE(world.settingsChanged);
+    } else {
+      EXPECT_FALSE(world.newBest);  // the same time is no better
+    }
+    EXPECT_EQ(world.bestFrames[2], firstTime);
+    clearWorld(world);
+  }
+  // A faster run is a new best; in practice it is shown but not kept.
+  for (bool practice : {true, false}) {
+    world.practiceMode = practice;
+    world.settingsChanged = false;
+    world.levelFrames = firstTime - 5;
+    recordClearTime(world);
+    EXPECT_TRUE(world.newBest);
+    EXPECT_EQ(world.bestFrames[2], practice ? firstTime : firstTime - 5);
+    EXPECT_EQ(world.settingsChanged, !practice);
+  }
+}
+
+TEST(RecordOfPlay, TimesReadAsMinutesSecondsAndTenths) {
+  struct Case {
+    uint32_t frames;
+    const char *text;
+  } cases[] = {{0, "0:00.0"},
+               {2, "0:00.0"},
+               {3, "0:00.1"},
+               {60, "0:01.0"},
+               {3596, "0:59.9"},
+               {3597, "1:00.0"},
+               {36000 + 60 * 5 + 33, "10:05.6"}};
+  for (const Case &c : cases) EXPECT_EQ(formatTime(c.frames), c.text) << c.frames;
+}
+
+// The open window between the HUD's bars (8..792 x 36..564) is centred on
+// the harvester: it sees as far left as right and as far up as down, until
+// a map edge reaches the window's edge; a map smaller than the window sits
+// in its middle.
+TEST(Camera, CentresTheOpenWindowOnTheHarvester) {
   World world;
   resetGame(world);
   struct Case {
     int mapW, mapH;
     float px, py, cx, cy;
   } cases[] = {
-      {2000, 2000, 1000, 800, 600, 500},
-      {700, 500, 350, 250, -55, -25},
-      {2000, 2000, 10, 10, -5, -5},
-      {2000, 2000, 2000, 2000, 1245, 1475},
+      {2000, 2000, 1000, 800, 600, 500},     // in the middle: the harvester at (400, 300)
+      {700, 500, 350, 250, -50, -50},        // a small map in the window's middle
+      {2000, 2000, 10, 10, -8, -36},         // the map's corner at the window's corner
+      {2000, 2000, 2000, 2000, 1208, 1436},  // and the far corner at the far corner
+      {3000, 2300, 1500, 40, 1100, -36},
   };
   for (const Case &c : cases) {
     world.mapWidth = c.mapW;
@@ -559,9 +661,23 @@ TEST(Camera, CapsWinOverTheFloor) {
     world.player.x = c.px;
     world.player.y = c.py;
     updateCamera(world);
-    EXPECT_EQ(world.cameraX, c.cx);
-    EXPECT_EQ(world.cameraY, c.cy);
+    EXPECT_EQ(world.cameraX, c.cx) << c.mapW << " " << c.px;
+    EXPECT_EQ(world.cameraY, c.cy) << c.mapH << " " << c.py;
   }
+  // Every point of a map is seen in the window from some place of the harvester.
+  const ScreenArea window = playWindow();
+  world.mapWidth = 3000;
+  world.mapHeight = 2300;
+  for (float x : {0.0f, 3000.0f})
+    for (float y : {0.0f, 2300.0f}) {
+      world.player.x = x;
+      world.player.y = y;
+      updateCamera(world);
+      EXPECT_GE(x - world.cameraX, window.left);
+      EXPECT_LE(x - world.cameraX, window.right);
+      EXPECT_GE(y - world.cameraY, window.top);
+      EXPECT_LE(y - world.cameraY, window.bottom);
+    }
 }
 
 TEST(SpriteRows, FollowHeadingAndKeys) {

@@ -47,12 +47,20 @@ TEST_F(SettingsTest, SurviveARestart) {
   kept.levelReached = 7;
   kept.muted = true;
   kept.fullScreen = true;
+  kept.musicVolume = 3;
+  kept.effectsVolume = 0;
+  // Best times in seconds with two decimals give the frames back exactly.
+  const unsigned frames[] = {0, 1, 0, 7, 59, 61, 5007, 17999, 3601, 0, 123457};
+  for (int level = 1; level <= 10; level++) kept.bestFrames[level] = frames[level];
   ASSERT_TRUE(saveSettings(path, kept));
   GameSettings read = loadSettings(path);
   EXPECT_EQ(read.speed, kept.speed);
   EXPECT_EQ(read.levelReached, 7);
   EXPECT_TRUE(read.muted);
   EXPECT_TRUE(read.fullScreen);
+  EXPECT_EQ(read.musicVolume, 3);
+  EXPECT_EQ(read.effectsVolume, 0);
+  for (int level = 1; level <= 10; level++) EXPECT_EQ(read.bestFrames[level], frames[level]) << level;
 
   // Written again over the old file, and nothing left beside it.
   kept.levelReached = 8;
@@ -102,6 +110,19 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaults) {
     EXPECT_EQ(s.levelReached, c.reached) << c.what;
     EXPECT_EQ(s.muted, c.muted) << c.what;
   }
+  // Volumes and best times out of their ranges are the defaults.
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs(
+      "[settings]\nmusic_volume=11\neffects_volume=-1\nbest_time_1=-5\nbest_time_2=nan\nbest_time_3=1e9\n"
+      "best_time_4=12.5x\nbest_time_5=0.5\n",
+      f);
+  fclose(f);
+  GameSettings bad = loadSettings(path);
+  EXPECT_EQ(bad.musicVolume, GameSettings().musicVolume);
+  EXPECT_EQ(bad.effectsVolume, GameSettings().effectsVolume);
+  for (int level = 1; level <= 4; level++) EXPECT_EQ(bad.bestFrames[level], 0u) << level;
+  EXPECT_EQ(bad.bestFrames[5], 30u);
   // A folder that cannot be made: false, nothing thrown.
   EXPECT_FALSE(saveSettings("/proc/mirzan-worms/settings.ini", GameSettings()));
   EXPECT_FALSE(saveSettings("", GameSettings()));

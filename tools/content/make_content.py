@@ -237,47 +237,36 @@ def rivet(draw, x, y):
 
 
 def make_overlay():
+    """The HUD's frame: a bar at the top and at the bottom, a thin edge at the
+    sides, and the open window between them (8..792 x 36..564) clear, so the
+    harvester sits at the centre of the screen and of the window alike."""
     w, h = 800, 600
     frame = metal(w, h, 21).convert("RGBA")
     mask = Image.new("L", (w, h), 255)
     md = ImageDraw.Draw(mask)
-    # The play area: transparent, with rounded corners, and nothing over it:
-    # the ship banner brings its own translucent panel.
-    play = (8, 8, 756, 516)
-    md.rounded_rectangle(play, radius=14, fill=0)
+    play = (8, 36, 791, 563)
+    md.rounded_rectangle(play, radius=10, fill=0)
     mask = mask.filter(ImageFilter.GaussianBlur(0.6))
     frame.putalpha(mask)
-    d = ImageDraw.Draw(frame)
     # Shading along the inner edge of the frame.
     inner = Image.new("L", (w, h), 0)
-    ImageDraw.Draw(inner).rounded_rectangle(play, radius=14, fill=255)
-    glow = inner.filter(ImageFilter.GaussianBlur(6))
+    ImageDraw.Draw(inner).rounded_rectangle(play, radius=10, fill=255)
+    glow = inner.filter(ImageFilter.GaussianBlur(5))
     ring = ImageChops.subtract(glow, inner)
     shade = Image.new("RGBA", (w, h), (20, 14, 8, 0))
     shade.putalpha(ring.point(lambda v: min(255, v * 3)))
     frame = Image.alpha_composite(frame, shade)
     d = ImageDraw.Draw(frame)
-    # Outer bevel and panel seams.
     bevel(d, (0, 0, w - 1, h - 1), (190, 178, 152, 255), (40, 34, 28, 255), 3)
-    d.rounded_rectangle(play, radius=14, outline=(36, 28, 20, 255), width=2)
-    d.rounded_rectangle((play[0] - 3, play[1] - 3, play[2] + 3, play[3] + 3), radius=16,
+    d.rounded_rectangle(play, radius=10, outline=(36, 28, 20, 255), width=2)
+    d.rounded_rectangle((play[0] - 3, play[1] - 3, play[2] + 3, play[3] + 3), radius=12,
                         outline=(178, 164, 136, 255), width=1)
-    # HUD wells behind the icon rows.
-    for y in (521, 559):
-        d.rounded_rectangle((144, y, 752, y + 36), radius=8, fill=(44, 38, 32, 255))
-        d.rounded_rectangle((144, y, 752, y + 36), radius=8, outline=(150, 138, 114, 255), width=1)
-        d.line((150, y + 2, 746, y + 2), fill=(28, 24, 20, 255))
-    # Labels.
-    f = font(22)
-    outlined_text(d, (18, 529), "Plants", f, (238, 205, 146, 255), (30, 22, 14, 255), 2)
-    outlined_text(d, (18, 567), "Grenades", f, (238, 205, 146, 255), (30, 22, 14, 255), 2)
-    # The right-hand column: a small engraved title.
-    fr = font(18)
-    for i, ch in enumerate("MIRZAN"):
-        outlined_text(d, (778, 120 + i * 34), ch, fr, (214, 180, 120, 255), (30, 22, 14, 255), 1, anchor="ma")
-    for x, y in ((20, 505), (760, 20), (760, 505), (20, 20), (780, 40), (780, 580), (128, 590), (770, 590)):
-        if frame.getpixel((x, y))[3] > 200:
-            rivet(d, x, y)
+    # Wells for the HUD's texts and icons: level, plants, time at the top;
+    # grenades and the throw at the bottom.
+    for box in ((12, 5, 262, 31), (274, 5, 526, 31), (538, 5, 788, 31), (12, 569, 400, 595), (412, 569, 788, 595)):
+        d.rounded_rectangle(box, radius=7, fill=(44, 38, 32, 255))
+        d.rounded_rectangle(box, radius=7, outline=(150, 138, 114, 255), width=1)
+        d.line((box[0] + 5, box[1] + 2, box[2] - 5, box[1] + 2), fill=(28, 24, 20, 255))
     save(frame, "overlay.png")
 
 
@@ -397,49 +386,41 @@ def draw_ship_top(w, h, seed, flames=False):
 
 
 def make_shipico():
-    w, h = 352, 64
+    """Shown in the top bar's middle well once every plant is in."""
+    w, h = 240, 26
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    # It is drawn over the bottom of the play area: a see-through panel and a
-    # see-through ship, so that a worm under it still shows.
-    d.rounded_rectangle((2, 2, w - 3, h - 3), radius=12, fill=(36, 30, 24, 110), outline=(214, 180, 120, 255), width=2)
-    ship = draw_ship_top(60, 52, 3, flames=True)
-    ship.putalpha(ship.getchannel("A").point(lambda v: v * 150 // 255))
-    img.alpha_composite(ship, (8, 6))
-    f = font(30)
-    outlined_text(d, (78, 14), "Reach the ship!", f, (250, 214, 120, 200), (20, 12, 6, 200), 2)
-    # Arrow marks.
+    ship = draw_ship_top(30, 24, 3, flames=True)
+    img.alpha_composite(ship, (4, 1))
+    outlined_text(d, (42, 1), "Reach the ship!", font(24), (250, 214, 120, 255), (20, 12, 6, 255), 2)
     for i in range(3):
-        x = 300 + i * 14
-        d.polygon([(x, 22), (x + 10, 32), (x, 42)], fill=(250, 170, 60, 255 - i * 60))
+        x = 196 + i * 12
+        d.polygon([(x, 6), (x + 9, 13), (x, 20)], fill=(250, 170, 60, 255 - i * 60))
     save(img, "shipico.png")
 
 
 def make_grenade_strip():
-    w, h = 271, 80
+    """The throw's strength in the bottom bar's right well: while the button
+    is held, "Hold to throw" with room for the growing bar; once held long
+    enough, "Release!"."""
+    w, h = 376, 26
     img = Image.new("RGBA", (w * 2, h), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    f = font(28)
     for k in range(2):
         x0 = k * w
-        # Over the play area's top right corner: see-through, so worms there still show.
-        fill = (46, 38, 30, 110) if k == 0 else (90, 36, 20, 120)
-        edge = (214, 180, 120, 255) if k == 0 else (255, 200, 80, 255)
-        d.rounded_rectangle((x0 + 2, 2, x0 + w - 3, h - 3), radius=14, fill=fill, outline=edge, width=3)
-        g = draw_grenade(56, lit=(k == 1))
-        g.putalpha(g.getchannel("A").point(lambda v: v * 150 // 255))
-        img.alpha_composite(g, (x0 + 10, 12))
+        g = draw_grenade(24, lit=(k == 1))
+        img.alpha_composite(g, (x0 + 4, 1))
         if k == 0:
-            outlined_text(d, (x0 + 76, 14), "Hold to throw...", f, (238, 205, 146, 200), (20, 12, 6, 200), 2)
-            for i in range(5):
-                d.ellipse((x0 + 80 + i * 16, 54, x0 + 88 + i * 16, 62), fill=(238, 205, 146, 120 + i * 25))
+            outlined_text(d, (x0 + 34, 1), "Hold...", font(22), (238, 205, 146, 255), (20, 12, 6, 255), 2)
+            # The bar's channel, from x 110 to 366.
+            d.rounded_rectangle((x0 + 108, 8, x0 + 368, 18), radius=4, fill=(24, 20, 16, 255),
+                                outline=(120, 108, 90, 255))
         else:
-            outlined_text(d, (x0 + 76, 12), "Release!", font(40), (255, 226, 120, 200), (60, 10, 0, 200), 2)
-            for i in range(8):
-                a = i * math.pi / 4
-                cx, cy = x0 + 38, 42
-                d.line((cx + math.cos(a) * 30, cy + math.sin(a) * 30, cx + math.cos(a) * 36, cy + math.sin(a) * 36),
-                       fill=(255, 220, 90, 255), width=3)
+            d.rounded_rectangle((x0 + 1, 1, x0 + w - 2, h - 2), radius=6, fill=(90, 36, 20, 200),
+                                outline=(255, 200, 80, 255), width=2)
+            img.alpha_composite(draw_grenade(24, lit=True), (x0 + 4, 1))
+            outlined_text(d, (x0 + 34, 0), "Release over the spot!", font(24), (255, 226, 120, 255),
+                          (60, 10, 0, 255), 2)
     save(img, "grenade.png")
 
 
@@ -899,8 +880,8 @@ def make_frontscreen():
     panel = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     pd = ImageDraw.Draw(panel)
     pd.rounded_rectangle((26, 268, 774, 584), radius=22, fill=(246, 226, 184, 215), outline=(120, 80, 40, 255), width=4)
-    pd.rounded_rectangle((290, 448, 510, 580), radius=14, fill=(236, 206, 150, 200), outline=(150, 100, 50, 255), width=2)
-    pd.rounded_rectangle((530, 448, 750, 580), radius=14, fill=(236, 206, 150, 200), outline=(150, 100, 50, 255), width=2)
+    # The menu's panel (level, speed, music, effects), beside the controls.
+    pd.rounded_rectangle((420, 434, 762, 580), radius=14, fill=(236, 206, 150, 200), outline=(150, 100, 50, 255), width=2)
     img = Image.alpha_composite(img, panel)
     save(img.convert("RGB"), "frontscreen.png")
 
@@ -938,6 +919,19 @@ def make_ripples():
             d.line((x1, y1, x2, y2), fill=(150, 104, 58, a), width=2)
             d.line((x1, y1 - 2, x2, y2 - 2), fill=(250, 228, 180, a // 2), width=1)
     save(img, "ripples.png")
+
+
+def make_wake():
+    """The sand a moving worm stirs up: a ring of dark and light sand, drawn
+    under the worm and pulsing outwards, so a worm on its way shows from afar."""
+    s = 96
+    img = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    c = s / 2
+    for r, colour in ((44, (120, 80, 40, 110)), (38, (250, 224, 170, 120)), (30, (120, 80, 40, 90)),
+                      (22, (250, 224, 170, 70))):
+        d.ellipse((c - r, c - r, c + r, c + r), outline=colour, width=4)
+    save(img.filter(ImageFilter.GaussianBlur(1.2)), "wake.png")
 
 
 def make_tracks():
@@ -1028,6 +1022,7 @@ def main():
     make_frontscreen()
     make_pebbles()
     make_ripples()
+    make_wake()
     make_tracks()
     make_ending()
     make_icons()

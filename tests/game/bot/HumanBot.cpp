@@ -96,7 +96,12 @@ class Player {
       if (w.x >= left && w.x <= right && w.y >= top && w.y <= bottom)
         o.worms.push_back({static_cast<int>(k), w.x, w.y, w.headingX, w.headingY});
     }
-    // Objects in view join the known map.
+    // Objects in the open window join the known map.
+    const ScreenArea window = playWindow();
+    left = o.cameraX + window.left;
+    top = o.cameraY + window.top;
+    right = o.cameraX + window.right;
+    bottom = o.cameraY + window.bottom;
     for (Known &k : m_objects) {
       if (k.seen) continue;
       const pStatic &s = k.object;
@@ -334,7 +339,7 @@ class Player {
   // grenade goes to its side, away from the harvester and a little behind,
   // where the cursor can reach (inside the view as it was seen).
   bool lureTarget(const Observation &o, const Remembered &w, float *tx, float *ty) const {
-    const ScreenArea area = wormViewArea();
+    const ScreenArea area = playWindow();
     float hx = w.hx, hy = w.hy;
     if (vecLength(hx, hy) < 0.5f) {
       hx = m_px - w.x;
@@ -365,7 +370,7 @@ class Player {
   // a grenade on their far side, beyond the hearing of the goal.
   bool clearingTarget(const Observation &o, float *tx, float *ty) const {
     if (m_waiting || m_goalIsPlate || dist(m_goalX, m_goalY, m_px, m_py) > 520) return false;
-    const ScreenArea area = wormViewArea();
+    const ScreenArea area = playWindow();
     for (const Remembered &r : m_remembered) {
       if (m_frame - r.seen > 30 || lured(r) || dist(r.x, r.y, m_goalX, m_goalY) > 330) continue;
       float ax = r.x - m_goalX, ay = r.y - m_goalY;
@@ -395,7 +400,7 @@ class Player {
     if (m_holding == -1) {
       if (m_world.grenades == 0 || nearest > 480) return;
       m_holding = m_frame;
-      const ScreenArea area = wormViewArea();
+      const ScreenArea area = playWindow();
       queue(makeEvent(K_EVENT_MOUSEDOWN, K_KEY_NONE, 1, static_cast<int>((area.left + area.right) / 2),
                       static_cast<int>((area.top + area.bottom) / 2)));
       return;
