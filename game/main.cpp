@@ -11,6 +11,7 @@
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
+#include "KInputState.h"
 #include "KSysTools.h"
 #include "KTTFont.h"
 #include "Level.h"
@@ -229,6 +230,7 @@ int main(int argc, char **argv) {
   } while (!window->isQuitRequested());
 
   // Sounds, pictures and sprite sheets go before the window that owns their context.
+  KInputState::releaseJoystick(0);
   stage.audio.stop();
   clearWorld(world);
   world.runnerSprite.reset();

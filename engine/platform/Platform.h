@@ -261,12 +261,17 @@ bool readJoystick(int index, JoystickState *state);
 // be decoded or no audio device opens.
 KPlatformSound *loadSound(const void *data, size_t size);
 void freeSound(KPlatformSound *sound);
-// Starts the sound on a free channel at a volume of 0 to 1; the channel, or -1.
+// Starts the sound on a free channel at a volume of 0 to 1, where its pan
+// says; the channel, or -1.
 int playSound(KPlatformSound *sound, bool loop, float volume);
 // These act only while the channel still plays that sound.
 bool isSoundPlaying(int channel, const KPlatformSound *sound);
 void stopSound(int channel, const KPlatformSound *sound);
 void setSoundVolume(int channel, const KPlatformSound *sound, float volume);
+// A sound's pan, -1 (left) to 1 (right), kept with the sound (0 when loaded)
+// and applied at once when the channel still plays it.
+void setSoundPan(int channel, KPlatformSound *sound, float pan);
+float getSoundPan(const KPlatformSound *sound);
 // The volume all channels are scaled by, 0 to 1; kept while the device is closed.
 void setMasterVolume(float volume);
 float getMasterVolume();

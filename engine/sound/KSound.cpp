@@ -62,6 +62,10 @@ void KSound::setVolume(float volume) {
   platform::setSoundVolume(m_channel, m_sound, m_volume);
 }
 
+void KSound::setPan(float pan) { platform::setSoundPan(m_channel, m_sound, pan); }
+
+float KSound::getPan() const { return platform::getSoundPan(m_sound); }
+
 void KSound::setMasterVolume(float volume) { platform::setMasterVolume(volume); }
 
 float KSound::getMasterVolume() { return platform::getMasterVolume(); }

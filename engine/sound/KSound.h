@@ -12,6 +12,9 @@ struct KPlatformSound;
 
 /// A sound effect or a piece of music.
 ///
+/// All sounds are mixed together and a limiter over the mix keeps it below
+/// full scale: loud sounds at once are turned down for a moment, never cut.
+///
 /// The first sound loaded opens the audio device. Without an audio device
 /// every call is harmless and nothing is heard: loads then fail with false
 /// and play does nothing. SDL's dummy audio driver (SDL_AUDIODRIVER=dummy)
@@ -64,6 +67,13 @@ class KENGINE_API KSound {
   void setVolume(float volume);
   /// The sound's own volume, 0 to 1.
   float getVolume() const { return m_volume; }
+  /// Where the loaded sound is heard: -1 all on the left, 0 both sides at
+  /// its full volume, 1 all on the right; clamped (NaN is the middle).
+  /// Applies at once, also while it plays, and to later plays; a sound
+  /// loaded (again) is in the middle. Nothing happens when none is loaded.
+  void setPan(float pan);
+  /// Where the sound is heard, -1 to 1; 0 when none is loaded.
+  float getPan() const;
 
   /// The volume every sound is scaled by, 0 to 1 (0 mutes); 1 by default.
   static void setMasterVolume(float volume);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameAssets.h"
+#include "Gamepad.h"
 #include "SpriteAnim.h"
 #include "WormGrids.h"
 
@@ -148,6 +149,13 @@ struct World {
   // Levels started so far: what the screens remember of a level (the worms
   // seen) is forgotten when it changes.
   uint32_t levelStarts = 0;
+
+  // The gamepad as it was in the frame before, the direction its stick
+  // holds (-1, 0 or 1 on each axis, as the arrows would), and the direction
+  // the harvester last drove in (a pad's throw goes that way).
+  PadState pad;
+  int32_t padX = 0, padY = 0;
+  float facingX = 1, facingY = 0;
 
   // CUE_* bits raised by the rules since the sounds last looked.
   uint32_t cues = 0;

@@ -84,6 +84,8 @@ void runFrontScreen(World &world, Stage &stage) {
   if (world.level < 1 || world.level > highestOfferedLevel(world)) world.level = highestOfferedLevel(world);
   world.events = EVENTS_FRONT;
   while (stage.window) {
+    stage.audio.frontScreen(world);
+    pollGamepad(world, stage);
     drawFrontScreen(world, stage, front);
     stage.window->presentFrame(true, true);
     stage.window->dispatchOneMessage();

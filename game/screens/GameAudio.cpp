@@ -1,20 +1,30 @@
 #include "GameAudio.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "KSound.h"
 #include "World.h"
 
-static const char *const kFiles[] = {"engine.wav", "harvest.wav", "throw.wav", "explosion.wav",
-                                     "rumble.wav", "gulp.wav",    "ship.wav"};
+static const char *const kFiles[] = {"engine.wav", "harvest.wav", "throw.wav",       "explosion.wav", "rumble.wav",
+                                     "gulp.wav",   "ship.wav",    "music_front.ogg", "music_play.ogg"};
+
+// The music sits this far under the effects at the same volume setting, and
+// is turned down to kDuck of that for a moment under each effect.
+static const float kMusicLevel = 0.5f, kDuck = 0.45f, kDuckRecovery = 0.02f;
+
+static float effectsGain(const World &world) {
+  return static_cast<float>(std::min(std::max(world.effectsVolume, 0), static_cast<int32_t>(MAX_VOLUME))) / MAX_VOLUME;
+}
 
 void GameAudio::applyMute(const World &world) { KSound::setMasterVolume(world.muted ? 0.0f : 1.0f); }
 
-void GameAudio::play(int which, float volume) {
+void GameAudio::play(const World &world, int which, float volume) {
   KSound *sound = m_sounds[which];
   if (!sound) return;
-  sound->setVolume(volume);
+  sound->setVolume(volume * effectsGain(world));
   sound->play();
+  m_duck = kDuck;
 }
 
 void GameAudio::loop(int which, float volume) {
@@ -26,6 +36,15 @@ void GameAudio::loop(int which, float volume) {
   }
   sound->setVolume(volume);
   if (!sound->isPlaying()) sound->playLoop();
+}
+
+void GameAudio::music(const World &world, int which) {
+  m_duck = std::min(1.0f, m_duck + kDuckRecovery);
+  float volume = static_cast<float>(std::min(std::max(world.musicVolume, 0), static_cast<int32_t>(MAX_VOLUME))) /
+                 MAX_VOLUME * kMusicLevel * m_duck;
+  int other = which == MUSIC_FRONT ? MUSIC_PLAY : MUSIC_FRONT;
+  if (m_sounds[other]) m_sounds[other]->stop();
+  loop(which, volume);
 }
 
 void GameAudio::start(const World &world) {
@@ -45,31 +64,47 @@ void GameAudio::stop() {
   }
 }
 
+void GameAudio::frontScreen(World &world) {
+  applyMute(world);
+  music(world, MUSIC_FRONT);
+}
+
 void GameAudio::playCues(World &world) {
   applyMute(world);
   uint32_t cues = world.cues;
   world.cues = 0;
-  if (cues & (CUE_HARVEST | CUE_PICKUP)) play(HARVEST, 0.8f);
+  if (cues & (CUE_HARVEST | CUE_PICKUP)) play(world, HARVEST, 0.8f);
   if (cues & CUE_THROW) {
-    play(THROW, 0.7f);
+    play(world, THROW, 0.7f);
     m_explosionIn = 20;  // the grenade's flight
   }
-  if (cues & CUE_SHIP) play(SHIP);
-  if (cues & CUE_EATEN) play(GULP);
+  if (cues & CUE_SHIP) play(world, SHIP);
+  if (cues & CUE_EATEN) play(world, GULP);
 }
 
 void GameAudio::update(World &world) {
   playCues(world);
-  if (m_explosionIn > 0 && --m_explosionIn == 0) play(EXPLOSION);
+  if (m_explosionIn > 0 && --m_explosionIn == 0) play(world, EXPLOSION);
+  music(world, MUSIC_PLAY);
+  float effects = effectsGain(world);
   // The engine runs all the time; off hard ground it is louder (that is what
   // the worms hear).
-  loop(ENGINE, world.playerQuiet ? 0.25f : 0.6f);
-  // The rumble grows as the nearest worm comes within 400 pixels.
-  float nearest = 1e30f;
-  for (const pMoveable &w : world.worms)
-    nearest = std::fmin(nearest, vecLength(w.x - world.player.x, w.y - world.player.y));
-  float rumble = nearest < 400 ? (400 - nearest) / 300.0f : 0.0f;
-  loop(RUMBLE, rumble > 1 ? 1.0f : rumble);
+  loop(ENGINE, (world.playerQuiet ? 0.25f : 0.6f) * effects);
+  // The rumble grows as the nearest worm comes within 400 pixels, and is
+  // heard on the side it comes from.
+  const pMoveable *nearest = nullptr;
+  float distance = 1e30f;
+  for (const pMoveable &w : world.worms) {
+    float d = vecLength(w.x - world.player.x, w.y - world.player.y);
+    if (d < distance) {
+      distance = d;
+      nearest = &w;
+    }
+  }
+  float rumble = distance < 400 ? (400 - distance) / 300.0f : 0.0f;
+  if (KSound *sound = m_sounds[RUMBLE]; sound && nearest)
+    sound->setPan(std::min(1.0f, std::max(-1.0f, (nearest->x - world.player.x) / 300.0f)));
+  loop(RUMBLE, std::min(rumble, 1.0f) * effects);
 }
 
 void GameAudio::quiet(const World &world) {

@@ -1,6 +1,9 @@
 // The game's sounds: the harvester's engine (louder off hard ground), a
-// harvest, a throw, an explosion, a rumble while a worm is near, the gulp
-// and the ship. Played through KSound; silent without an audio device.
+// harvest, a throw, an explosion, a rumble that grows as a worm comes and is
+// heard on its side, the gulp and the ship; and the music of the front
+// screen and of play, below the effects and quieter still for a moment under
+// each of them. The volumes are the menu's (World::musicVolume and
+// effectsVolume). Played through KSound; silent without an audio device.
 #pragma once
 
 class KSound;
@@ -17,7 +20,9 @@ class GameAudio {
   void start(const World &world);
   // Frees them (before the program ends).
   void stop();
-  // Once per frame of play: the cues the rules raised, the engine and the rumble.
+  // Once per frame of the front screen and the ending: their music.
+  void frontScreen(World &world);
+  // Once per frame of play: the cues the rules raised, the engine, the rumble, the music.
   void update(World &world);
   // Stops the engine and the rumble (paused, front screen, level screens).
   void quiet(const World &world);
@@ -25,13 +30,18 @@ class GameAudio {
   void playCues(World &world);
 
  private:
-  enum { ENGINE, HARVEST, THROW, EXPLOSION, RUMBLE, GULP, SHIP, SOUND_COUNT };
+  enum { ENGINE, HARVEST, THROW, EXPLOSION, RUMBLE, GULP, SHIP, MUSIC_FRONT, MUSIC_PLAY, SOUND_COUNT };
   void applyMute(const World &world);
-  void play(int which, float volume = 1.0f);
+  // An effect, at a volume under the effects' volume; the music gives way.
+  void play(const World &world, int which, float volume = 1.0f);
   // A looping sound at a volume; below 0.01 it stops.
   void loop(int which, float volume);
+  // One piece of music plays (the other stops) at the music's volume.
+  void music(const World &world, int which);
 
   KSound *m_sounds[SOUND_COUNT] = {};
   // Frames until the explosion of the grenade thrown last is heard (0: none due).
   int m_explosionIn = 0;
+  // How far the music is turned down under the effects: 1 not at all.
+  float m_duck = 1.0f;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Gamepad.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
 #include "KInputState.h"
@@ -170,8 +171,8 @@ void drawWells(const World &world, const Stage &stage) {
 
   // The throw: how far the hold has come, the bar growing, then "Release!".
   KGraphic *strip = picturePlace(world, PLACE_STRIP);
-  if (strip && world.grenades != 0 && world.gameState == GAME_PLAYING && KInputState::isLeftButtonDown() &&
-      world.pressTime != 0) {
+  if (strip && world.grenades != 0 && world.gameState == GAME_PLAYING &&
+      (KInputState::isLeftButtonDown() || world.pad.fire) && world.pressTime != 0) {
     float p = throwProgress(world, world.clock() - world.pressTime);
     strip->blitRegionAlpha(std::floor(p) * 376, 0, std::floor(p + 1) * 376, 26, static_cast<short>(kThrowWell.left),
                            static_cast<short>(kThrowWell.top), false, false);
@@ -179,7 +180,7 @@ void drawWells(const World &world, const Stage &stage) {
       strip->fillRect(kThrowWell.left + 110, kThrowWell.top + 10, kThrowWell.left + 110 + 256 * p, kThrowWell.top + 16,
                       1, 0, 0, 1);
   } else if (world.grenades != 0) {
-    wellText(stage, kThrowWell, kThrowWell.left + 10, "Hold the left button to throw");
+    wellText(stage, kThrowWell, kThrowWell.left + 10, "Hold the left button (or A) to throw");
   }
 }
 
@@ -207,5 +208,18 @@ void drawHud(World &world, Stage &stage) {
     if (overlaps(sx - 16, sy - 16, sx + 16, sy + 16, map)) drawWorm(world, stage, w, 0.85f);
   }
   stage.window->setView(0, 0, 0, 1, false);
+  // Where a grenade thrown with the pad's button lands, while it is held.
+  KGraphic *pen = picturePlace(world, PLACE_BACK);
+  if (pen && world.pad.fire && world.grenades != 0 && world.gameState == GAME_PLAYING) {
+    float x, y;
+    padAimPoint(world, &x, &y);
+    for (float r : {12.0f, 11.0f}) {
+      float c = r == 12.0f ? 0.1f : 1.0f;
+      pen->fillRect(x - r, y - 1, x - 4, y + 1, c, c, c, 0.9f);
+      pen->fillRect(x + 4, y - 1, x + r, y + 1, c, c, c, 0.9f);
+      pen->fillRect(x - 1, y - r, x + 1, y - 4, c, c, c, 0.9f);
+      pen->fillRect(x - 1, y + 4, x + 1, y + r, c, c, c, 0.9f);
+    }
+  }
   drawWells(world, stage);
 }

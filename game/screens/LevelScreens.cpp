@@ -112,6 +112,8 @@ void runEndingScreen(World &world, Stage &stage) {
   KGraphic *ending = world.assets.makePicture("ending.png", true, false);
   world.events = EVENTS_ENDING;
   while (stage.window && world.gameState == GAME_ENDING && !stage.window->isQuitRequested()) {
+    stage.audio.frontScreen(world);
+    pollGamepad(world, stage);
     stage.window->resetView();
     if (ending) ending->blitRegion(0, 0, 800, 600, 0, 0, false, false);
     rimmedText(stage, "Every area", 40, 760, 40);

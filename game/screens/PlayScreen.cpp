@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "Events.h"
+#include "Gamepad.h"
 #include "KGameWindow.h"
 #include "KGraphic.h"
+#include "KInputState.h"
 #include "KTTFont.h"
 #include "KWindowEvent.h"
 #include "Outcome.h"
@@ -28,6 +30,20 @@ static bool stageEvents(KWindowEvent *event) {
     if (s_listener.stage->window) s_listener.stage->window->requestQuit();
   }
   return result;
+}
+
+void pollGamepad(World &world, Stage &stage) {
+  uint32_t now = world.clock();
+  if (!stage.padCaptured && (stage.padTriedAt == 0 || now - stage.padTriedAt > 2000)) {
+    stage.padTriedAt = now == 0 ? 1 : now;
+    stage.padCaptured = KInputState::captureJoystick(0);
+  }
+  if (!stage.padCaptured) return;
+  applyGamepad(world, readGamepad());
+  if (world.quitWanted && stage.window) {
+    world.quitWanted = false;
+    stage.window->requestQuit();
+  }
 }
 
 void listenToEvents(World &world, Stage &stage) {
@@ -147,6 +163,7 @@ void drawPlayScreen(World &world, Stage &stage) {
 }
 
 void runPlayFrame(World &world, Stage &stage) {
+  pollGamepad(world, stage);
   stepPlayFrame(world);
   if (world.gameState == GAME_READY || world.gameState == GAME_PLAYING || world.gameState == GAME_PAUSED) {
     if (world.gameState == GAME_PLAYING)

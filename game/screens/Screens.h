@@ -38,7 +38,13 @@ struct Stage {
   // level's starts counted in levelStarts).
   std::vector<Sighting> sightings;
   uint32_t sightingsOf = 0;
+  // Joystick 0, once it could be captured (tried again every two seconds).
+  bool padCaptured = false;
+  uint32_t padTriedAt = 0;
 };
+
+// Reads the gamepad and hands it to the world's handlers (once a frame).
+void pollGamepad(World &world, Stage &stage);
 
 // Sends the window's events to the world's handlers (World::events) for the
 // rest of the run, and passes a quit the world asks for to the window.

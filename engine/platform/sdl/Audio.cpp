@@ -3,15 +3,23 @@
 // freed, so a program without sounds never touches the audio system. With no
 // device (or SDL's dummy driver refusing) loads return null and the other
 // calls find nothing to act on.
+//
+// The mix is made in 32-bit floats, where a sum of loud sounds may go past
+// full scale without being cut, and a limiter over the finished mix brings it
+// back under full scale before the device gets it: several loud sounds at
+// once come out quieter for a moment, never clipped.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/Platform.h"
 
 struct KPlatformSound {
   Mix_Chunk *chunk = nullptr;
+  float pan = 0;  // -1 left .. 1 right
 };
 
 namespace kengine::platform {
@@ -21,6 +29,54 @@ namespace {
 int s_sounds = 0;  // sounds alive; the device is open while above 0
 bool s_open = false;
 float s_master = 1.0f;
+
+// The limiter: the mix in blocks of kBlock frames, each with the gain that
+// keeps its peak under kCeiling. The gain is a line from block start to block
+// start, at most the gains of the blocks on either side of each point, so no
+// sample passes the ceiling; it falls ahead of a loud block within the buffer
+// (at most kAttack a block) and comes back slowly after it (from deep down in
+// about a fifth of a second), so it neither clicks nor pumps.
+const int kBlock = 64;
+const float kCeiling = 0.98f;
+const float kAttack = 0.25f;
+float s_limiterGain = 1.0f;  // the gain at the end of the last buffer
+int s_rate = 44100, s_channels = 2;
+
+void limit(void *, Uint8 *stream, int length) {
+  float *samples = reinterpret_cast<float *>(stream);
+  const int frames = length / static_cast<int>(sizeof(float)) / s_channels;
+  const int blocks = (frames + kBlock - 1) / kBlock;
+  if (blocks == 0) return;
+  std::vector<float> allowed(static_cast<size_t>(blocks)), node(static_cast<size_t>(blocks) + 1);
+  for (int b = 0; b < blocks; b++) {
+    float peak = 0;
+    int end = std::min(frames, (b + 1) * kBlock) * s_channels;
+    for (int i = b * kBlock * s_channels; i < end; i++) peak = std::max(peak, std::fabs(samples[i]));
+    allowed[static_cast<size_t>(b)] = peak > kCeiling ? kCeiling / peak : 1.0f;
+  }
+  // The gain at each block's start, then at the buffer's end.
+  node[0] = std::min(s_limiterGain, allowed[0]);
+  for (int b = 1; b < blocks; b++)
+    node[static_cast<size_t>(b)] = std::min(allowed[static_cast<size_t>(b - 1)], allowed[static_cast<size_t>(b)]);
+  node[static_cast<size_t>(blocks)] = allowed[static_cast<size_t>(blocks - 1)];
+  for (int b = blocks - 1; b >= 1; b--)
+    node[static_cast<size_t>(b)] = std::min(node[static_cast<size_t>(b)], node[static_cast<size_t>(b + 1)] + kAttack);
+  const float release = static_cast<float>(kBlock) / (0.2f * static_cast<float>(s_rate));
+  for (int b = 1; b <= blocks; b++)
+    node[static_cast<size_t>(b)] = std::min(node[static_cast<size_t>(b)], node[static_cast<size_t>(b - 1)] + release);
+  for (int b = 0; b < blocks; b++) {
+    int first = b * kBlock, last = std::min(frames, first + kBlock);
+    float from = node[static_cast<size_t>(b)], to = node[static_cast<size_t>(b + 1)];
+    for (int f = first; f < last; f++) {
+      float g = from + (to - from) * static_cast<float>(f - first) / static_cast<float>(last - first);
+      for (int c = 0; c < s_channels; c++) {
+        float &v = samples[f * s_channels + c];
+        v = std::min(1.0f, std::max(-1.0f, v * g));
+      }
+    }
+  }
+  s_limiterGain = node[static_cast<size_t>(blocks)];
+}
 
 int toMixVolume(float volume) {
   if (!(volume > 0)) return 0;  // also NaN
@@ -32,11 +88,16 @@ bool openDevice() {
   if (s_open) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   Mix_Init(MIX_INIT_OGG);
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, AUDIO_F32SYS, 2, 1024) != 0) {
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&s_rate, &format, &s_channels) == 0 || s_channels < 1) s_channels = 2;
+  s_limiterGain = 1.0f;
+  // SDL_mixer keeps the format asked for (it converts for the device itself).
+  if (format == AUDIO_F32SYS) Mix_SetPostMix(limit, nullptr);
   Mix_AllocateChannels(32);
   Mix_MasterVolume(toMixVolume(s_master));
   s_open = true;
@@ -46,6 +107,7 @@ bool openDevice() {
 void closeDevice() {
   if (!s_open) return;
   Mix_HaltChannel(-1);
+  Mix_SetPostMix(nullptr, nullptr);
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -82,12 +144,35 @@ void freeSound(KPlatformSound *sound) {
   if (--s_sounds == 0) closeDevice();
 }
 
+// Pans a channel: -1 all left, 0 both sides at full level, 1 all right.
+// A centred channel has no panning effect at all (a channel keeps its effect
+// for the next sound it plays, so every play sets it).
+void applyPan(int channel, float pan) {
+  int left = pan > 0 ? static_cast<int>(std::lround(255 * (1 - pan))) : 255;
+  int right = pan < 0 ? static_cast<int>(std::lround(255 * (1 + pan))) : 255;
+  Mix_SetPanning(channel, static_cast<Uint8>(left), static_cast<Uint8>(right));
+}
+
 int playSound(KPlatformSound *sound, bool loop, float volume) {
   if (!s_open || !sound) return -1;
-  int channel = Mix_PlayChannel(-1, sound->chunk, loop ? -1 : 0);
-  if (channel >= 0) Mix_Volume(channel, toMixVolume(volume));
+  // Panned and at its volume before it starts, so its first samples are too.
+  int channel = Mix_GroupAvailable(-1);
+  if (channel >= 0) {
+    Mix_HaltChannel(channel);
+    applyPan(channel, sound->pan);
+    Mix_Volume(channel, toMixVolume(volume));
+    channel = Mix_PlayChannel(channel, sound->chunk, loop ? -1 : 0);
+  }
   return channel;
 }
+
+void setSoundPan(int channel, KPlatformSound *sound, float pan) {
+  if (!sound) return;
+  sound->pan = !(pan > -1) ? (pan <= -1 ? -1.0f : 0.0f) : pan > 1 ? 1.0f : pan;  // NaN: the middle
+  if (playsOn(channel, sound)) applyPan(channel, sound->pan);
+}
+
+float getSoundPan(const KPlatformSound *sound) { return sound ? sound->pan : 0.0f; }
 
 bool isSoundPlaying(int channel, const KPlatformSound *sound) { return playsOn(channel, sound); }
 
