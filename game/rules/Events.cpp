@@ -9,6 +9,16 @@
 
 static const float kSpeedStep = 0.05f;
 
+KWindowEvent inputEvent(int type, int key, int button, int mouseX, int mouseY) {
+  KWindowEvent e = {};
+  e.type = type;
+  e.key = key;
+  e.button = button;
+  e.mouseX = mouseX;
+  e.mouseY = mouseY;
+  return e;
+}
+
 int highestOfferedLevel(const World &world) {
   if (world.practiceMode) return LAST_LEVEL;
   if (world.levelReached < 1) return 1;

@@ -6,8 +6,14 @@
 
 #include <string>
 
-struct KWindowEvent;
+#include "KWindowEvent.h"
+
 struct World;
+
+// An event as the window gives one: of a type, a key (K_KEY_NONE for none),
+// a mouse button and the cursor's position; what the gamepad and the tests
+// hand to the handlers.
+KWindowEvent inputEvent(int type, int key, int button = 0, int mouseX = 0, int mouseY = 0);
 
 bool playEvents(World &world, KWindowEvent *event);
 bool frontScreenEvents(World &world, KWindowEvent *event);

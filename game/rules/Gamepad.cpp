@@ -20,12 +20,7 @@ float axis(uint32_t value) { return (static_cast<float>(value) - 32767.5f) / 327
 int32_t lean(float value) { return value > kPadDeadZone ? 1 : value < -kPadDeadZone ? -1 : 0; }
 
 void send(World &world, int type, int key, int button = 0, int x = 0, int y = 0) {
-  KWindowEvent e = {};
-  e.type = type;
-  e.key = key;
-  e.button = button;
-  e.mouseX = x;
-  e.mouseY = y;
+  KWindowEvent e = inputEvent(type, key, button, x, y);
   handleGameEvent(world, &e);
 }
 

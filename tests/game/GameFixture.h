@@ -104,14 +104,8 @@ class GameTest : public ::testing::Test {
     s.frame = frame;
     return s;
   }
-  static KWindowEvent event(int type, int key = 100, int button = 0, int mx = 0, int my = 0) {
-    KWindowEvent e = {};
-    e.type = type;
-    e.key = key;
-    e.button = button;
-    e.mouseX = mx;
-    e.mouseY = my;
-    return e;
+  static KWindowEvent event(int type, int key = K_KEY_NONE, int button = 0, int mx = 0, int my = 0) {
+    return inputEvent(type, key, button, mx, my);
   }
   void send(KWindowEvent e) { playEvents(world, &e); }
   World world;

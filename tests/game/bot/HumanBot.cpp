@@ -56,16 +56,6 @@ float dist(float ax, float ay, float bx, float by) { return vecLength(ax - bx, a
 // MIRZAN_BOT_TRACE=1 prints what the bot does (with --threads 1).
 const bool kTrace = getenv("MIRZAN_BOT_TRACE") != nullptr;
 
-KWindowEvent makeEvent(int type, int key, int button, int x, int y) {
-  KWindowEvent e = {};
-  e.type = type;
-  e.key = key;
-  e.button = button;
-  e.mouseX = x;
-  e.mouseY = y;
-  return e;
-}
-
 class Player {
  public:
   explicit Player(World &world) : m_world(world) {
@@ -119,7 +109,7 @@ class Player {
   // Decides from what it saw kDelay frames ago and queues the events.
   void act() {
     if (m_world.gameState == GAME_READY) {
-      if (!m_clicked) queue(makeEvent(K_EVENT_MOUSEUP, K_KEY_NONE, 1, 400, 300));
+      if (!m_clicked) queue(inputEvent(K_EVENT_MOUSEUP, K_KEY_NONE, 1, 400, 300));
       m_clicked = true;
       return;
     }
@@ -401,8 +391,8 @@ class Player {
       if (m_world.grenades == 0 || nearest > 480) return;
       m_holding = m_frame;
       const ScreenArea area = playWindow();
-      queue(makeEvent(K_EVENT_MOUSEDOWN, K_KEY_NONE, 1, static_cast<int>((area.left + area.right) / 2),
-                      static_cast<int>((area.top + area.bottom) / 2)));
+      queue(inputEvent(K_EVENT_MOUSEDOWN, K_KEY_NONE, 1, static_cast<int>((area.left + area.right) / 2),
+                       static_cast<int>((area.top + area.bottom) / 2)));
       return;
     }
     if (m_frame - m_holding < kHoldFrames) return;
@@ -418,7 +408,7 @@ class Player {
     // The view has scrolled with the harvester since: the cursor goes where
     // the spot is now.
     float camX = o.cameraX + m_px - o.playerX, camY = o.cameraY + m_py - o.playerY;
-    queue(makeEvent(K_EVENT_MOUSEUP, K_KEY_NONE, 1, static_cast<int>(tx - camX), static_cast<int>(ty - camY)));
+    queue(inputEvent(K_EVENT_MOUSEUP, K_KEY_NONE, 1, static_cast<int>(tx - camX), static_cast<int>(ty - camY)));
     m_throws.push_back({tx, ty, m_frame});
     m_holding = -2;
   }
@@ -613,13 +603,13 @@ class Player {
   // Holds the keys of a direction: kx -1 left (A), 1 right (D); ky -1 up (W), 1 down (S).
   void setKeys(int kx, int ky) {
     if (kx != m_keyX) {
-      if (m_keyX) queue(makeEvent(K_EVENT_KEYUP, m_keyX < 0 ? K_KEY_A : K_KEY_D, 0, 0, 0));
-      if (kx) queue(makeEvent(K_EVENT_KEYDOWN, kx < 0 ? K_KEY_A : K_KEY_D, 0, 0, 0));
+      if (m_keyX) queue(inputEvent(K_EVENT_KEYUP, m_keyX < 0 ? K_KEY_A : K_KEY_D, 0, 0, 0));
+      if (kx) queue(inputEvent(K_EVENT_KEYDOWN, kx < 0 ? K_KEY_A : K_KEY_D, 0, 0, 0));
       m_keyX = kx;
     }
     if (ky != m_keyY) {
-      if (m_keyY) queue(makeEvent(K_EVENT_KEYUP, m_keyY < 0 ? K_KEY_W : K_KEY_S, 0, 0, 0));
-      if (ky) queue(makeEvent(K_EVENT_KEYDOWN, ky < 0 ? K_KEY_W : K_KEY_S, 0, 0, 0));
+      if (m_keyY) queue(inputEvent(K_EVENT_KEYUP, m_keyY < 0 ? K_KEY_W : K_KEY_S, 0, 0, 0));
+      if (ky) queue(inputEvent(K_EVENT_KEYDOWN, ky < 0 ? K_KEY_W : K_KEY_S, 0, 0, 0));
       m_keyY = ky;
     }
   }
