@@ -169,7 +169,12 @@ int main(int argc, char **argv) {
   // into it) and toggles full screen with Alt+Enter or F11.
   window->setResizable(true);
   window->setFullScreenKeys(true);
-  window->openWindow(800, 600, 32, true, "Mirzan: Worms");
+  if (!window->openWindow(800, 600, 32, true, "Mirzan: Worms")) {
+    // The engine has said why on standard error (no display, no OpenGL).
+    stage.window = nullptr;
+    delete window;
+    return 1;
+  }
   if (fullScreen) window->setFullScreen(true);
   bool fullScreenSetting = settings.fullScreen;
   bool shownFullScreen = window->isFullScreen();

@@ -60,8 +60,9 @@ struct WindowDesc {
 };
 
 // Creates the window centred on the screen (popup style: full screen),
-// hidden. Null on failure. An OpenGL window whose depth buffer cannot be had
-// is made without one; one without any OpenGL format is made without OpenGL.
+// hidden. Null on failure, with one line on standard error saying why (no
+// display, no OpenGL). An OpenGL window whose depth buffer cannot be had is
+// made without one.
 KPlatformWindow *createWindow(const WindowDesc &desc);
 // Sends WM_DESTROY to the procedure, then frees the window and drops its
 // queued messages. A handle that is no longer a window is ignored.

@@ -143,10 +143,8 @@ int main(int argc, char **argv) {
   const int width = 800, height = 600;
   std::unique_ptr<KGameWindow> window(newGameWindow(opt.openGL ? K_OPENGL : K_DIRECTX, true));
   const char *title = opt.openGL ? "KEngine meshes (OpenGL)" : "KEngine meshes (software device)";
-  if (!window || !window->openWindow(width, height, 32, true, title)) {
-    std::fprintf(stderr, "no window\n");
-    return 1;
-  }
+  // A window that cannot open has said why on standard error (no display, no OpenGL).
+  if (!window || !window->openWindow(width, height, 32, true, title)) return 1;
   window->setClearColor(0, 0, 0, 1);
   window->setEventCallback(onEvent);
 

@@ -50,10 +50,8 @@ int main(int argc, char **argv) {
   }
 
   std::unique_ptr<KGameWindow> window(newGameWindow(K_OPENGL, false));
-  if (!window || !window->openWindow(800, 600, 32, true, "KEngine pictures")) {
-    std::fprintf(stderr, "no OpenGL window\n");
-    return 1;
-  }
+  // A window that cannot open has said why on standard error (no display, no OpenGL).
+  if (!window || !window->openWindow(800, 600, 32, true, "KEngine pictures")) return 1;
   window->setClearColor(0.1f, 0.1f, 0.15f, 1);
 
   std::unique_ptr<KGraphic> sky = load("sky.jpg", false);

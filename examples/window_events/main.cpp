@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
   window->setResizable(true);
   window->setFullScreenKeys(true);
   if (!window->openWindow(800, 600, 32, true, "Mirzan: Worms")) {
-    fprintf(stderr, "the window could not be opened\n");
+    // The engine has said why on standard error (no display, no OpenGL).
     delete window;
     return 1;
   }

@@ -19,6 +19,8 @@
 //   wheel                WM_MOUSEWHEEL; high word of wParam = notches x 120,
 //                        low word MK_* flags; lParam = screen x | y << 16
 //   close box, SDL_QUIT  WM_CLOSE
+//   window destroyed     WM_CLOSE, once (a window manager's "destroy": the
+//   by someone else      window is gone, so the program ends as after a close)
 //   exposure, resize     the window waits for WM_PAINT, handed out when the
 //                        queue is otherwise empty, until it is validated
 //   focus gained / lost  WM_ACTIVATEAPP with wParam 1 / 0
@@ -238,10 +240,24 @@ static void takeJoystick(const SDL_Event &e) {
   post(window, message + static_cast<uint32_t>(slot), changed | buttons, position);
 }
 
+// A window destroyed by someone else is closed, as its close box would,
+// and its OpenGL context lets go of it.
+static void closeLostWindows() {
+  for (KPlatformWindow *w : detail::allWindows()) {
+    if (!w->lost || w->closePosted) continue;
+    w->closePosted = true;
+    detail::releaseLostContext(w);
+    post(w, WM_CLOSE, 0, 0);
+  }
+}
+
 namespace detail {
 
 void takeEvent(const SDL_Event &e) {
   switch (e.type) {
+    case SDL_SYSWMEVENT:
+      takeX11Event(e.syswm);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       takeKey(e.key);
@@ -273,6 +289,7 @@ void takeEvent(const SDL_Event &e) {
     default:
       break;
   }
+  closeLostWindows();
 }
 
 void forgetMessages(KPlatformWindow *window) {
@@ -291,6 +308,8 @@ static void pullEvents() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PollEvent(&e)) detail::takeEvent(e);
+  // Marked lost by an X error rather than by an event.
+  closeLostWindows();
 }
 
 static bool takeQueued(Message *msg) {

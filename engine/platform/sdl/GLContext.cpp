@@ -131,26 +131,56 @@ void releaseGLFrame(KPlatformWindow *window) {
   window->glFrame = nullptr;
 }
 
+// A window destroyed by someone else. Mesa's software GLX asks the server
+// for the size of the window before drawing a frame, and when the window is
+// gone it takes whatever its stack held as the size; a frame drawn at such a
+// size can crash its drawing threads once it is flushed. So the context is
+// let go (which flushes what was drawn before) as soon as the loss is known
+// from an event, and is never made current with the window again. When the
+// size was already asked for (an error of that request said the window is
+// gone: glUnsound), nothing of the context is flushed any more: it stays as
+// it is until the process ends.
+void releaseLostContext(KPlatformWindow *window) {
+  if (!window->gl || window->glUnsound) return;
+  if (SDL_GL_GetCurrentContext() == window->gl) SDL_GL_MakeCurrent(window->sdl, nullptr);
+}
+
+bool holdsUnsoundContext(SDL_Window *window) {
+  if (!window || SDL_GL_GetCurrentWindow() != window) return false;
+  KPlatformWindow *w = windowFromId(SDL_GetWindowID(window));
+  return w && w->glUnsound;
+}
+
 }  // namespace detail
 
 bool createGLContext(KPlatformWindow *window) {
   if (!isWindow(window) || !window->openGL) return false;
   if (!window->gl) window->gl = SDL_GL_CreateContext(window->sdl);
+  if (!window->gl) detail::reportStartFailure("cannot use OpenGL", SDL_GetError());
   return window->gl != nullptr;
 }
 
 bool makeGLCurrent(KPlatformWindow *window) {
   if (!window) {
     SDL_Window *current = SDL_GL_GetCurrentWindow();
-    if (current) SDL_GL_MakeCurrent(current, nullptr);
+    if (current && !detail::holdsUnsoundContext(current)) SDL_GL_MakeCurrent(current, nullptr);
     return true;
   }
-  if (!isWindow(window) || !window->gl) return false;
+  if (!isWindow(window) || !window->gl || window->lost) return false;
   return SDL_GL_MakeCurrent(window->sdl, window->gl) == 0;
 }
 
 void deleteGLContext(KPlatformWindow *window) {
   if (!isWindow(window) || !window->gl) return;
+  if (window->lost) {
+    // Never current with the destroyed window again (see releaseLostContext).
+    delete window->glFrame;
+    window->glFrame = nullptr;
+    if (window->glUnsound) return;
+    SDL_GL_DeleteContext(window->gl);
+    window->gl = nullptr;
+    return;
+  }
   if (SDL_GL_GetCurrentContext() != window->gl) SDL_GL_MakeCurrent(window->sdl, window->gl);
   detail::releaseGLFrame(window);
   SDL_GL_MakeCurrent(window->sdl, nullptr);
@@ -177,7 +207,7 @@ static void blit(const FramebufferFunctions *f, GLuint from, GLuint to, int sx, 
 }
 
 void swapBuffers(KPlatformWindow *window) {
-  if (!isWindow(window) || !window->gl) return;
+  if (!isWindow(window) || !window->gl || window->lost) return;
   if (SDL_GL_GetCurrentContext() != window->gl) {
     SDL_GL_SwapWindow(window->sdl);
     return;

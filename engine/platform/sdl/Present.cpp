@@ -113,10 +113,14 @@ bool drawFrameConverted(SDL_Surface *surface, const FrameLayout &l, bool bars, c
 
 bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch, PixelLayout layout) {
   if (!window || !isWindow(window) || !window->sdl || !pixels || width <= 0 || height <= 0) return false;
+  // Nothing to show a frame in once someone else destroyed the window.
+  if (window->lost) return false;
   detail::PresentTarget shm;
   SDL_Surface *surface = nullptr;
   Target t;
   bool viaShm = detail::beginShmPresent(window, &shm);
+  // The shared image may just have found the window gone.
+  if (window->lost) return false;
   if (viaShm) {
     t.pixels = shm.pixels;
     t.pitch = shm.pitch;

@@ -35,17 +35,36 @@ struct KPlatformWindow {
   int fullDrawsLeft = 0;  // presents that still draw and send everything (one per buffer)
   kengine::platform::detail::ShmImage *shm = nullptr;
   kengine::platform::detail::GLFrame *glFrame = nullptr;
+  unsigned long xwindow = 0;  // the X window behind it, on X11
+  bool lost = false;          // destroyed by someone else (X11Errors.cpp)
+  bool glUnsound = false;     // lost, and OpenGL may have read its size since (GLContext.cpp)
+  bool closePosted = false;   // the WM_CLOSE of a lost window is queued
 };
 
 namespace kengine::platform {
 namespace detail {
 
-// Starts SDL's video part once for the process; false when there is no display.
+// Starts SDL's video part once for the process on a display a person can
+// see (or on the driver SDL_VIDEODRIVER names); false when there is none
+// (VideoStart.cpp).
 bool initVideo();
+// Why the video part could not start, for the message; empty after a start.
+const char *videoFailure();
+// Writes the one line a program that cannot start gets on standard error:
+// "PROGRAM: WHAT: REASON".
+void reportStartFailure(const char *what, const char *reason);
 // On X11, keeps X errors that only say a window was already gone (SDL's
-// wake-up messages to a destroyed window) from ending the program
-// (X11Errors.cpp). Called once SDL's video part runs.
+// wake-up messages to a destroyed window, requests to a window destroyed by
+// someone else) from ending the program, and asks for the X events that
+// tell a window was destroyed (X11Errors.cpp). Called once SDL's video part
+// runs.
 void guardX11Errors();
+// Notes the X window behind a new window, so that its destruction by
+// someone else is recognised.
+void watchX11Window(KPlatformWindow *window);
+// Reads an X event SDL passes on: a DestroyNotify for one of our windows
+// marks it lost.
+void takeX11Event(const SDL_SysWMEvent &event);
 // Starts SDL's joystick part; false when it cannot run.
 bool initJoystick();
 // The live window with this SDL id, or null.
@@ -86,6 +105,11 @@ void endShmPresent(KPlatformWindow *window, const SDL_Rect *rects, int count);
 // OpenGL frame (GLContext.cpp); before the window goes.
 void releaseShmImage(KPlatformWindow *window);
 void releaseGLFrame(KPlatformWindow *window);
+// Lets go of the OpenGL context of a window someone else destroyed, while
+// the frames it holds are still sound (GLContext.cpp).
+void releaseLostContext(KPlatformWindow *window);
+// Whether the SDL window is current with a context that must not be flushed.
+bool holdsUnsoundContext(SDL_Window *window);
 // The virtual key and scan code of an SDL scancode; false for keys without
 // one (Keys.cpp).
 bool keyFromScancode(SDL_Scancode scancode, int *virtualKey, int *scanCode);

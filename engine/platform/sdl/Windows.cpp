@@ -16,40 +16,6 @@ static std::vector<KPlatformWindow *> &s_windows = *new std::vector<KPlatformWin
 
 namespace detail {
 
-// Starts SDL's video part, trying the X server again when SDL settled for
-// its offscreen driver.
-static bool startVideo() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  // With an X display named and no driver asked for, SDL falls back to its
-  // invisible offscreen driver when the X server refuses a connection for a
-  // moment (a busy server's full listen queue): the program would then run
-  // without a window anyone can see. Try the X server again for a while
-  // before settling for what SDL chose.
-  const char *asked = SDL_getenv("SDL_VIDEODRIVER");
-  const char *display = SDL_getenv("DISPLAY");
-  const char *chosen = SDL_GetCurrentVideoDriver();
-  if ((asked && asked[0]) || !display || !display[0] || !chosen || strcmp(chosen, "x11") == 0) return true;
-  for (int attempt = 0; attempt < 50; attempt++) {
-    SDL_Delay(100);
-    SDL_VideoQuit();
-    if (SDL_VideoInit("x11") == 0) return true;
-  }
-  SDL_VideoQuit();
-  return SDL_VideoInit(nullptr) == 0;
-}
-
-bool initVideo() {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  // Closing the last window is a WM_CLOSE like any other, not a quit.
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // A full-screen window that loses the focus is minimised by its owner
-  // (which also gives the desktop its mode back), not by SDL.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (!startVideo()) return false;
-  guardX11Errors();
-  return true;
-}
-
 KPlatformWindow *windowFromId(uint32_t id) {
   for (KPlatformWindow *w : s_windows)
     if (w->id == id) return w;
@@ -89,7 +55,10 @@ static void setGLAttributes(int colorBits, int depthBits) {
 }
 
 KPlatformWindow *createWindow(const WindowDesc &desc) {
-  if (!detail::initVideo()) return nullptr;
+  if (!detail::initVideo()) {
+    detail::reportStartFailure("cannot open a display", detail::videoFailure());
+    return nullptr;
+  }
   if (desc.width <= 0 || desc.height <= 0 || desc.width > 16384 || desc.height > 16384) return nullptr;
   int scale = desc.scale >= 1 && desc.scale <= 16 ? desc.scale : 1;
   int realWidth = desc.width * scale, realHeight = desc.height * scale;
@@ -109,7 +78,8 @@ KPlatformWindow *createWindow(const WindowDesc &desc) {
     static bool glLoaded = false;
     if (!glLoaded) glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
     // The pixel format is fixed when the window is made: try the wished
-    // depth buffer, then none, then a window without OpenGL.
+    // depth buffer, then none. Without any OpenGL format there is no
+    // window: one without OpenGL would only show a program that cannot draw.
     setGLAttributes(desc.colorBits, desc.depthBits);
     depthBits = desc.depthBits;
     sdl = SDL_CreateWindow(title, x, y, realWidth, realHeight, flags | SDL_WINDOW_OPENGL);
@@ -118,10 +88,18 @@ KPlatformWindow *createWindow(const WindowDesc &desc) {
       depthBits = 0;
       sdl = SDL_CreateWindow(title, x, y, realWidth, realHeight, flags | SDL_WINDOW_OPENGL);
     }
-    openGL = sdl != nullptr;
+    if (!sdl) {
+      detail::reportStartFailure("cannot use OpenGL", SDL_GetError());
+      return nullptr;
+    }
+    openGL = true;
+  } else {
+    sdl = SDL_CreateWindow(title, x, y, realWidth, realHeight, flags);
   }
-  if (!sdl) sdl = SDL_CreateWindow(title, x, y, realWidth, realHeight, flags);
-  if (!sdl) return nullptr;
+  if (!sdl) {
+    detail::reportStartFailure("cannot open a window", SDL_GetError());
+    return nullptr;
+  }
 
   KPlatformWindow *w = new KPlatformWindow;
   w->sdl = sdl;
@@ -137,6 +115,7 @@ KPlatformWindow *createWindow(const WindowDesc &desc) {
   w->resizable = desc.resizable;
   w->filter = desc.filter;
   s_windows.push_back(w);
+  detail::watchX11Window(w);
   if (w->style == STYLE_POPUP) detail::applyDisplayMode(w);
   return w;
 }
@@ -156,11 +135,16 @@ void destroyWindow(KPlatformWindow *window) {
   detail::forgetJoystickWindow(window);
   detail::releaseShmImage(window);
   detail::releaseGLFrame(window);
-  if (window->gl) {
-    if (SDL_GL_GetCurrentContext() == window->gl) SDL_GL_MakeCurrent(window->sdl, nullptr);
+  // A window destroyed by someone else never has its context made current
+  // again, and one whose context must not be flushed keeps it, and SDL its
+  // window record (SDL flushes the context current with a window it
+  // destroys), until the process ends (GLContext.cpp).
+  bool keep = window->lost && window->glUnsound && window->openGL;
+  if (window->gl && !keep) {
+    if (!window->lost && SDL_GL_GetCurrentContext() == window->gl) SDL_GL_MakeCurrent(window->sdl, nullptr);
     SDL_GL_DeleteContext(window->gl);
   }
-  SDL_DestroyWindow(window->sdl);
+  if (!keep) SDL_DestroyWindow(window->sdl);
   delete window;
 }
 

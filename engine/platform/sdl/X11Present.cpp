@@ -225,7 +225,8 @@ bool beginShmPresent(KPlatformWindow *window, PresentTarget *target) {
     }
     s = window->shm = createImage(display, xwindow, width, height);
     if (!s) {
-      s_usable = false;
+      // A window destroyed meanwhile says nothing about the server.
+      if (!window->lost) s_usable = false;
       return false;
     }
     fresh = true;

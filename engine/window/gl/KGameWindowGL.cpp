@@ -107,12 +107,18 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   KSysTools::setMessagePump(kengine::window::pumpOneMessage);
 
   setWindowTitle(desc.title);
+  // The context comes before the window is shown: a window that cannot draw
+  // is never seen.
+  if (!createGLContext(m_windowHandle) || !makeGLCurrent(m_windowHandle)) {
+    setWindowUserData(m_windowHandle, nullptr);
+    destroyWindow(m_windowHandle);
+    m_windowHandle = nullptr;
+    return false;
+  }
+  m_hasContext = true;
   showWindow(m_windowHandle);
   KInputState::initialize(m_windowHandle);
   kengine::input::setCursorPictureMaker(newCursorPicture);
-
-  if (!createGLContext(m_windowHandle) || !makeGLCurrent(m_windowHandle)) return false;
-  m_hasContext = true;
   m_accelerated = true;
 
   std::string extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS))
@@ -227,6 +233,10 @@ void KGameWindowGL::presentFrame(bool waitWhileInactive, bool resetViewAfter) {
   if (resetViewAfter) resetView();
   dispatchOneMessage();
   endFrame(t0, waitWhileInactive);
+  // The events that came during the frame cap's wait are read now, just
+  // before the next frame is drawn: a window destroyed meanwhile has its
+  // context let go before anything is drawn for it.
+  queuedMessageCount();
 }
 
 void KGameWindowGL::repaint() {
