@@ -11,9 +11,12 @@
 #     game's settings changed just before are kept.
 # Each program runs with SDL choosing its video driver, on X servers of this
 # script's own. Missing programs (a build without examples) are skipped.
-#   check_start_and_close.sh GAME WINDOW_EVENTS MESHES PICTURES   ("-" for one not built)
+# Further programs (the tutorial's steps) are checked without a display only.
+#   check_start_and_close.sh GAME WINDOW_EVENTS MESHES PICTURES [PROGRAM...]   ("-" for one not built)
 set -uo pipefail
 game=$(realpath "$1") window_events=${2:-} meshes=${3:-} pictures=${4:-}
+shift 4 || shift $#
+others=("$@")
 work=$(mktemp -d)
 servers=()
 pid=""
@@ -159,6 +162,9 @@ for c in "${commands[@]}"; do
   IFS='|' read -r program args kind <<<"$c"
   expect_refusal "$program" "$args" "" "cannot open a display: DISPLAY is not set$"
   [ -n "$dead" ] && expect_refusal "$program" "$args" "$dead" "cannot open a display: no X server is running on $dead$"
+done
+for program in "${others[@]}"; do
+  [ -x "$program" ] && expect_refusal "$(realpath "$program")" "" "" "cannot open a display: DISPLAY is not set$"
 done
 
 start_server -extension GLX

@@ -23,7 +23,7 @@ int main(int argc, char **argv) {
   if (!window) return 1;
   window->setEventCallback(onEvent);
   if (!window->openWindow(640, 480, 32, true, "Step 1: a window")) {
-    KSysTools::showMessageBox("Step 1", "The window could not be opened.");
+    // The engine has said why on standard error (no display, no OpenGL).
     delete window;
     return 1;
   }
