@@ -3,8 +3,9 @@
 # prefix, then builds a program outside the repository four ways (the CMake
 # package and pkg-config, each from the install and from the build tree) and
 # runs each on an INI file and a TAR archive made here. Checks the shared
-# library's SONAME, the package version rules (1.0 found; 2.0 and 0.9 not),
-# and that pkg-config gives the flags the CMake package gives.
+# library's SONAME, that its exported symbols name only public types, the
+# package version rules (1.0 found; 2.0 and 0.9 not), and that pkg-config
+# gives the flags the CMake package gives.
 #   check_install.sh BUILD_DIR CONSUMER_SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -44,6 +45,11 @@ soname=$(readelf -d "$real" | sed -n 's/.*(SONAME).*\[\(.*\)\].*/\1/p')
 [ "$(readlink "$libdir/libkengine.so.$major")" = "libkengine.so.$version" ]
 [ "$(readlink "$libdir/libkengine.so")" = "libkengine.so.$major" ]
 echo "library: libkengine.so.$version, SONAME $soname"
+
+# What the library exports names only public types: those of the installed
+# headers, the language's and the C++ library's.
+nm -DC --defined-only "$real" | python3 "$(dirname "$0")/check_exports.py" "$incdir"
+echo "exports: $(nm -D --defined-only "$real" | wc -l) symbols, every type they name public"
 
 # Data: an INI file with CR LF line ends and an archive made by GNU tar.
 printf '[game]\r\nname=Mirzan\r\nlevel=3\r\n' > "$work/settings.ini"

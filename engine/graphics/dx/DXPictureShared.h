@@ -15,7 +15,8 @@ class Device;
 class Surface;
 }  // namespace kengine::softdevice
 
-struct KGraphicDX::Texture {
+// Both hidden: nested in an exported class, they would be exported with it.
+struct KENGINE_HIDDEN KGraphicDX::Texture {
   kengine::softdevice::Surface *surface = nullptr;
   // What the last load was made from, so that a device change makes the
   // same picture again: a mask file beside the picture's file, or the bytes
@@ -27,7 +28,7 @@ struct KGraphicDX::Texture {
   std::vector<unsigned char> bytes;
 };
 
-struct KGraphicDX::Shared {
+struct KENGINE_HIDDEN KGraphicDX::Shared {
   // Called by the DirectX window after every device creation: stores the
   // device objects and the screen size, forgets the bound texture and sets
   // the pictures' default device states.

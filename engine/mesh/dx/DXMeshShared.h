@@ -10,7 +10,8 @@ namespace kengine::softdevice {
 class Device;
 }
 
-struct KMesh3DDX::Shared {
+// Hidden: nested in an exported class, it would be exported with it.
+struct KENGINE_HIDDEN KMesh3DDX::Shared {
   // Called by the DirectX window after every device creation, and with null
   // when the device goes away.
   static void setMeshDevice(int width, int height, kengine::softdevice::Device *device);
