@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the engine, the game and the tests need
-# (clang and its runtime libraries for the libFuzzer targets of fuzz/),
-# skipping those already present. Runs apt-get as root, or through sudo.
+# (clang and its runtime libraries for the libFuzzer targets of fuzz/; the
+# tools that build and check the Debian packages of debian/), skipping those
+# already present. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   python3 python3-pil xdg-utils clang-format
   desktop-file-utils appstream man-db doxygen
   clang libclang-rt-14-dev
+  dpkg-dev debhelper lintian file libjpeg-dev libx11-dev libxext-dev
 )
 
 missing=()

@@ -79,5 +79,10 @@ start_xvfb
 ctest --test-dir "$asan" --output-on-failure -j 2 || status=1
 stop_xvfb
 
+# The Debian packages, built from a copy of the sources, checked by lintian
+# and started from where they are unpacked, on an X server of their own.
+echo "== Debian packages =="
+bash "$root/tests/support/with_xvfb.sh" 1280x1024 bash "$root/tools/check-packages.sh" || status=1
+
 if [ $status -ne 0 ]; then echo "FAILED"; else echo "ALL TESTS PASSED"; fi
 exit $status

@@ -2,12 +2,16 @@
 # The engine as a package. Installs it from a build tree into a temporary
 # prefix, then builds a program outside the repository four ways (the CMake
 # package and pkg-config, each from the install and from the build tree) and
-# runs each on an INI file and a TAR archive made here. Checks the shared
-# library's SONAME, that its exported symbols name only public types, the
-# package version rules (1.0 found; 2.0 and 0.9 not), and that pkg-config
-# gives the flags the CMake package gives.
+# runs each on an INI file and a TAR archive made here, without
+# LD_LIBRARY_PATH. Checks the shared library's SONAME, that its exported
+# symbols name only public types, the package version rules (1.0 found; 2.0
+# and 0.9 not), that pkg-config gives the flags the CMake package gives, and
+# that the installed kmesh runs from the prefix through a run path relative
+# to itself.
 #   check_install.sh BUILD_DIR CONSUMER_SOURCE_DIR
 set -euo pipefail
+# Every program here must find the engine library by itself.
+unset LD_LIBRARY_PATH
 build=$1
 src=$2
 work=$(mktemp -d)
@@ -114,11 +118,31 @@ same_flags() {
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 same_flags "$work/cmake-install.log"
 c++ -std=c++17 "$src/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --libs kengine)
-(cd "$work" && LD_LIBRARY_PATH="$libdir" expect "$work/consumer-pc" settings.ini game name data.tar 'levels\note.txt')
+(cd "$work" && expect "$work/consumer-pc" settings.ini game name data.tar 'levels\note.txt')
 
 # 4. pkg-config, build tree (kengine-uninstalled.pc).
 export PKG_CONFIG_PATH="$build"
 same_flags "$work/cmake-tree.log"
 c++ -std=c++17 "$src/main.cpp" -o "$work/consumer-pc-tree" $(pkg-config --cflags --libs kengine)
-(cd "$work" && LD_LIBRARY_PATH="$build" expect "$work/consumer-pc-tree" settings.ini game name data.tar levels/note.txt)
+(cd "$work" && expect "$work/consumer-pc-tree" settings.ini game name data.tar levels/note.txt)
+
+# The installed kmesh, from the prefix and from a copy of the prefix moved
+# elsewhere: its run path is relative to itself.
+runpath=$(readelf -d "$prefix/bin/kmesh" | sed -n 's/.*(RUNPATH).*\[\(.*\)\].*/\1/p')
+case "$runpath" in
+  '$ORIGIN/'*) ;;
+  *) echo "kmesh's run path is '$runpath', not relative to itself" >&2; exit 1 ;;
+esac
+cp -a "$prefix" "$work/moved"
+for tool in "$prefix/bin/kmesh" "$work/moved/bin/kmesh"; do
+  out=$("$tool" info "$src/../../../examples/data/meshes/rock.txt" 2>&1) || { echo "$tool: $out" >&2; exit 1; }
+  grep -q '^vertices: ' <<<"$out"
+done
+# CPack's package for other systems names the prefix it installs to.
+if [ -f "$build/CPackConfig.cmake" ]; then
+  (cd "$build" && cpack -G TGZ -B "$work/cpack" >/dev/null)
+  pc=$(tar -tzf "$work"/cpack/*.tar.gz | grep '/kengine.pc$')
+  tar -xzf "$work"/cpack/*.tar.gz -C "$work/cpack" "$pc"
+  grep -qx 'prefix=/usr' "$work/cpack/$pc" || { echo "CPack's kengine.pc: $(head -n 1 "$work/cpack/$pc")" >&2; exit 1; }
+fi
 echo "install check passed"
