@@ -360,6 +360,11 @@ bool KInputState::isJoystickButtonDown(unsigned char id, uint32_t mask) {
   return (readOrZero(id).buttons & mask) != 0;
 }
 
+bool KInputState::isJoystickAttached(unsigned char id) {
+  JoystickState s;
+  return readPosition(id, &s);
+}
+
 void KInputState::waitJoystickButtonReleased(unsigned char id, uint32_t mask) {
   do {
     Message m;

@@ -231,6 +231,11 @@ class KENGINE_API KInputState {
   /// Lets window messages through, one per turn and at least once, until
   /// none of the masked buttons is held.
   static void waitJoystickButtonReleased(unsigned char id, uint32_t mask);
+  /// True while the joystick is captured and can be read; false once it was
+  /// unplugged (its queries then give what a failed read gives: the axes and
+  /// the hat at 0, no buttons) and for an id that is not captured. A
+  /// joystick plugged in again is read after it is captured again.
+  static bool isJoystickAttached(unsigned char id);
 
   /// The window the mouse functions refer to; null before a window opened.
   static KWindowHandle getWindow();

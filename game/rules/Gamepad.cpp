@@ -53,6 +53,9 @@ void choose(World &world, int32_t x, int32_t y) {
 
 PadState readGamepad() {
   PadState pad;
+  // An unplugged pad reads as a zeroed record (stick and hat full up and
+  // left): it reads as no pad at all.
+  if (!KInputState::isJoystickAttached(0)) return pad;
   pad.x = axis(KInputState::getJoystickX(0, false));
   pad.y = axis(KInputState::getJoystickY(0, false));
   uint32_t pov = KInputState::getJoystickPov(0);
@@ -65,6 +68,23 @@ PadState readGamepad() {
   pad.fire = KInputState::isJoystickButtonDown(0, kFaceButtons);
   pad.start = KInputState::isJoystickButtonDown(0, kStartButtons);
   return pad;
+}
+
+bool pollGamepadDevice(World &world, PadDevice &device, uint32_t now) {
+  if (device.captured && !KInputState::isJoystickAttached(0)) {
+    device.captured = false;
+    device.triedAt = now == 0 ? 1 : now;
+    // What it held goes up; a throw it held is not thrown.
+    world.pad.fire = world.pad.start = false;
+    applyGamepad(world, PadState());
+  }
+  if (!device.captured && (device.triedAt == 0 || now - device.triedAt > 2000)) {
+    device.triedAt = now == 0 ? 1 : now;
+    device.captured = KInputState::captureJoystick(0);
+  }
+  if (!device.captured) return false;
+  applyGamepad(world, readGamepad());
+  return true;
 }
 
 void padAimPoint(const World &world, float *x, float *y) {

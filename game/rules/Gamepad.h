@@ -6,6 +6,8 @@
 // Start pauses and goes on.
 #pragma once
 
+#include <cstdint>
+
 struct World;
 
 // One frame's reading of a gamepad.
@@ -20,9 +22,20 @@ constexpr float kPadDeadZone = 0.5f;
 // How far ahead of the harvester a grenade thrown with the pad lands.
 constexpr float kPadThrowDistance = 260;
 
-// Joystick 0 as a PadState; all neutral when it is not captured. The pad
-// (point of view) wins over the stick when it is pressed.
+// Joystick 0 as a PadState; all neutral when it is not captured or was
+// unplugged. The pad (point of view) wins over the stick when it is pressed.
 PadState readGamepad();
+
+// Whether joystick 0 is captured, and when it was last looked for.
+struct PadDevice {
+  bool captured = false;
+  uint32_t triedAt = 0;
+};
+// Once a frame: keeps joystick 0 captured (looking for one at most every two
+// seconds while there is none, and letting go of one that was unplugged) and
+// hands its reading to the world (applyGamepad). A pad unplugged lets go of
+// the directions it held, without throwing. False while there is no pad.
+bool pollGamepadDevice(World &world, PadDevice &device, uint32_t now);
 // Hands this frame's pad to the world's event handler as the keys and the
 // mouse would, by the changes since the frame before (World::pad).
 void applyGamepad(World &world, const PadState &now);

@@ -33,13 +33,7 @@ static bool stageEvents(KWindowEvent *event) {
 }
 
 void pollGamepad(World &world, Stage &stage) {
-  uint32_t now = world.clock();
-  if (!stage.padCaptured && (stage.padTriedAt == 0 || now - stage.padTriedAt > 2000)) {
-    stage.padTriedAt = now == 0 ? 1 : now;
-    stage.padCaptured = KInputState::captureJoystick(0);
-  }
-  if (!stage.padCaptured) return;
-  applyGamepad(world, readGamepad());
+  if (!pollGamepadDevice(world, stage.pad, world.clock())) return;
   if (world.quitWanted && stage.window) {
     world.quitWanted = false;
     stage.window->requestQuit();

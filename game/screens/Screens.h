@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GameAudio.h"
+#include "Gamepad.h"
 
 class KGameWindow;
 class KGraphic;
@@ -38,9 +39,8 @@ struct Stage {
   // level's starts counted in levelStarts).
   std::vector<Sighting> sightings;
   uint32_t sightingsOf = 0;
-  // Joystick 0, once it could be captured (tried again every two seconds).
-  bool padCaptured = false;
-  uint32_t padTriedAt = 0;
+  // Joystick 0, once it could be captured (looked for every two seconds).
+  PadDevice pad;
 };
 
 // Reads the gamepad and hands it to the world's handlers (once a frame).
