@@ -13,6 +13,7 @@
 
 struct KPlatformWindow;  // the native window behind the engine's KWindowHandle
 struct KPlatformSound;   // a decoded sound, owned by the platform layer
+struct KPlatformMusic;   // a piece of music streamed from memory, owned by the platform layer
 
 namespace kengine::platform {
 
@@ -273,6 +274,15 @@ void setSoundVolume(int channel, const KPlatformSound *sound, float volume);
 // and applied at once when the channel still plays it.
 void setSoundPan(int channel, KPlatformSound *sound, float pan);
 float getSoundPan(const KPlatformSound *sound);
+// Music: OGG (or WAV) bytes, copied and decoded while they play, so a piece
+// costs its file's size, not its samples'. One piece plays at a time:
+// starting one stops the other. Its volume is scaled by the master volume.
+KPlatformMusic *loadMusic(const void *data, size_t size);
+void freeMusic(KPlatformMusic *music);
+bool playMusic(KPlatformMusic *music, bool loop, float volume, int fadeInMs);
+bool isMusicPlaying(const KPlatformMusic *music);
+void stopMusic(const KPlatformMusic *music, int fadeOutMs);
+void setMusicVolume(KPlatformMusic *music, float volume);
 // The volume all channels are scaled by, 0 to 1; kept while the device is closed.
 void setMasterVolume(float volume);
 float getMasterVolume();

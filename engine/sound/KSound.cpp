@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "KDataFile.h"
+#include "SoundFile.h"
 #include "platform/Platform.h"
 
 namespace platform = kengine::platform;
@@ -22,15 +22,9 @@ void KSound::release() {
 
 bool KSound::loadSample(const char *path) {
   release();
-  KDataFile file;
-  if (!path || file.open(path, K_FILE_READMODE) != K_FILE_OK) return false;
-  int size = 0;
-  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0) return false;
-  if (size > kMaxFileBytes) return false;
-  file.seek(0, 0);
-  std::vector<unsigned char> bytes(static_cast<size_t>(size));
-  if (file.read(bytes.data(), size) != K_FILE_OK) return false;
-  return loadFromMemory(bytes.data(), size);
+  std::vector<unsigned char> bytes;
+  if (!kengine::detail::readSoundFile(path, kMaxFileBytes, &bytes)) return false;
+  return loadFromMemory(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool KSound::loadFromMemory(const void *data, int size) {

@@ -75,7 +75,8 @@ class KENGINE_API KSound {
   /// Where the sound is heard, -1 to 1; 0 when none is loaded.
   float getPan() const;
 
-  /// The volume every sound is scaled by, 0 to 1 (0 mutes); 1 by default.
+  /// The volume every sound and the music (KMusic) are scaled by, 0 to 1
+  /// (0 mutes); 1 by default.
   static void setMasterVolume(float volume);
   /// The master volume, 0 to 1.
   static float getMasterVolume();

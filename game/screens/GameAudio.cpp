@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KMusic.h"
 #include "KSound.h"
 #include "World.h"
 
-static const char *const kFiles[] = {"engine.wav", "harvest.wav", "throw.wav",       "explosion.wav", "rumble.wav",
-                                     "gulp.wav",   "ship.wav",    "music_front.ogg", "music_play.ogg"};
+static const char *const kFiles[] = {"engine.wav", "harvest.wav", "throw.wav", "explosion.wav",
+                                     "rumble.wav", "gulp.wav",    "ship.wav"};
+static const char *const kMusicFiles[] = {"music_front.ogg", "music_play.ogg"};
 
 // The music sits this far under the effects at the same volume setting, and
 // is turned down to kDuck of that for a moment under each effect.
@@ -43,21 +45,38 @@ void GameAudio::music(const World &world, int which) {
   float volume = static_cast<float>(std::min(std::max(world.musicVolume, 0), static_cast<int32_t>(MAX_VOLUME))) /
                  MAX_VOLUME * kMusicLevel * m_duck;
   int other = which == MUSIC_FRONT ? MUSIC_PLAY : MUSIC_FRONT;
-  if (m_sounds[other]) m_sounds[other]->stop();
-  loop(which, volume);
+  if (m_music[other]) m_music[other]->stop();
+  KMusic *piece = m_music[which];
+  if (!piece) return;
+  piece->setVolume(volume);
+  if (volume < 0.01f)
+    piece->stop();
+  else if (!piece->isPlaying())
+    piece->playLoop(800);
 }
 
 void GameAudio::start(const World &world) {
   static_assert(sizeof(kFiles) / sizeof(*kFiles) == SOUND_COUNT, "one file for every sound");
+  static_assert(sizeof(kMusicFiles) / sizeof(*kMusicFiles) == MUSIC_COUNT, "one file for every piece");
   for (int i = 0; i < SOUND_COUNT; i++) {
     m_sounds[i] = new KSound;
     // Without an audio device the first sound tells: the others are not tried.
     if (!m_sounds[i]->loadSample(world.assets.path(kFiles[i]).c_str()) && !KSound::isAudioAvailable()) break;
   }
+  // The music is decoded as it plays: a minute of it costs its file, not
+  // the ten megabytes of its samples.
+  for (int i = 0; i < MUSIC_COUNT && KSound::isAudioAvailable(); i++) {
+    m_music[i] = new KMusic;
+    m_music[i]->loadMusic(world.assets.path(kMusicFiles[i]).c_str());
+  }
   applyMute(world);
 }
 
 void GameAudio::stop() {
+  for (KMusic *&music : m_music) {
+    delete music;
+    music = nullptr;
+  }
   for (KSound *&sound : m_sounds) {
     delete sound;
     sound = nullptr;

@@ -3,9 +3,11 @@
 // heard on its side, the gulp and the ship; and the music of the front
 // screen and of play, below the effects and quieter still for a moment under
 // each of them. The volumes are the menu's (World::musicVolume and
-// effectsVolume). Played through KSound; silent without an audio device.
+// effectsVolume). Played through KSound, the music streamed through KMusic;
+// silent without an audio device.
 #pragma once
 
+class KMusic;
 class KSound;
 struct World;
 
@@ -30,7 +32,8 @@ class GameAudio {
   void playCues(World &world);
 
  private:
-  enum { ENGINE, HARVEST, THROW, EXPLOSION, RUMBLE, GULP, SHIP, MUSIC_FRONT, MUSIC_PLAY, SOUND_COUNT };
+  enum { ENGINE, HARVEST, THROW, EXPLOSION, RUMBLE, GULP, SHIP, SOUND_COUNT };
+  enum { MUSIC_FRONT, MUSIC_PLAY, MUSIC_COUNT };
   void applyMute(const World &world);
   // An effect, at a volume under the effects' volume; the music gives way.
   void play(const World &world, int which, float volume = 1.0f);
@@ -40,6 +43,7 @@ class GameAudio {
   void music(const World &world, int which);
 
   KSound *m_sounds[SOUND_COUNT] = {};
+  KMusic *m_music[MUSIC_COUNT] = {};
   // Frames until the explosion of the grenade thrown last is heard (0: none due).
   int m_explosionIn = 0;
   // How far the music is turned down under the effects: 1 not at all.

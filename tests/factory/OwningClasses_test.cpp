@@ -16,6 +16,7 @@
 #include "KMesh3D.h"
 #include "KMesh3DDX.h"
 #include "KMesh3DGL.h"
+#include "KMusic.h"
 #include "KSaveFile.h"
 #include "KSound.h"
 #include "KTTFont.h"
@@ -42,6 +43,7 @@ static_assert(neitherCopiedNorMoved<KMesh3D>());
 static_assert(neitherCopiedNorMoved<KMesh3DGL>());
 static_assert(neitherCopiedNorMoved<KMesh3DDX>());
 static_assert(neitherCopiedNorMoved<KSound>());
+static_assert(neitherCopiedNorMoved<KMusic>());
 static_assert(neitherCopiedNorMoved<KDataFile>());
 static_assert(neitherCopiedNorMoved<KTarArchive>());
 static_assert(neitherCopiedNorMoved<KIniFile>());

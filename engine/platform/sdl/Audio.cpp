@@ -22,13 +22,20 @@ struct KPlatformSound {
   float pan = 0;  // -1 left .. 1 right
 };
 
+struct KPlatformMusic {
+  std::vector<unsigned char> bytes;  // streamed from while it plays
+  Mix_Music *music = nullptr;
+  float volume = 1.0f;
+};
+
 namespace kengine::platform {
 
 namespace {
 
-int s_sounds = 0;  // sounds alive; the device is open while above 0
+int s_sounds = 0;  // sounds and pieces of music alive; the device is open while above 0
 bool s_open = false;
 float s_master = 1.0f;
+KPlatformMusic *s_music = nullptr;  // the piece that plays or played last
 
 // The limiter: the mix in blocks of kBlock frames, each with the gain that
 // keeps its peak under kCeiling. The gain is a line from block start to block
@@ -107,6 +114,7 @@ bool openDevice() {
 void closeDevice() {
   if (!s_open) return;
   Mix_HaltChannel(-1);
+  Mix_HaltMusic();
   Mix_SetPostMix(nullptr, nullptr);
   Mix_CloseAudio();
   Mix_Quit();
@@ -184,9 +192,73 @@ void setSoundVolume(int channel, const KPlatformSound *sound, float volume) {
   if (playsOn(channel, sound)) Mix_Volume(channel, toMixVolume(volume));
 }
 
+// The mixer's master volume leaves the music alone: it is scaled here.
+static void applyMusicVolume() {
+  if (s_open && s_music) Mix_VolumeMusic(toMixVolume(s_music->volume * s_master));
+}
+
+static bool musicPlays(const KPlatformMusic *music) {
+  return s_open && music && s_music == music && Mix_PlayingMusic();
+}
+
+KPlatformMusic *loadMusic(const void *data, size_t size) {
+  if (!data || size == 0 || size > static_cast<size_t> INT32_MAX) return nullptr;
+  if (!openDevice()) return nullptr;
+  KPlatformMusic *music = new KPlatformMusic;
+  const unsigned char *bytes = static_cast<const unsigned char *>(data);
+  music->bytes.assign(bytes, bytes + size);
+  SDL_RWops *stream = SDL_RWFromConstMem(music->bytes.data(), static_cast<int>(size));
+  music->music = stream ? Mix_LoadMUS_RW(stream, 1) : nullptr;
+  if (!music->music) {
+    delete music;
+    if (s_sounds == 0) closeDevice();
+    return nullptr;
+  }
+  s_sounds++;
+  return music;
+}
+
+void freeMusic(KPlatformMusic *music) {
+  if (!music) return;
+  if (s_music == music) {
+    Mix_HaltMusic();
+    s_music = nullptr;
+  }
+  Mix_FreeMusic(music->music);
+  delete music;
+  if (--s_sounds == 0) closeDevice();
+}
+
+bool playMusic(KPlatformMusic *music, bool loop, float volume, int fadeInMs) {
+  if (!s_open || !music) return false;
+  // A piece still fading out would make the mixer wait for its end: it
+  // stops at once instead.
+  Mix_HaltMusic();
+  s_music = music;
+  music->volume = !(volume > 0) ? 0.0f : volume > 1 ? 1.0f : volume;
+  applyMusicVolume();
+  int loops = loop ? -1 : 1;
+  return (fadeInMs > 0 ? Mix_FadeInMusic(music->music, loops, fadeInMs) : Mix_PlayMusic(music->music, loops)) == 0;
+}
+
+bool isMusicPlaying(const KPlatformMusic *music) { return musicPlays(music); }
+
+void stopMusic(const KPlatformMusic *music, int fadeOutMs) {
+  if (!musicPlays(music)) return;
+  if (fadeOutMs <= 0 || !Mix_FadeOutMusic(fadeOutMs)) Mix_HaltMusic();
+}
+
+void setMusicVolume(KPlatformMusic *music, float volume) {
+  if (!music) return;
+  music->volume = !(volume > 0) ? 0.0f : volume > 1 ? 1.0f : volume;
+  if (s_music == music) applyMusicVolume();
+}
+
 void setMasterVolume(float volume) {
   s_master = !(volume > 0) ? 0.0f : volume > 1 ? 1.0f : volume;
-  if (s_open) Mix_MasterVolume(toMixVolume(s_master));
+  if (!s_open) return;
+  Mix_MasterVolume(toMixVolume(s_master));
+  applyMusicVolume();
 }
 
 float getMasterVolume() { return s_master; }

@@ -1,0 +1,52 @@
+#include "KMusic.h"
+
+#include <vector>
+
+#include "SoundFile.h"
+#include "platform/Platform.h"
+
+namespace platform = kengine::platform;
+
+// Music files are read whole and decoded as they play; an hour of OGG is
+// far below this.
+static const int kMaxFileBytes = 64 << 20;
+
+KMusic::KMusic() : m_music(nullptr), m_volume(1.0f) {}
+
+KMusic::~KMusic() { release(); }
+
+void KMusic::release() {
+  platform::freeMusic(m_music);
+  m_music = nullptr;
+}
+
+bool KMusic::loadMusic(const char *path) {
+  release();
+  std::vector<unsigned char> bytes;
+  if (!kengine::detail::readSoundFile(path, kMaxFileBytes, &bytes)) return false;
+  return loadFromMemory(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+bool KMusic::loadFromMemory(const void *data, int size) {
+  release();
+  if (!data || size <= 0) return false;
+  m_music = platform::loadMusic(data, static_cast<size_t>(size));
+  return m_music != nullptr;
+}
+
+void KMusic::start(bool loop, int fadeInMs) {
+  if (m_music) platform::playMusic(m_music, loop, m_volume, fadeInMs);
+}
+
+void KMusic::play(int fadeInMs) { start(false, fadeInMs); }
+
+void KMusic::playLoop(int fadeInMs) { start(true, fadeInMs); }
+
+void KMusic::stop(int fadeOutMs) { platform::stopMusic(m_music, fadeOutMs); }
+
+bool KMusic::isPlaying() const { return platform::isMusicPlaying(m_music); }
+
+void KMusic::setVolume(float volume) {
+  m_volume = !(volume > 0) ? 0.0f : volume > 1 ? 1.0f : volume;
+  platform::setMusicVolume(m_music, m_volume);
+}
