@@ -87,10 +87,16 @@ bool pollGamepadDevice(World &world, PadDevice &device, uint32_t now) {
   return true;
 }
 
+float padThrowDistance(const World &world, uint32_t heldMs) {
+  float p = std::min(std::max(throwProgress(world, heldMs), 1.0f), 1.5f);
+  return kPadThrowNearest + (kPadThrowFarthest - kPadThrowNearest) * (p - 1.0f) / 0.5f;
+}
+
 void padAimPoint(const World &world, float *x, float *y) {
   const ScreenArea window = playWindow();
   float fx = world.facingX, fy = world.facingY;
-  vecNormalize(fx, fy, kPadThrowDistance);
+  uint32_t held = world.pressTime != 0 ? world.clock() - world.pressTime : 0;
+  vecNormalize(fx, fy, padThrowDistance(world, held));
   *x = std::min(std::max(world.player.x + fx - world.cameraX, window.left), window.right - 1);
   *y = std::min(std::max(world.player.y + fy - world.cameraY, window.top), window.bottom - 1);
 }

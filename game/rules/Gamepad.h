@@ -19,8 +19,12 @@ struct PadState {
 
 // How far the stick must lean to count as a direction.
 constexpr float kPadDeadZone = 0.5f;
-// How far ahead of the harvester a grenade thrown with the pad lands.
-constexpr float kPadThrowDistance = 260;
+// How far ahead of the harvester a grenade thrown with the pad lands: the
+// nearest once the hold is long enough to throw, the farthest at the
+// longest hold the throw-strength strip shows (half as long again).
+constexpr float kPadThrowNearest = 140, kPadThrowFarthest = 380;
+// The distance for a hold of heldMs at the world's speed.
+float padThrowDistance(const World &world, uint32_t heldMs);
 
 // Joystick 0 as a PadState; all neutral when it is not captured or was
 // unplugged. The pad (point of view) wins over the stick when it is pressed.
@@ -40,5 +44,6 @@ bool pollGamepadDevice(World &world, PadDevice &device, uint32_t now);
 // mouse would, by the changes since the frame before (World::pad).
 void applyGamepad(World &world, const PadState &now);
 // Where a grenade thrown with the pad would land, in screen pixels: ahead of
-// the harvester in the direction it last drove, inside the open window.
+// the harvester in the direction it last drove, farther the longer the
+// button has been held (World::pressTime), inside the open window.
 void padAimPoint(const World &world, float *x, float *y);

@@ -69,15 +69,31 @@ TEST_F(GamepadTest, AHeldButtonThrowsAheadOfTheHarvester) {
   pad(0, 0, false);
   EXPECT_EQ(world.grenades, 2);
   EXPECT_TRUE(world.sounds.empty());
-  // Held for more than a second: thrown 260 pixels ahead, below the harvester.
-  pad(0, 0, true);
-  m_now += 1001;
-  pad(0, 0, false);
-  EXPECT_EQ(world.grenades, 1);
-  ASSERT_EQ(world.sounds.size(), 1u);
-  EXPECT_NEAR(world.sounds[0].x, 500, 1);
-  EXPECT_NEAR(world.sounds[0].y, 760, 1);
-  EXPECT_EQ(world.sounds[0].loudness, 50);
+  // Held for more than a second: thrown ahead (to the right, where it drove
+  // last), the farther the longer it was held, up to the longest hold the
+  // strip shows.
+  world.grenades = 4;
+  pad(1, 0);
+  pad(0, 0);
+  updateCamera(world);
+  const struct {
+    uint32_t heldMs;
+    float ahead;
+  } holds[] = {{1001, 140.5f}, {1250, 260}, {1500, 380}, {4000, 380}};
+  for (const auto &h : holds) {
+    world.sounds.clear();
+    pad(0, 0, true);
+    m_now += h.heldMs;
+    float aimX, aimY;
+    padAimPoint(world, &aimX, &aimY);
+    pad(0, 0, false);
+    ASSERT_EQ(world.sounds.size(), 1u) << h.heldMs;
+    EXPECT_NEAR(world.sounds[0].x, 500 + h.ahead, 1) << h.heldMs;
+    EXPECT_NEAR(world.sounds[0].y, 500, 1) << h.heldMs;
+    EXPECT_NEAR(aimX + world.cameraX, world.sounds[0].x, 1) << h.heldMs << ": the cross marks the spot";
+    EXPECT_EQ(world.sounds[0].loudness, 50);
+  }
+  EXPECT_EQ(world.grenades, 0);
   // Ahead, but never off the open window: to the right near the map's right edge.
   world.player.x = 990;
   pad(1, 0);
