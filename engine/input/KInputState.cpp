@@ -1,10 +1,7 @@
 #include "KInputState.h"
 
 #include <cstring>
-#include <new>
-#include <vector>
 
-#include "KGraphic.h"
 #include "input/SoftwareCursor.h"
 #include "platform/Platform.h"
 
@@ -132,11 +129,7 @@ static_assert(codesMatchIndices(), "engine code i must sit at index i of the key
 
 KWindowHandle s_inputWindow = nullptr;
 short s_wheelDelta = 0;
-KGraphic *s_cursorPicture = nullptr;
-// The array the cursor picture was made from. Never destroyed: a window kept
-// in a static may free the cursor after the program's statics are gone.
-std::vector<uint32_t> &s_cursorPixels = *new std::vector<uint32_t>();
-kengine::input::CursorPictureMaker s_cursorPictureMaker = nullptr;
+const kengine::input::CursorDrawer *s_cursorDrawer = nullptr;
 bool s_joystickCaptured[2] = {false, false};
 
 // The built-in arrow, 16 x 16, its tip at the top-left pixel.
@@ -248,46 +241,17 @@ void KInputState::clipMouseCursor(bool enabled) { clipCursor(enabled ? s_inputWi
 
 void KInputState::setSoftwareCursorImage(const uint32_t *image) { s_cursorImage = image ? image : s_arrow.words; }
 
-// Makes the cursor picture's content from the image record. The picture is
-// given a copy: the record is the caller's read-only data, and the picture
-// may write into its array (colour key) and keep its address.
-static void buildCursorPicture() {
-  uint32_t w = s_cursorImage[0], h = s_cursorImage[1];
-  // Owner-built: the picture reads 2 once a device change has lost it.
-  s_cursorPicture->originMarker = 1;
-  if (w < 1 || h < 1 || w > 16384 || h > 16384) return;
-  try {
-    s_cursorPixels.assign(s_cursorImage + 2, s_cursorImage + 2 + static_cast<size_t>(w) * h);
-  } catch (const std::bad_alloc &) {
-    s_cursorPixels.clear();
-    return;
-  }
-  s_cursorPicture->createFromPixels(s_cursorPixels.data(), static_cast<int>(w), static_cast<int>(h), false);
-}
-
 void KInputState::drawSoftwareCursor() {
-  if (!s_cursorPicture) {
-    // Nothing is drawn until a window has handed over its picture maker.
-    if (!s_cursorPictureMaker) return;
-    s_cursorPicture = s_cursorPictureMaker();
-    if (!s_cursorPicture) return;
-    buildCursorPicture();
-  } else if (s_cursorPicture->originMarker == 2) {
-    buildCursorPicture();
-  }
-  s_cursorPicture->blitRegionAlpha(0, 0, 16, 16, getMouseX(), getMouseY(), false, false);
+  if (s_cursorDrawer) s_cursorDrawer->draw(s_cursorImage, getMouseX(), getMouseY());
 }
 
 void KInputState::freeSoftwareCursor() {
-  delete s_cursorPicture;
-  s_cursorPicture = nullptr;
-  s_cursorPixels.clear();
-  s_cursorPixels.shrink_to_fit();
+  if (s_cursorDrawer) s_cursorDrawer->release();
 }
 
-void kengine::input::setCursorPictureMaker(CursorPictureMaker maker) {
-  if (maker != s_cursorPictureMaker) KInputState::freeSoftwareCursor();
-  s_cursorPictureMaker = maker;
+void kengine::input::setCursorDrawer(const CursorDrawer *drawer) {
+  if (drawer != s_cursorDrawer) KInputState::freeSoftwareCursor();
+  s_cursorDrawer = drawer;
 }
 
 bool KInputState::captureJoystick(unsigned char id) {

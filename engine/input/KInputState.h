@@ -10,8 +10,6 @@
 #include "KEngineExport.h"
 #include "KWindowEvent.h"
 
-class KGraphic;
-
 /// Engine key codes: the values isKeyDown takes and KWindowEvent::key
 /// carries, 0 to 99, and K_KEY_NONE (100). The values are fixed, so stored
 /// settings may hold them. A key is named by its place on the keyboard:

@@ -1,14 +1,22 @@
-// The software cursor's picture comes from the window that draws it: the
-// window hands over the maker of its renderer's pictures when it opens.
+// The software cursor is drawn by the window layer, which owns the picture
+// it is drawn with: the input module keeps the image and the position and
+// hands both to the drawer a window registers when it opens. So the input
+// module needs nothing of the picture interface.
 #pragma once
 
-class KGraphic;
+#include <cstdint>
 
 namespace kengine::input {
 
-typedef KGraphic *(*CursorPictureMaker)();
+struct CursorDrawer {
+  // Draws the image record (width, height, then RGBA words) with its
+  // top-left pixel at (x, y).
+  void (*draw)(const uint32_t *image, int x, int y);
+  // Lets go of what the drawer made; the next draw makes it again.
+  void (*release)();
+};
 
-// Drops the cursor picture of an earlier maker; the next draw makes a new one.
-void setCursorPictureMaker(CursorPictureMaker maker);
+// Registers the drawer (null: the cursor is not drawn).
+void setCursorDrawer(const CursorDrawer *drawer);
 
 }  // namespace kengine::input

@@ -11,7 +11,7 @@
 #include "WindowProcedure.h"
 #include "graphics/dx/DXPictureShared.h"
 #include "graphics/imagekit/ImageKit.h"
-#include "input/SoftwareCursor.h"
+#include "window/CursorPicture.h"
 #include "mesh/dx/DXMeshShared.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Device.h"
@@ -95,7 +95,7 @@ bool KGameWindowDX::openWindow(short width, short height, short depth, bool wind
   setWindowUserData(m_windowHandle, this);
   showWindow(m_windowHandle);
   KInputState::initialize(m_windowHandle);
-  kengine::input::setCursorPictureMaker(newCursorPicture);
+  kengine::window::setCursorPictureMaker(newCursorPicture);
   return createDisplay();
 }
 

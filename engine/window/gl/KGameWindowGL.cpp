@@ -14,7 +14,7 @@
 #include "KSysTools.h"
 #include "WindowIcon.h"
 #include "WindowProcedure.h"
-#include "input/SoftwareCursor.h"
+#include "window/CursorPicture.h"
 #include "platform/Platform.h"
 
 #ifndef GL_TEXTURE_RECTANGLE
@@ -118,7 +118,7 @@ bool KGameWindowGL::openWindow(short width, short height, short depth, bool wind
   m_hasContext = true;
   showWindow(m_windowHandle);
   KInputState::initialize(m_windowHandle);
-  kengine::input::setCursorPictureMaker(newCursorPicture);
+  kengine::window::setCursorPictureMaker(newCursorPicture);
   m_accelerated = true;
 
   std::string extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS))
