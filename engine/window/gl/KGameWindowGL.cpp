@@ -14,8 +14,8 @@
 #include "KSysTools.h"
 #include "WindowIcon.h"
 #include "WindowProcedure.h"
-#include "window/CursorPicture.h"
 #include "platform/Platform.h"
+#include "window/CursorPicture.h"
 
 #ifndef GL_TEXTURE_RECTANGLE
 #define GL_TEXTURE_RECTANGLE 0x84F5
