@@ -9,16 +9,18 @@ namespace kengine::softdevice {
 
 namespace {
 
-// Bands per thread: enough that a flush splits what is left finely, few
-// enough that the commands each band looks through and the sprites cut at
-// band edges (set up once per band) stay cheap.
+// Bands per thread: enough that the others' help at a flush comes in small
+// pieces, few enough that the commands each band looks through and the
+// sprites cut at band edges (set up once per band) stay cheap.
 const int kBandsPerThread = 4;
 // Bands thinner than this are not worth a piece of their own.
 const int kMinBandRows = 16;
 // Bands cut by cost are never thinner than this.
 const int kMinCutRows = 4;
-// Batches waiting beyond this, the caller draws pieces itself.
-const uint64_t kBacklog = 2;
+// Batches waiting in another's home before a worker helps with them while
+// the caller records; and before the caller does (it records meanwhile,
+// so it helps only to keep the memory held bounded).
+const uint64_t kWorkerHelp = 2, kCallerHelp = 16;
 // A cycle shorter than this in all leaves the cuts as they were.
 const double kMinCycleSeconds = 50e-6;
 
@@ -32,12 +34,13 @@ struct BandPool::Band {
   uint64_t next = 0;  // the batch this band draws next
   bool owned = false;
   double seconds = 0;  // drawing time in this cycle
+  int home = 0;        // the thread it belongs to: 0 the caller, then the workers
 };
 
-BandPool::BandPool(int threads) {
-  int bands = std::clamp(threads * kBandsPerThread, 1, kMaxBands);
+BandPool::BandPool(int threads) : m_threads(std::max(threads, 1)) {
+  int bands = std::clamp(m_threads * kBandsPerThread, 1, kMaxBands);
   for (int i = 0; i < bands; ++i) m_bands.emplace_back(new Band());
-  for (int i = 1; i < threads; ++i) m_workers.emplace_back([this] { run(); });
+  for (int i = 1; i < m_threads; ++i) m_workers.emplace_back([this, i] { run(i); });
 }
 
 BandPool::~BandPool() {
@@ -48,6 +51,10 @@ BandPool::~BandPool() {
   }
   m_work.notify_all();
   for (std::thread &t : m_workers) t.join();
+}
+
+void BandPool::begin() {
+  if (m_begun < 0) m_begun = seconds();
 }
 
 Batch *BandPool::freshBatch() {
@@ -69,7 +76,7 @@ void BandPool::open(int rows) {
     m_bandCount = count;
     m_cuts.resize(static_cast<size_t>(count) + 1);
     for (int i = 0; i <= count; ++i)
-      m_cuts[static_cast<size_t>(i)] = static_cast<int>(static_cast<int64_t>(rows) * i / static_cast<int64_t>(count));
+      m_cuts[static_cast<size_t>(i)] = static_cast<int>(static_cast<int64_t>(rows) * i / count);
   }
   for (int i = 0; i < m_bandCount; ++i) {
     Band &b = *m_bands[static_cast<size_t>(i)];
@@ -78,6 +85,8 @@ void BandPool::open(int rows) {
     b.bottom = i == m_bandCount - 1 ? INT_MAX : m_cuts[static_cast<size_t>(i) + 1];
     b.next = m_end;
     b.seconds = 0;
+    // Runs of bands from the top: the workers' in turn, the caller's last.
+    b.home = (static_cast<int>(static_cast<int64_t>(i) * m_threads / m_bandCount) + 1) % m_threads;
   }
 }
 
@@ -91,21 +100,23 @@ void BandPool::publish(Batch *batch, int rows) {
     m_work.notify_all();
     lock.lock();
   }
-  while (m_end - slowest() > kBacklog) {
-    int b = pick(m_callerBand);
-    if (b < 0) break;
-    m_callerBand = b;
-    drawPiece(b, lock);
-  }
+  // The caller's own pieces, at once, and others' only when far behind.
+  for (int b; (b = pick(0, kCallerHelp)) >= 0;) m_callerDrawing += drawPiece(b, lock);
 }
 
 void BandPool::finish() {
   Lock lock(m_mutex);
   if (m_rows < 0) return;
+  double recorded = seconds();
+  m_finishing = true;
+  if (m_sleeping > 0) {
+    lock.unlock();
+    m_work.notify_all();
+    lock.lock();
+  }
   for (;;) {
-    int b = pick(m_callerBand);
+    int b = pick(0, 1);
     if (b >= 0) {
-      m_callerBand = b;
       drawPiece(b, lock);
       continue;
     }
@@ -114,8 +125,11 @@ void BandPool::finish() {
     m_done.wait(lock);
     m_callerWaiting = false;
   }
-  relayout();
+  m_finishing = false;
+  relayout(m_begun >= 0 ? recorded - m_begun - m_callerDrawing : 0);
   m_rows = -1;
+  m_begun = -1;
+  m_callerDrawing = 0;
 }
 
 size_t BandPool::pendingCommands() {
@@ -142,14 +156,19 @@ std::vector<int> BandPool::cuts() {
   return m_cuts;
 }
 
-int BandPool::pick(int preferred) const {
+int BandPool::pick(int self, uint64_t help) const {
   int best = -1;
+  bool bestHome = false;
   uint64_t bestNext = 0;
   for (int i = 0; i < m_bandCount; ++i) {
     const Band &b = *m_bands[static_cast<size_t>(i)];
     if (b.owned || b.next >= m_end) continue;
-    if (best < 0 || b.next < bestNext || (b.next == bestNext && i == preferred)) {
+    bool home = b.home == self;
+    if (!home && m_end - b.next < help) continue;
+    // Home first, then the furthest behind.
+    if (best < 0 || (home && !bestHome) || (home == bestHome && b.next < bestNext)) {
       best = i;
+      bestHome = home;
       bestNext = b.next;
     }
   }
@@ -162,7 +181,7 @@ uint64_t BandPool::slowest() const {
   return n;
 }
 
-void BandPool::drawPiece(int b, Lock &lock) {
+double BandPool::drawPiece(int b, Lock &lock) {
   Band &band = *m_bands[static_cast<size_t>(b)];
   band.owned = true;
   const Batch *batch = m_queue[static_cast<size_t>(band.next - m_first)];
@@ -176,6 +195,7 @@ void BandPool::drawPiece(int b, Lock &lock) {
   band.owned = false;
   recycle();
   if (m_callerWaiting) m_done.notify_one();
+  return spent;
 }
 
 void BandPool::recycle() {
@@ -189,14 +209,12 @@ void BandPool::recycle() {
   }
 }
 
-void BandPool::run() {
+void BandPool::run(int self) {
   Lock lock(m_mutex);
-  int last = -1;
   for (;;) {
     if (m_quit) return;
-    int b = m_rows >= 0 ? pick(last) : -1;
+    int b = m_rows >= 0 ? pick(self, m_finishing ? 1 : kWorkerHelp) : -1;
     if (b >= 0) {
-      last = b;
       drawPiece(b, lock);
       continue;
     }
@@ -206,8 +224,8 @@ void BandPool::run() {
   }
 }
 
-void BandPool::relayout() {
-  int count = m_bandCount;
+void BandPool::relayout(double recording) {
+  const int count = m_bandCount;
   if (count < 2) return;
   double total = 0;
   for (int i = 0; i < count; ++i) total += m_bands[static_cast<size_t>(i)]->seconds;
@@ -215,28 +233,45 @@ void BandPool::relayout() {
   // Cost per row, even within each band, never quite zero: rows that cost
   // nothing this time may cost something the next.
   std::vector<double> density(static_cast<size_t>(count));
-  double floor = 0.02 * total / m_rows, sum = 0;
+  const double floor = 0.02 * total / m_rows;
+  double sum = 0;
+  std::vector<int> bandsOf(static_cast<size_t>(m_threads), 0);
   for (int i = 0; i < count; ++i) {
-    int rows = m_cuts[static_cast<size_t>(i) + 1] - m_cuts[static_cast<size_t>(i)];
-    double d = std::max(m_bands[static_cast<size_t>(i)]->seconds / std::max(rows, 1), floor);
-    density[static_cast<size_t>(i)] = d;
-    sum += d * rows;
+    const Band &b = *m_bands[static_cast<size_t>(i)];
+    int rows = std::max(m_cuts[static_cast<size_t>(i) + 1] - m_cuts[static_cast<size_t>(i)], 1);
+    density[static_cast<size_t>(i)] = std::max(b.seconds / rows, floor);
+    sum += density[static_cast<size_t>(i)] * rows;
+    ++bandsOf[static_cast<size_t>(b.home)];
   }
-  // Where the cost reaches k / count of the whole, walking down the bands.
+  // Each thread's share of the drawing, so that all are busy as long, the
+  // caller's recording counted: what is left of its time goes to its home.
+  int homes = 0;
+  for (int n : bandsOf) homes += n > 0;
+  std::vector<double> share(static_cast<size_t>(m_threads), 0);
+  double callerShare = 0;
+  if (bandsOf[0] > 0) {
+    callerShare = homes > 1 ? std::clamp((sum + std::max(recording, 0.0)) / homes - recording, 0.0, sum) : sum;
+    share[0] = callerShare;
+  }
+  for (int t = 1; t < m_threads; ++t)
+    if (bandsOf[static_cast<size_t>(t)] > 0)
+      share[static_cast<size_t>(t)] = (sum - callerShare) / (homes - (bandsOf[0] > 0 ? 1 : 0));
+  // Cut where the cost from the top reaches the bands' goals, walking down.
   std::vector<int> cuts = m_cuts;
   int band = 0;
-  double before = 0;  // cost of the bands above `band`
+  double before = 0, goal = 0;  // the cost of the bands above `band`; the next cut's
   for (int k = 1; k < count; ++k) {
-    double goal = sum * k / count;
+    int home = m_bands[static_cast<size_t>(k) - 1]->home;
+    goal += share[static_cast<size_t>(home)] / bandsOf[static_cast<size_t>(home)];
     for (;;) {
-      int rows = m_cuts[static_cast<size_t>(band) + 1] - m_cuts[static_cast<size_t>(band)];
-      double cost = density[static_cast<size_t>(band)] * rows;
+      double cost = density[static_cast<size_t>(band)] *
+                    (m_cuts[static_cast<size_t>(band) + 1] - m_cuts[static_cast<size_t>(band)]);
       if (before + cost >= goal || band == count - 1) break;
       before += cost;
       ++band;
     }
     double at = m_cuts[static_cast<size_t>(band)] + (goal - before) / density[static_cast<size_t>(band)];
-    int target = static_cast<int>(std::lround(at));
+    int target = static_cast<int>(std::lround(std::clamp(at, 0.0, static_cast<double>(m_rows))));
     cuts[static_cast<size_t>(k)] = (m_cuts[static_cast<size_t>(k)] + target + 1) / 2;
   }
   // Every band keeps a few rows.

@@ -1,24 +1,28 @@
 // BandPool: the threads that draw a software device's recorded draws.
 //
 // The target's rows are cut into bands, and each batch of recorded draws is
-// drawn once per band: a piece is one batch in one band. Any thread (a
-// worker, or the caller that records) may take a piece, but the pieces of
-// one band are drawn strictly in batch order and never by two threads at
-// once. A pixel's result depends only on the ordered writes to it, and the
-// writes to a band's rows keep their order, so the pixels are those that
-// one thread drawing everything in turn gives.
+// drawn once per band: a piece is one batch in one band. The pieces of one
+// band are drawn strictly in batch order and never by two threads at once.
+// A pixel's result depends only on the ordered writes to it, and the writes
+// to a band's rows keep their order, so the pixels are those that one
+// thread drawing everything in turn gives.
 //
-// The caller hands over full batches and goes on recording while the
-// workers draw them; when the backlog grows past a few batches it draws
-// pieces too, and at the end (a flush) it draws with the workers until
-// everything is drawn. So every thread draws for the whole frame. A thread
-// takes the piece of the band furthest behind, the one it drew last among
-// equals, so that the bands keep pace and a flush finds little left in any.
-// Idle workers sleep on a condition variable until a batch is handed over.
+// Each thread has a home: a run of neighbouring bands it draws. A row's
+// pixels then stay in one core's cache frame after frame; drawn by turns
+// on two cores, every line of them would have to travel between the cores
+// first, which doubles the cost of a blended sprite. The caller (the thread
+// that records) hands over full batches, draws the pieces of its own home
+// at once and goes on recording; the workers draw theirs meanwhile. At the
+// end (a flush) the caller draws the rest of its home, then helps the others
+// with theirs, the band furthest behind first, as do workers done with
+// their own. Idle workers sleep on a condition variable until a batch is
+// handed over.
 //
-// Bands are sized by cost, not rows: the time each piece takes is measured,
-// and at the end of a flush the rows are cut again so that each band would
-// have taken the same time, half-way from the old cuts to damp noise.
+// The homes are sized by cost, not rows: each piece's drawing time is
+// measured, and so is the caller's time spent recording. At the end of a
+// flush the rows are cut again so that each thread would have been busy for
+// the same time, the caller's recording counted, half-way from the old cuts
+// to damp noise; within a home, the bands take equal shares.
 #pragma once
 
 #include <condition_variable>
@@ -43,7 +47,9 @@ class BandPool {
   BandPool(const BandPool &) = delete;
   BandPool &operator=(const BandPool &) = delete;
 
-  int threads() const { return static_cast<int>(m_workers.size()) + 1; }
+  int threads() const { return m_threads; }
+  // The caller starts recording the draws of a flush to come.
+  void begin();
   // An empty batch to record into.
   Batch *freshBatch();
   // Hands over a batch of draws into a target of the given rows (the same
@@ -64,17 +70,19 @@ class BandPool {
   struct Band;
   using Lock = std::unique_lock<std::mutex>;
 
-  void run();
+  void run(int self);
   void open(int rows);
-  void relayout();
-  // The band whose next piece to take, or -1: the furthest behind among
-  // those free with a batch to draw, preferred among equals.
-  int pick(int preferred) const;
+  void relayout(double recording);
+  // The band whose next piece thread `self` takes, or -1: one of its home
+  // with a batch to draw, the furthest behind, else another's with at
+  // least `help` batches to draw.
+  int pick(int self, uint64_t help) const;
   uint64_t slowest() const;
-  // Draws the next piece of band b, the lock let go meanwhile.
-  void drawPiece(int b, Lock &lock);
+  // Draws the next piece of band b, the lock let go meanwhile; returns the time it took.
+  double drawPiece(int b, Lock &lock);
   void recycle();
 
+  const int m_threads;
   std::mutex m_mutex;
   std::condition_variable m_work, m_done;
   std::vector<std::unique_ptr<Band>> m_bands;
@@ -88,8 +96,10 @@ class BandPool {
   std::vector<Batch *> m_free;
   int m_sleeping = 0;
   bool m_callerWaiting = false;
+  bool m_finishing = false;  // workers may help others' homes
   bool m_quit = false;
-  int m_callerBand = -1;
+  // The caller's time: when it began recording, and drawing since.
+  double m_begun = -1, m_callerDrawing = 0;
   std::vector<std::thread> m_workers;
 };
 

@@ -357,7 +357,7 @@ bool Device::prepare() {
 
 Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t) {
   if (type < PRIM_POINTLIST || type > PRIM_TRIANGLEFAN || count < 0 || (count > 0 && !vertices)) return RESULT_INVALID;
-  if (vertexFormat != FVF_LVERTEX && !knownFormat(vertexFormat)) return RESULT_INVALID;
+  if (vertexFormat != FVF_LVERTEX && vertexStride(vertexFormat) == 0) return RESULT_INVALID;
   if (!m_target) return RESULT_INVALID;
   if (!m_inScene) return RESULT_NOT_IN_SCENE;
   if (m_target->isLost()) return RESULT_SURFACE_LOST;
@@ -366,21 +366,32 @@ Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *v
   // Draws not recorded are drawn at once, after those recorded before them.
   m_recording = recording();
   if (!m_recording) flushPending();
-  if (vertexFormat == FVF_LVERTEX)
-    transform(static_cast<const LVertex *>(vertices), count);
-  else
-    transformAndLight(static_cast<const uint8_t *>(vertices), vertexFormat, count);
-  if (m_lastStage == STAGE_VERTICES) return RESULT_OK;
-  switch (type) {
-    case PRIM_POINTLIST:
-      drawPoints(count);
-      break;
-    case PRIM_LINELIST:
-    case PRIM_LINESTRIP:
-      drawLines(type, count);
-      break;
-    default:
-      drawTriangles(type, count);
+  // Long triangle lists that are recorded go a piece at a time: the
+  // threads draw the triangles of one piece while the caller transforms
+  // and lights the next.
+  const int piece = 3 * 512;
+  bool inPieces = m_recording && type == PRIM_TRIANGLELIST && count > piece;
+  size_t stride = vertexFormat == FVF_LVERTEX ? sizeof(LVertex) : vertexStride(vertexFormat);
+  for (int first = 0; first < count; first += inPieces ? piece : count) {
+    int n = inPieces ? std::min(piece, count - first) : count;
+    const uint8_t *in = static_cast<const uint8_t *>(vertices) + static_cast<size_t>(first) * stride;
+    if (vertexFormat == FVF_LVERTEX)
+      transform(reinterpret_cast<const LVertex *>(in), n);
+    else
+      transformAndLight(in, vertexFormat, n);
+    if (m_lastStage == STAGE_VERTICES) continue;
+    switch (type) {
+      case PRIM_POINTLIST:
+        drawPoints(n);
+        break;
+      case PRIM_LINELIST:
+      case PRIM_LINESTRIP:
+        drawLines(type, n);
+        break;
+      default:
+        drawTriangles(type, n);
+    }
+    if (inPieces) handOver();
   }
   return RESULT_OK;
 }

@@ -153,8 +153,8 @@ class Device {
     ClipVertex toward(const ClipVertex &o, double t) const;
   };
 
-  // Whether drawPrimitive takes vertices of this format.
-  static bool knownFormat(uint32_t vertexFormat);
+  // The bytes of a vertex of this format; 0 for a format drawPrimitive does not take.
+  static size_t vertexStride(uint32_t vertexFormat);
   bool prepare();
   void beginTransform();
   // Clip-space position of vertex i; the screen position when it is inside
@@ -186,6 +186,9 @@ class Device {
   // A clear of a rectangle of the target or of its z-buffer to a value in its format.
   void recordFill(Surface *surface, const Rect &rect, uint32_t raw);
   void finishCommand(Command &c);
+  // Hands the batch being recorded to the pool when it holds enough to be
+  // worth drawing meanwhile.
+  void handOver();
 
   Surface *m_target;
   Surface *m_texture = nullptr;

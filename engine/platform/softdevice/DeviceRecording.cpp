@@ -16,6 +16,8 @@ namespace {
 // caller records the next: drawing overlaps recording, and the memory held
 // stays small.
 const size_t kBatchCommands = 256, kBatchVertices = size_t{1} << 12;
+// A batch this full is handed over between the pieces of a long draw.
+const size_t kHandOverVertices = 1024;
 // Long triangle lists are recorded this many triangles to a command, each
 // with its own rows, so that a band passes over those that miss it cheaply.
 const size_t kTrianglesPerCommand = 16;
@@ -116,6 +118,8 @@ uint32_t Device::recordedSetup(const RasterSetup &s, Surface *texture) {
     if (!m_pool) m_pool.reset(new BandPool(m_threadCount));
     m_batch = m_pool->freshBatch();
   }
+  // Nothing pinned: the first draw recorded since the last flush.
+  if (m_pinned.empty()) m_pool->begin();
   std::vector<RasterSetup> &setups = m_batch->setups;
   // Draws that take turns between a few setups (sprites of two pictures)
   // share them: less to record, and less for the threads to read.
@@ -193,6 +197,12 @@ void Device::finishCommand(Command &c) {
   commands.push_back(c);
   if (commands.size() < kBatchCommands && m_batch->vertices.size() < kBatchVertices) return;
   // A full batch: drawn by the pool while the caller records the next.
+  m_pool->publish(m_batch, m_target->getHeight());
+  m_batch = m_pool->freshBatch();
+}
+
+void Device::handOver() {
+  if (!m_batch || m_batch->vertices.size() < kHandOverVertices) return;
   m_pool->publish(m_batch, m_target->getHeight());
   m_batch = m_pool->freshBatch();
 }

@@ -139,9 +139,9 @@ inline uint32_t packColor(float r, float g, float b, float a) {
 
 }  // namespace
 
-bool Device::knownFormat(uint32_t vertexFormat) {
+size_t Device::vertexStride(uint32_t vertexFormat) {
   VertexLayout layout;
-  return layoutOf(vertexFormat, &layout);
+  return layoutOf(vertexFormat, &layout) ? static_cast<size_t>(layout.stride) : 0;
 }
 
 // What lighting needs for one draw: the enabled lights in camera space, the
