@@ -146,6 +146,9 @@ bool peekMessage(Message *msg);
 size_t queuedMessageCount();
 // Waits for the next message and removes it; false when it is WM_QUIT.
 bool getMessage(Message *msg);
+// Sleeps until CLOCK_MONOTONIC reaches the deadline (in microseconds),
+// taking the input that arrives meanwhile into the queue as it comes.
+void waitForEventsUntil(int64_t deadlineMicros);
 // Posts WM_CHAR messages for the characters typed with a key press.
 void translateMessage(const Message *msg);
 // Calls the procedure of the message's window; 0 for none.

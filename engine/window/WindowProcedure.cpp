@@ -9,6 +9,7 @@
 #include "KInputState.h"
 #include "KSysTools.h"
 #include "platform/Platform.h"
+#include "platform/system/ProcessInfo.h"
 #include "platform/system/UserFolders.h"
 
 using namespace kengine::platform;
@@ -118,7 +119,11 @@ void waitWhileInBackground(KWindowHandle window, const bool *quitRequested) {
 
 void applyFrameCap(uint32_t frameTimeMs, uint32_t t0, uint32_t *lastFrameTime) {
   if (frameTimeMs > 0 && t0 - *lastFrameTime <= frameTimeMs) {
-    while (KSysTools::getTimeMs() - *lastFrameTime < frameTimeMs) {
+    // Asleep until the millisecond clock reads lastFrameTime + frameTimeMs,
+    // the input that arrives meanwhile taken into the queue.
+    for (uint32_t elapsed; (elapsed = KSysTools::getTimeMs() - *lastFrameTime) < frameTimeMs;) {
+      uint64_t due = kengine::platform::monotonicMilliseconds() + (frameTimeMs - elapsed);
+      kengine::platform::waitForEventsUntil(static_cast<int64_t>(due) * 1000);
     }
   }
   *lastFrameTime = KSysTools::getTimeMs();

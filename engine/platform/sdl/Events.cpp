@@ -31,6 +31,10 @@
 //
 // A full queue drops new messages, except WM_CLOSE and WM_QUIT: a flood of
 // input never keeps a program from being closed.
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <deque>
 
 #include "platform/sdl/SdlPlatform.h"
@@ -354,6 +358,32 @@ bool getMessage(Message *msg) {
     return true;
   }
   return msg->message != WM_QUIT;
+}
+
+static int64_t monotonicNow() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void waitForEventsUntil(int64_t deadlineMicros) {
+  bool events = SDL_WasInit(SDL_INIT_VIDEO) || SDL_WasInit(SDL_INIT_JOYSTICK);
+  for (;;) {
+    int64_t left = deadlineMicros - monotonicNow();
+    if (left <= 0) return;
+    // SDL's wait counts whole milliseconds; what is left below one is slept.
+    if (events && left >= 1000) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(left / 1000, 1000)))) detail::takeEvent(e);
+      continue;
+    }
+    timespec until;
+    until.tv_sec = static_cast<time_t>(deadlineMicros / 1000000);
+    until.tv_nsec = static_cast<long>((deadlineMicros % 1000000) * 1000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    return;
+  }
 }
 
 void translateMessage(const Message *msg) {

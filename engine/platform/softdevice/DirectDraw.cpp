@@ -1,6 +1,7 @@
 #include "platform/softdevice/DirectDraw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -25,9 +26,14 @@ static std::unique_ptr<Surface> makeSurface(int width, int height, PixelFormat f
   return s;
 }
 
-DirectDraw::DirectDraw() { m_tickOrigin = monotonicMicros(); }
+DirectDraw::DirectDraw() {
+  m_tickOrigin = monotonicMicros();
+  const char *log = std::getenv("KENGINE_FRAME_LOG");
+  if (log && *log) m_frameLog = std::fopen(log, "a");
+}
 
 DirectDraw::~DirectDraw() {
+  if (m_frameLog) std::fclose(m_frameLog);
   if (m_modeSet) restoreDisplayMode();
   for (Surface *s : m_surfaces) s->setOwner(nullptr);
 }
@@ -128,7 +134,14 @@ Result DirectDraw::show(Surface *front) {
   if (m_window && front->getWidth() > 0 && front->getHeight() > 0)
     presentToWindow(m_window, front->bits(), front->getWidth(), front->getHeight(), front->getPitch(),
                     front->getFormat());
-  m_lastPresentMicros = monotonicMicros() - t0;
+  int64_t t1 = monotonicMicros();
+  m_lastPresentMicros = t1 - t0;
+  if (m_frameLog) {
+    std::fprintf(m_frameLog, "%lld %lld %lld\n", static_cast<long long>(m_tick), static_cast<long long>(t0),
+                 static_cast<long long>(t1));
+    std::fflush(m_frameLog);
+  }
+  m_tick = 0;
   return RESULT_OK;
 }
 
@@ -187,22 +200,11 @@ Result DirectDraw::flip(Surface *primary) {
 }
 
 Result DirectDraw::waitForVerticalBlank() {
-  // Ticks lie on a fixed 60 Hz grid; wait for the next one. Sleep until
-  // shortly before it, then spin out the rest for an exact tick.
+  // Ticks lie on a fixed 60 Hz grid; sleep until the next one.
   const int64_t period = 1000000 / 60;
-  int64_t now = monotonicMicros();
-  int64_t elapsed = now - m_tickOrigin;
-  int64_t next = m_tickOrigin + (elapsed / period + 1) * period;
-  int64_t sleepUntil = next - 1000;
-  if (sleepUntil > now) {
-    timespec ts;
-    int64_t d = sleepUntil - now;
-    ts.tv_sec = static_cast<time_t>(d / 1000000);
-    ts.tv_nsec = static_cast<long>((d % 1000000) * 1000);
-    nanosleep(&ts, nullptr);
-  }
-  while (monotonicMicros() < next) {
-  }
+  int64_t elapsed = monotonicMicros() - m_tickOrigin;
+  m_tick = m_tickOrigin + (elapsed / period + 1) * period;
+  waitForInputUntil(m_tick);
   return RESULT_OK;
 }
 

@@ -6,6 +6,7 @@
 // exists, the hardware device types fail.
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/softdevice/SoftTypes.h"
@@ -56,7 +57,8 @@ class DirectDraw {
   // Exchanges a flip chain's primary and back buffer and shows the new front.
   Result flip(Surface *primary);
 
-  // Blocks until the next tick of a steady 60 Hz clock.
+  // Sleeps until the next tick of a steady 60 Hz clock, the input that
+  // arrives meanwhile taken into the message queue.
   Result waitForVerticalBlank();
   // Time spent in the last presentation to the window, in microseconds.
   int64_t getLastPresentMicros() const { return m_lastPresentMicros; }
@@ -82,6 +84,12 @@ class DirectDraw {
   std::vector<Surface *> m_surfaces;
   int64_t m_tickOrigin = 0;
   int64_t m_lastPresentMicros = 0;
+  // The tick the last wait was for (0: none since the last present), and
+  // where presents are logged: the file named by KENGINE_FRAME_LOG, one line
+  // per present with the tick and the present's start and end on the
+  // monotonic clock, in microseconds (tick 0 for a present without a wait).
+  int64_t m_tick = 0;
+  std::FILE *m_frameLog = nullptr;
 };
 
 // Microseconds of a monotonic clock.

@@ -35,6 +35,8 @@ bool isWindowMinimised(KPlatformWindow *window) {
   return window && platform::isWindow(window) && platform::isMinimized(window);
 }
 
+void waitForInputUntil(int64_t deadlineMicros) { platform::waitForEventsUntil(deadlineMicros); }
+
 bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, int height, int pitch,
                      PixelFormat format) {
   platform::PixelLayout layout = platform::PIXELS_ARGB8888;

@@ -22,5 +22,8 @@ bool enterFullScreenMode(KPlatformWindow *window, int width, int height, int bit
 void leaveFullScreenMode(KPlatformWindow *window);
 bool getWindowClientSize(KPlatformWindow *window, int *width, int *height);
 bool isWindowMinimised(KPlatformWindow *window);
+// Sleeps until the monotonic clock reaches the deadline (microseconds),
+// taking the input that arrives meanwhile into the message queue.
+void waitForInputUntil(int64_t deadlineMicros);
 
 }  // namespace kengine::softdevice

@@ -1,6 +1,8 @@
 // The device's recorded draws, drawn in bands of rows by several threads at
 // a flush: whatever the program sees of the pixels, mid-frame and at the
 // end, is what drawing each draw at once on one thread gives.
+#include <time.h>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -192,4 +194,32 @@ TEST(DeviceBands, DrawsAreRecordedUntilSomethingLooks) {
   EXPECT_EQ(f.device->recordedCount(), 0u);
   EXPECT_EQ(f.pixel(31, 31), 0xFF00FF00u);
   delete tex;
+}
+
+TEST(DeviceBands, NothingSpinsWhileWaiting) {
+  // Once a flush is drawn the drawing threads sleep, and so does the wait
+  // for the next tick: six ticks (about 100 ms) cost the process hardly any
+  // processor time (spinning out the last millisecond of each tick would cost 6 %).
+  SoftFixture f(256, 256);
+  f.device->setThreadCount(Device::kMaxThreads);
+  f.fill(0);
+  for (int i = 0; i < 2000; ++i) f.quad(static_cast<float>(i % 200), static_cast<float>(i % 190), 40, 50, 0x80FFFFFFu);
+  f.device->flushPending();
+  DirectDraw dd;
+  dd.waitForVerticalBlank();
+  auto cpu = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  auto wall = [] {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  double c0 = cpu(), w0 = wall();
+  for (int i = 0; i < 6; ++i) dd.waitForVerticalBlank();
+  double spent = cpu() - c0, elapsed = wall() - w0;
+  EXPECT_GE(elapsed, 5 * 0.0166);
+  EXPECT_LT(spent, 0.03 * elapsed) << spent * 1000 << " ms of processor time in " << elapsed * 1000 << " ms";
 }
