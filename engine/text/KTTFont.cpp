@@ -57,10 +57,31 @@ void coverageOf(const FT_Bitmap &bitmap, std::vector<unsigned char> &out) {
   FT_Bitmap_Done(s_library, &converted);
 }
 
+// What the glyphs' advances depend on: the size's scales. Equal marks, equal advances.
+struct SizeMark {
+  FT_UShort xPpem = 0, yPpem = 0;
+  FT_Fixed xScale = 0, yScale = 0;
+  bool operator==(const SizeMark &o) const {
+    return xPpem == o.xPpem && yPpem == o.yPpem && xScale == o.xScale && yScale == o.yScale;
+  }
+};
+
 }  // namespace
+
+static SizeMark sizeMark(KTTFont::Face *face) {
+  SizeMark m;
+  FT_Size size = ftFace(face)->size;
+  if (!size) return m;
+  m.xPpem = size->metrics.x_ppem;
+  m.yPpem = size->metrics.y_ppem;
+  m.xScale = size->metrics.x_scale;
+  m.yScale = size->metrics.y_scale;
+  return m;
+}
 
 KTTFont::KTTFont(const char *fontFile) {
   std::memset(m_glyphs, 0, sizeof(m_glyphs));
+  std::fill(std::begin(m_advances), std::end(m_advances), kUnknown);
   if (!s_library && FT_Init_FreeType(&s_library) != 0) s_library = nullptr;
   openFontFile(fontFile);
   setPixelHeight(14);
@@ -85,6 +106,7 @@ void KTTFont::openFontFile(const char *fontFile) {
     return;
   }
   m_face = reinterpret_cast<Face *>(face);
+  forgetAdvances();
 }
 
 int KTTFont::getLineHeight() {
@@ -95,7 +117,9 @@ int KTTFont::getLineHeight() {
 void KTTFont::setPixelHeight(int pixels) {
   if (!m_face) return;
   int before = getLineHeight();
+  SizeMark mark = sizeMark(m_face);
   FT_Set_Pixel_Sizes(ftFace(m_face), 0, static_cast<FT_UInt>(pixels < 0 ? 0 : pixels));
+  if (!(sizeMark(m_face) == mark)) forgetAdvances();
   if (getLineHeight() != before) {
     deleteAtlas();
   }
@@ -104,11 +128,15 @@ void KTTFont::setPixelHeight(int pixels) {
 void KTTFont::setPointHeight(int points) {
   if (!m_face) return;
   int before = getLineHeight();
+  SizeMark mark = sizeMark(m_face);
   FT_Set_Char_Size(ftFace(m_face), 0, static_cast<FT_F26Dot6>(points) * 64, 96, 96);
+  if (!(sizeMark(m_face) == mark)) forgetAdvances();
   if (getLineHeight() != before) {
     deleteAtlas();
   }
 }
+
+void KTTFont::forgetAdvances() { std::fill(std::begin(m_advances), std::end(m_advances), kUnknown); }
 
 void KTTFont::deleteAtlas() {
   delete m_atlas;
@@ -120,7 +148,10 @@ void KTTFont::deleteAtlas() {
 void KTTFont::buildAtlas() {
   if (!m_face) return;
   deleteAtlas();
-  if (getLineHeight() == 0) FT_Set_Char_Size(ftFace(m_face), 0, 768, 96, 96);
+  if (getLineHeight() == 0) {
+    FT_Set_Char_Size(ftFace(m_face), 0, 768, 96, 96);
+    forgetAdvances();
+  }
   // No atlas of this line height fits a texture.
   if (getLineHeight() > kengine::imagekit::MAX_SIDE) return;
   int ascender = static_cast<int>(ftFace(m_face)->size->metrics.ascender >> 6);
@@ -251,11 +282,16 @@ int KTTFont::measureTextWidth(const char *text, int spacing) {
   if (!m_face || !text) return 0;
   int total = 0;
   for (const char *p = text; *p; p++) {
-    // The byte as a signed character code: bytes 128..255 name no character
-    // and so measure the font's glyph 0.
-    FT_ULong code = static_cast<FT_ULong>(static_cast<long>(static_cast<signed char>(*p)));
-    if (FT_Load_Char(ftFace(m_face), code, FT_LOAD_RENDER) != 0) continue;
-    total += static_cast<int>(ftFace(m_face)->glyph->advance.x >> 6) + spacing;
+    int &advance = m_advances[static_cast<unsigned char>(*p)];
+    if (advance == kUnknown) {
+      // The byte as a signed character code: bytes 128..255 name no
+      // character and so measure the font's glyph 0.
+      FT_ULong code = static_cast<FT_ULong>(static_cast<long>(static_cast<signed char>(*p)));
+      advance = FT_Load_Char(ftFace(m_face), code, FT_LOAD_RENDER) != 0
+                    ? kNoGlyph
+                    : static_cast<int>(ftFace(m_face)->glyph->advance.x >> 6);
+    }
+    if (advance != kNoGlyph) total += advance + spacing;
   }
   return total;
 }

@@ -101,6 +101,7 @@ class KENGINE_API KTTFont {
  private:
   void blitGlyph(const GlyphInfo &glyph, int x, int y);
   void deleteAtlas();
+  void forgetAdvances();
 
   KGraphic *m_atlas = nullptr;
   // The array the atlas was made from, kept as long as the atlas: an OpenGL
@@ -110,4 +111,9 @@ class KENGINE_API KTTFont {
   float m_colorR = 1, m_colorG = 1, m_colorB = 1;
   float m_drawOpacity = 1;
   GlyphInfo m_glyphs[224];
+  // What measureTextWidth found for each byte at the current size: its
+  // advance, kNoGlyph when FreeType had no glyph, kUnknown before the first
+  // look (measuring renders the glyph, which costs far more than drawing it).
+  static constexpr int kUnknown = -1, kNoGlyph = -2;
+  int m_advances[256];
 };

@@ -93,6 +93,35 @@ TEST_F(TextTest, MeasuringCountsSpacingAfterEveryCharacter) {
   EXPECT_EQ(font.measureTextWidth("", 3), 0);
 }
 
+TEST_F(TextTest, MeasuresFollowEverySizeChange) {
+  // Widths measured once are kept for the size they were measured at: each
+  // size change, by pixels or points, gives the widths of the new size.
+  KTTFont font(kFont);
+  const char *text = "Worms \x01\xE9!";
+  struct Step {
+    bool points;
+    int size;
+  } steps[] = {{false, 20}, {false, 40}, {false, 20}, {true, 30}, {false, 40}, {false, 40}};
+  std::vector<int> widths;
+  for (const Step &s : steps) {
+    if (s.points)
+      font.setPointHeight(s.size);
+    else
+      font.setPixelHeight(s.size);
+    widths.push_back(font.measureTextWidth(text, 1));
+    // What a fresh font of that size measures.
+    KTTFont fresh(kFont);
+    if (s.points)
+      fresh.setPointHeight(s.size);
+    else
+      fresh.setPixelHeight(s.size);
+    EXPECT_EQ(widths.back(), fresh.measureTextWidth(text, 1)) << (s.points ? "points " : "pixels ") << s.size;
+  }
+  EXPECT_LT(widths[0], widths[1]);
+  EXPECT_EQ(widths[0], widths[2]);
+  EXPECT_EQ(widths[1], widths[5]);
+}
+
 TEST_F(TextTest, ControlCharactersDrawNothingAndMoveNoPen) {
   KTTFont font(kFont);
   font.setPixelHeight(24);
