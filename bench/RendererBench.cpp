@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BlendCeiling.h"
 #include "KEngineFactory.h"
 #include "KGameWindow.h"
 #include "KGameWindowBase.h"
@@ -484,13 +485,49 @@ void printRotatedStages(Renderer &r, sd::Device *device, int n) {
       micros[2], micros[0], micros[1] - micros[0], micros[2] - micros[1]);
 }
 
+// The ceiling of the blended sprites (BlendCeiling.h) on one thread and on
+// as many as the software device draws on, the best of the rounds.
+struct Ceiling {
+  std::vector<int> threads;
+  std::vector<double> spritesPerSecond;
+};
+
+void measureCeiling(int n, Ceiling *ceiling) {
+  Layout l(n);
+  std::vector<uint32_t> a = spritePixels(32, 10), b = spritePixels(32, 90);
+  bench::CeilingLoad load{{a.data(), b.data()}, 32, {}, kWidth, kHeight};
+  for (int i = 0; i < n; ++i)
+    load.positions.emplace_back(l.pos32[static_cast<size_t>(i)].x, l.pos32[static_cast<size_t>(i)].y);
+  if (ceiling->threads.empty()) {
+    ceiling->threads.push_back(1);
+    if (sd::Device::threadCount() > 1) ceiling->threads.push_back(sd::Device::threadCount());
+    ceiling->spritesPerSecond.assign(ceiling->threads.size(), 0);
+  }
+  for (size_t i = 0; i < ceiling->threads.size(); ++i)
+    ceiling->spritesPerSecond[i] =
+        std::max(ceiling->spritesPerSecond[i], bench::blendCeiling(load, ceiling->threads[i], g_seconds));
+}
+
+// One line per thread count, the largest last: the device's blended sprites
+// against the ceiling on as many threads.
+void printCeiling(const Ceiling &ceiling, const Figures &dx1, const Figures &dxN, int n) {
+  for (size_t i = 0; i < ceiling.threads.size(); ++i) {
+    int t = ceiling.threads[i];
+    double device = (t == 1 ? dx1.blended : dxN.blended) * n, bound = ceiling.spritesPerSecond[i];
+    if (bound <= 0) continue;
+    std::printf("ceiling, blended 32 x 32, %d thread%s: device at %.0f %% (ceiling %.2f M sprites/s)\n", t,
+                t == 1 ? "" : "s", 100.0 * device / bound, bound / 1e6);
+  }
+}
+
 // The software device set up as the DirectX window sets it up (back buffer,
 // device, the window's view), measured in turns with SDL's software renderer
 // so that both see the same load on the machine: drawing on one thread
 // (dx1) and on the device's threads (dxN). A lock of the back buffer ends
 // the timed frames, as a present would, so that the draws the device
 // recorded are drawn inside the time measured.
-void measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer, Figures *dx1, Figures *dxN) {
+void measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer, Figures *dx1, Figures *dxN,
+                           Ceiling *ceiling) {
   sd::DirectDraw dd;
   sd::SurfaceDesc d;
   d.width = kWidth;
@@ -527,6 +564,7 @@ void measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer, Figu
       device->setThreadsEnabled(true);
       *dxN = best(*dxN, run(r, n));
       if (peerRenderer) *peer = best(*peer, run(*peerRenderer, n));
+      measureCeiling(n, ceiling);
     }
     std::printf(
         "  (device: %llu fast-path rectangles, %llu general triangles, %llu of them in pairs; best of %d rounds)\n",
@@ -694,13 +732,15 @@ int main(int argc, char **argv) {
   if (!peerOk) std::printf("SDL2 software renderer not available: %s\n", SDL_GetError());
   Figures peer;
   Figures dx, dxN;
-  measureSoftwareDevice(n, peerOk ? &sdlPeer : nullptr, &peer, &dx, &dxN);
+  Ceiling ceiling;
+  measureSoftwareDevice(n, peerOk ? &sdlPeer : nullptr, &peer, &dx, &dxN, &ceiling);
   measureSoftwarePresents(&dx, &dxN);
   Figures gl, glPeer;
   std::string glPeerName;
   measureOpenGL(n, &gl, &glPeer, &glPeerName);
   if (peer.ok) peer.present = sdlPeer.present();
   printReport(n, dx, dxN, gl, peer, sdlPeer.name, glPeer, glPeerName);
+  printCeiling(ceiling, dx, dxN, n);
   SDL_Quit();
   return 0;
 }
