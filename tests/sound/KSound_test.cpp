@@ -16,32 +16,14 @@
 #include <vector>
 
 #include "KDataFile.h"
+#include "SoundTestSupport.h"
 
 namespace {
 
 const std::string kData = KENGINE_TEST_DATA;
 
-std::vector<char> readAll(const std::string &path) {
-  std::vector<char> bytes;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  fclose(f);
-  return bytes;
-}
-
-// Polls a condition until it holds or the deadline passes.
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using soundtest::readAll;
+using soundtest::waitFor;
 
 class SoundTest : public ::testing::Test {
  protected:
