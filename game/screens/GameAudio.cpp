@@ -5,6 +5,7 @@
 
 #include "KMusic.h"
 #include "KSound.h"
+#include "Rumble.h"
 #include "World.h"
 
 static const char *const kFiles[] = {"engine.wav", "harvest.wav", "throw.wav", "explosion.wav",
@@ -109,26 +110,20 @@ void GameAudio::update(World &world) {
   // The engine runs all the time; off hard ground it is louder (that is what
   // the worms hear).
   loop(ENGINE, (world.playerQuiet ? 0.25f : 0.6f) * effects);
-  // The rumble grows as the nearest worm comes within 400 pixels, and is
-  // heard on the side it comes from.
-  const pMoveable *nearest = nullptr;
-  float distance = 1e30f;
-  for (const pMoveable &w : world.worms) {
-    float d = vecLength(w.x - world.player.x, w.y - world.player.y);
-    if (d < distance) {
-      distance = d;
-      nearest = &w;
-    }
-  }
-  float rumble = distance < 400 ? (400 - distance) / 300.0f : 0.0f;
-  if (KSound *sound = m_sounds[RUMBLE]; sound && nearest)
-    sound->setPan(std::min(1.0f, std::max(-1.0f, (nearest->x - world.player.x) / 300.0f)));
-  loop(RUMBLE, std::min(rumble, 1.0f) * effects);
+  // The rumble grows as worms close in and comes from their side; it
+  // follows them over a few frames, so neither its volume nor its side
+  // jumps when another worm becomes the nearest.
+  RumbleCue cue = rumbleFor(world);
+  m_rumbleVolume += (cue.volume - m_rumbleVolume) * 0.25f;
+  m_rumblePan += (cue.pan - m_rumblePan) * 0.2f;
+  if (m_sounds[RUMBLE]) m_sounds[RUMBLE]->setPan(m_rumblePan);
+  loop(RUMBLE, m_rumbleVolume * effects);
 }
 
 void GameAudio::quiet(const World &world) {
   applyMute(world);
   m_explosionIn = 0;
+  m_rumbleVolume = 0;
   for (int which : {ENGINE, RUMBLE})
     if (m_sounds[which]) m_sounds[which]->stop();
 }

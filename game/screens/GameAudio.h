@@ -48,4 +48,6 @@ class GameAudio {
   int m_explosionIn = 0;
   // How far the music is turned down under the effects: 1 not at all.
   float m_duck = 1.0f;
+  // The rumble as it is heard now: it follows rumbleFor smoothly.
+  float m_rumbleVolume = 0, m_rumblePan = 0;
 };
