@@ -219,21 +219,25 @@ __attribute__((target("avx2"))) static int blendRowAvx2(uint32_t *dst, const uin
 }
 
 // A rectangle of pixels, modulated or not, copied or blended. The last
-// pixels of a row that fill no group of eight take the pixel formulas.
+// pixels of a row that fill no group of eight are read, blended and written
+// as one group with the lanes beyond the row masked off.
 template <BlendKind kind, bool targetAlpha, bool modulated, bool copy>
 __attribute__((target("avx2"))) static void rectAvx2(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src,
                                                      ptrdiff_t srcPitch, int w, int h, uint32_t color, bool colorToo,
                                                      bool alphaToo) {
   const ColorLanes c = colorLanes(color, colorToo, alphaToo);
+  const int full = w & ~7;
+  const __m256i tail = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - full), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
-    int i = 0;
-    for (; i + 8 <= w; i += 8)
+    for (int i = 0; i < full; i += 8)
       putEightAvx2<kind, targetAlpha, modulated, copy>(
           dst + i, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i)), c);
-    for (; i < w; ++i) {
-      uint32_t t = modulated ? modulatePixel(src[i], color, colorToo, alphaToo) : src[i];
-      dst[i] = copy ? t : blendKnown(t, dst[i], kind, targetAlpha);
-    }
+    if (full == w) continue;
+    int *out = reinterpret_cast<int *>(dst + full);
+    __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int *>(src + full), tail);
+    if (modulated) s = mulBytesAvx2(s, c.rb, c.ag);
+    _mm256_maskstore_epi32(out, tail,
+                           copy ? s : blendEightAvx2<kind, targetAlpha>(s, _mm256_maskload_epi32(out, tail)));
   }
 }
 
