@@ -365,7 +365,11 @@ Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *v
   if (!prepare()) return RESULT_SURFACE_LOST;
   // Draws not recorded are drawn at once, after those recorded before them.
   m_recording = recording();
-  if (!m_recording) flushPending();
+  if (!m_recording) {
+    flushPending();
+    // Drawn at once into a back buffer that stands for the primary: its content first.
+    m_target->takeCopy();
+  }
   // Long triangle lists that are recorded go a piece at a time: the
   // threads draw the triangles of one piece while the caller transforms
   // and lights the next.

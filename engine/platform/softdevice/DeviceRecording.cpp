@@ -190,7 +190,24 @@ void Device::recordFill(Surface *surface, const Rect &rect, uint32_t raw) {
   finishCommand(c);
 }
 
+// Whether a command writes every pixel of its target whatever was there.
+static bool coversWhole(const Command &c, const RasterSetup &s) {
+  int w = s.target->getWidth(), h = s.target->getHeight();
+  if (c.kind == CMD_FILL) return s.clipLeft <= 0 && s.clipTop <= 0 && s.clipRight >= w && s.clipBottom >= h;
+  return c.kind == CMD_RECT && !s.blend && c.rect.x0 <= 0 && c.rect.y0 <= 0 && c.rect.x1 >= w && c.rect.y1 >= h;
+}
+
 void Device::finishCommand(Command &c) {
+  // The first draw into a back buffer that stands for the primary surface
+  // (DirectDraw::blit): its content is copied back first, unless the draw
+  // covers it whole.
+  const RasterSetup &setup = m_batch->setups[c.setup];
+  if (setup.target->copySource()) {
+    if (coversWhole(c, setup))
+      setup.target->dropCopy();
+    else
+      setup.target->takeCopy();
+  }
   std::vector<Command> &commands = m_batch->commands;
   if (commands.size() + kPrefetchAhead < commands.capacity())
     prefetchToWrite(commands.data() + commands.size() + kPrefetchAhead);

@@ -132,8 +132,8 @@ Result DirectDraw::show(Surface *front) {
   // the window scales the frame as a whole.
   int64_t t0 = monotonicMicros();
   if (m_window && front->getWidth() > 0 && front->getHeight() > 0)
-    presentToWindow(m_window, front->bits(), front->getWidth(), front->getHeight(), front->getPitch(),
-                    front->getFormat());
+    presentToWindow(m_window, static_cast<const Surface *>(front)->bits(), front->getWidth(), front->getHeight(),
+                    front->getPitch(), front->getFormat());
   int64_t t1 = monotonicMicros();
   m_lastPresentMicros = t1 - t0;
   if (m_frameLog) {
@@ -145,11 +145,29 @@ Result DirectDraw::show(Surface *front) {
   return RESULT_OK;
 }
 
+bool DirectDraw::presentWhole(Surface *dst, Surface *src, const Rect &s, int dx, int dy) {
+  // A whole frame shown in a window: the back buffer and the primary
+  // surface exchange their memory, and the back buffer stands for the
+  // primary until its pixels are touched (DirectDraw.h).
+  bool whole =
+      s.left == 0 && s.top == 0 && s.right == src->getWidth() && s.bottom == src->getHeight() && dx == 0 && dy == 0;
+  if (!whole || src == dst || !(dst->getCaps() & CAPS_PRIMARYSURFACE) || dst->getChained() ||
+      src->getWidth() != dst->getWidth() || src->getHeight() != dst->getHeight() ||
+      src->getFormat() != dst->getFormat() || src->isLocked() || dst->isLocked())
+    return false;
+  // Nothing drawn since the last present: the primary holds the frame already.
+  if (src->copySource() == dst) return true;
+  dst->swapContents(*src);
+  src->copyLater(dst);
+  return true;
+}
+
 Result DirectDraw::blit(Surface *dst, const Rect *dstRect, Surface *src, const Rect *srcRect) {
   if (!dst || !src) return RESULT_INVALID;
   if (dst->isLost() || src->isLost()) return RESULT_SURFACE_LOST;
   Rect s = srcRect ? *srcRect : Rect{0, 0, src->getWidth(), src->getHeight()};
   int dx = dstRect ? dstRect->left : 0, dy = dstRect ? dstRect->top : 0;
+  if (presentWhole(dst, src, s, dx, dy)) return show(dst);
   if (s.left < 0) {
     dx -= s.left;
     s.left = 0;

@@ -52,7 +52,11 @@ class DirectDraw {
   Result createDevice(DeviceType type, Surface *renderTarget, Device **device);
 
   // Copies src (its rectangle, whole for null) into dst at dstRect's corner;
-  // a primary surface as dst shows the result in the window.
+  // a primary surface as dst shows the result in the window. A whole back
+  // buffer blitted to the primary surface of its size and format costs no
+  // copy: the two exchange their memory, and the back buffer keeps its
+  // content as a copy made only when its pixels are touched, never when the
+  // next frame is drawn over it whole (Surface::copyLater).
   Result blit(Surface *dst, const Rect *dstRect, Surface *src, const Rect *srcRect);
   // Exchanges a flip chain's primary and back buffer and shows the new front.
   Result flip(Surface *primary);
@@ -75,6 +79,8 @@ class DirectDraw {
 
  private:
   Result show(Surface *front);
+  // The exchange of blit() where it applies; false to copy.
+  bool presentWhole(Surface *dst, Surface *src, const Rect &s, int dx, int dy);
 
   KPlatformWindow *m_window = nullptr;
   uint32_t m_coop = 0;

@@ -21,8 +21,11 @@ Surface::Surface(int width, int height, PixelFormat format, uint32_t caps, uint3
 }
 
 Surface::~Surface() {
-  // Draws recorded with this surface are drawn while it still exists.
-  flushPending();
+  // A surface that goes needs no copy of its own; one that stands for it
+  // takes its copy now. Draws recorded with this surface are drawn while it
+  // still exists.
+  dropCopy();
+  prepareToWrite();
   delete m_chained;
   if (m_owner) m_owner->forgetSurface(this);
 }
@@ -77,15 +80,47 @@ bool Surface::pin(Device *device, bool written) {
 
 void Surface::flushPending() const {
   if (m_pending) m_pending->flushPending();
+  if (m_copySource) takeCopy();
+}
+
+void Surface::prepareToWrite() {
+  flushPending();
+  // Another stands for this surface: it takes its copy before this changes.
+  if (m_copyTarget) m_copyTarget->takeCopy();
+}
+
+void Surface::copyLater(Surface *source) {
+  if (!source || source == this || source->m_width != m_width || source->m_height != m_height ||
+      source->m_format != m_format || source->m_copyTarget || m_copyTarget)
+    return;
+  dropCopy();
+  m_copySource = source;
+  source->m_copyTarget = this;
+}
+
+void Surface::dropCopy() {
+  if (!m_copySource) return;
+  m_copySource->m_copyTarget = nullptr;
+  m_copySource = nullptr;
+}
+
+void Surface::takeCopy() const {
+  Surface *source = m_copySource;
+  if (!source) return;
+  source->m_copyTarget = nullptr;
+  m_copySource = nullptr;
+  if (m_bits && source->m_bits)
+    std::memcpy(m_bits.get(), source->m_bits.get(), std::min(m_byteCount, source->m_byteCount));
+  m_wideDirty = true;
 }
 
 void Surface::markLost() {
-  flushPending();
+  prepareToWrite();
   m_lost = true;
 }
 
 Result Surface::lock(uint8_t **bits, int *pitch) {
-  flushPending();
+  prepareToWrite();
   if (m_lost) return RESULT_SURFACE_LOST;
   if (!bits) return RESULT_INVALID;
   if (!m_bits) return RESULT_OUT_OF_MEMORY;
@@ -102,7 +137,7 @@ void Surface::unlock() {
 }
 
 Result Surface::colorFill(const Rect *rect, uint32_t value) {
-  flushPending();
+  prepareToWrite();
   if (m_lost) return RESULT_SURFACE_LOST;
   Rect r = rect ? *rect : Rect{0, 0, m_width, m_height};
   r.left = std::max(r.left, 0);
@@ -128,7 +163,7 @@ bool Surface::getPixel(int x, int y, uint32_t *rgb) const {
 }
 
 Result Surface::restore() {
-  flushPending();
+  prepareToWrite();
   if (m_lost) {
     if (m_bits) std::memset(m_bits.get(), 0, m_byteCount);
     m_wideDirty = true;
@@ -227,8 +262,8 @@ const uint32_t *Surface::texels() {
 int Surface::texelPitch() const { return bytesPerPixel(m_format) == 4 ? m_pitch / 4 : m_width; }
 
 void Surface::swapContents(Surface &other) {
-  flushPending();
-  other.flushPending();
+  prepareToWrite();
+  other.prepareToWrite();
   if (other.m_width != m_width || other.m_height != m_height || other.m_format != m_format) return;
   std::swap(m_bits, other.m_bits);
   std::swap(m_byteCount, other.m_byteCount);

@@ -75,7 +75,7 @@ class Surface {
   // null when there is no memory for the copy). Both draw pending draws
   // first (texels() only those that write this surface).
   uint8_t *bits() {
-    flushPending();
+    prepareToWrite();
     return m_bits.get();
   }
   const uint8_t *bits() const {
@@ -102,8 +102,23 @@ class Surface {
     m_pending = nullptr;
     m_pendingWrite = false;
   }
-  // Has the pinned device draw what it recorded; cheap when nothing is.
+  // Has the pinned device draw what it recorded, and settles a deferred
+  // copy (below); cheap when there is neither.
   void flushPending() const;
+
+  // After a present the back buffer stands for the primary surface: the two
+  // exchanged their memory, and the back buffer's content, the frame just
+  // shown, is the primary's, copied back only when its pixels are touched
+  // (or the primary's are), and not at all when the first draw into it
+  // covers it whole: the device says so with dropCopy(). Same size and
+  // format only.
+  void copyLater(Surface *source);
+  Surface *copySource() const { return m_copySource; }
+  // The copy is not needed: the content is about to be drawn over whole.
+  void dropCopy();
+  // Makes the copy now (what touching the pixels does), without drawing
+  // recorded draws first.
+  void takeCopy() const;
 
   void setOwner(DirectDraw *owner) { m_owner = owner; }
   // The back buffer of a flip chain belongs to its primary surface.
@@ -122,7 +137,7 @@ class Surface {
   std::unique_ptr<uint8_t[], FreeMemory> m_bits;
   size_t m_byteCount = 0;
   std::unique_ptr<uint32_t[], FreeMemory> m_wide;  // widened texels of 16-bit formats
-  bool m_wideDirty = true;
+  mutable bool m_wideDirty = true;
   int m_locks = 0;
   bool m_lost = false;
   std::vector<Surface *> m_attached;
@@ -131,6 +146,11 @@ class Surface {
   Surface *m_chained = nullptr;
   Device *m_pending = nullptr;  // the device with draws recorded on this surface
   bool m_pendingWrite = false;  // and whether they write it
+  // The surface whose content this one's is (its own memory stale), and the
+  // one whose content is this one's.
+  mutable Surface *m_copySource = nullptr, *m_copyTarget = nullptr;
+  // Before the pixels change: recorded draws drawn, copies settled.
+  void prepareToWrite();
 };
 
 }  // namespace kengine::softdevice

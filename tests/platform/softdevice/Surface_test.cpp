@@ -182,3 +182,97 @@ TEST(DirectDrawObject, VerticalBlankIsASteadySixtyHertzTick) {
   EXPECT_GE(elapsed, 5 * 16666);
   EXPECT_LT(elapsed, 6 * 16666 + 1000000);
 }
+
+TEST(DirectDrawObject, PresentsKeepTheBackBuffersFrame) {
+  // A whole frame shown costs no copy (the back buffer and the primary
+  // surface exchange their memory): whatever happens next, the back buffer
+  // still holds the frame shown and the primary shows it, as after a copy.
+  enum Next { NOTHING, DRAW_PART, DRAW_OVER_WHOLE, LOCK_BACK, FILL_PRIMARY, LOSE_PRIMARY, DROP_PRIMARY, DROP_BACK };
+  const uint32_t kGround = 0xFF204060u, kSquare = 0xFFC08000u, kNew = 0xFF00FF00u, kOther = 0xFF0000FFu;
+  for (int threads : {1, 2}) {
+    for (Next next :
+         {NOTHING, DRAW_PART, DRAW_OVER_WHOLE, LOCK_BACK, FILL_PRIMARY, LOSE_PRIMARY, DROP_PRIMARY, DROP_BACK}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, case " << next);
+      SoftFixture f(64, 48);
+      f.device->setThreadCount(threads);
+      SurfaceDesc d;
+      d.width = 64;
+      d.height = 48;
+      d.caps = CAPS_PRIMARYSURFACE;
+      Surface *primary = nullptr;
+      ASSERT_EQ(f.dd.createSurface(d, &primary), RESULT_OK);
+      ASSERT_EQ(primary->getFormat(), f.target->getFormat());
+      auto rgb = [](Surface *s, int x, int y) {
+        uint32_t c = 0;
+        EXPECT_TRUE(s->getPixel(x, y, &c));
+        return c | 0xFF000000u;
+      };
+      auto square = [&](uint32_t color) {
+        f.device->setTexture(0, nullptr);
+        f.quad(10, 10, 20, 20, color);
+      };
+      // The frame: the ground, a square on it; shown.
+      ASSERT_EQ(f.device->clear(0, nullptr, CLEAR_TARGET, kGround, 1, 0), RESULT_OK);
+      square(kSquare);
+      ASSERT_EQ(f.device->endScene(), RESULT_OK);
+      ASSERT_EQ(f.dd.blit(primary, nullptr, f.target, nullptr), RESULT_OK);
+      f.device->beginScene();
+      uint32_t backCentre = kSquare, backGround = kGround;
+      switch (next) {
+        case NOTHING:
+          break;
+        case DRAW_PART:
+          f.quad(30, 30, 40, 40, kNew);
+          break;
+        case DRAW_OVER_WHOLE:
+          f.device->clear(0, nullptr, CLEAR_TARGET, kOther, 1, 0);
+          backGround = backCentre = kOther;
+          break;
+        case LOCK_BACK: {
+          uint8_t *bits = nullptr;
+          int pitch = 0;
+          ASSERT_EQ(f.target->lock(&bits, &pitch), RESULT_OK);
+          EXPECT_EQ(reinterpret_cast<uint32_t *>(bits + 15 * pitch)[15] | 0xFF000000u, kSquare);
+          f.target->unlock();
+          break;
+        }
+        case FILL_PRIMARY:
+          primary->colorFill(nullptr, Surface::pack(primary->getFormat(), kOther));
+          break;
+        case LOSE_PRIMARY:
+          primary->markLost();
+          primary->restore();
+          break;
+        case DROP_PRIMARY:
+          delete primary;
+          primary = nullptr;
+          break;
+        case DROP_BACK:
+          delete f.device;
+          f.device = nullptr;
+          delete f.target;
+          f.target = nullptr;
+          break;
+      }
+      if (f.target) {
+        EXPECT_EQ(rgb(f.target, 15, 15), backCentre);
+        EXPECT_EQ(rgb(f.target, 2, 2), backGround);
+        EXPECT_EQ(rgb(f.target, 35, 35), next == DRAW_PART ? kNew : backGround);
+      }
+      if (primary && next != FILL_PRIMARY && next != LOSE_PRIMARY) {
+        EXPECT_EQ(rgb(primary, 15, 15), kSquare);
+        EXPECT_EQ(rgb(primary, 35, 35), kGround);
+      }
+      // Shown again: the primary shows what the back buffer holds.
+      if (primary && f.target) {
+        ASSERT_EQ(f.device->endScene(), RESULT_OK);
+        ASSERT_EQ(f.dd.blit(primary, nullptr, f.target, nullptr), RESULT_OK);
+        f.device->beginScene();
+        EXPECT_EQ(rgb(primary, 15, 15), backCentre);
+        EXPECT_EQ(rgb(primary, 35, 35), next == DRAW_PART ? kNew : backGround);
+        EXPECT_EQ(rgb(f.target, 15, 15), backCentre);
+      }
+      delete primary;
+    }
+  }
+}
