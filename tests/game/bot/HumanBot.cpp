@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <random>
 
 #include "Events.h"
@@ -643,6 +644,8 @@ class Player {
   int m_grenadesThrown = 0, m_plateWaits = 0;
 };
 
+std::mutex s_reading;
+
 uint32_t mix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -691,9 +694,14 @@ Attempt playLevel(const std::string &dataFolder, int number, uint32_t seed, int 
   double now = 1000;
   world.clock = [&now] { return static_cast<uint32_t>(now); };
   world.level = number;
-  startLevel(world, levelFileName(number).c_str());
-  if (world.gameState != GAME_READY || world.level != number) return attempt;
-  if (!placeWormsSeeded(world, world.levelFilePath, seed)) return attempt;
+  {
+    // The engine's files are read on one thread at a time (the file layer and
+    // the system helpers share buffers); the play itself touches only the world.
+    std::lock_guard<std::mutex> reading(s_reading);
+    startLevel(world, levelFileName(number).c_str());
+    if (world.gameState != GAME_READY || world.level != number) return attempt;
+    if (!placeWormsSeeded(world, world.levelFilePath, seed)) return attempt;
+  }
   world.frameStep = 42949;
   Player player(world);
   // Close calls: a worm that came within 80 pixels, counted again only after it went beyond 160.
