@@ -109,7 +109,7 @@ void GameAudio::update(World &world) {
   float effects = effectsGain(world);
   // The engine runs all the time; off hard ground it is louder (that is what
   // the worms hear).
-  loop(ENGINE, (world.playerQuiet ? 0.25f : 0.6f) * effects);
+  loop(ENGINE, (world.playerQuiet ? 0.2f : 0.45f) * effects);
   // The rumble grows as worms close in and comes from their side; it
   // follows them over a few frames, so neither its volume nor its side
   // jumps when another worm becomes the nearest.

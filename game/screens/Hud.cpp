@@ -199,6 +199,14 @@ void drawHud(World &world, Stage &stage) {
     bool underHud = sx - 16 < window.left || sx + 16 > window.right || sy - 16 < window.top || sy + 16 > window.bottom;
     if (underHud) drawWorm(world, stage, w, 0.85f);
   }
+  // So does the harvester at a map's very edge.
+  float px = world.player.x - world.cameraX, py = world.player.y - world.cameraY;
+  if (KGraphic *runner = world.runnerSprite.picture;
+      runner && (px - 32 < window.left || px + 32 > window.right || py - 32 < window.top || py + 32 > window.bottom)) {
+    runner->setColor(1, 1, 1, 0.85f);
+    world.runnerSprite.draw(world.player.x, world.player.y);
+    runner->setColor(1, 1, 1, 1);
+  }
   stage.window->setView(0, 0, 0, 1, false);
   drawMap(world, stage, picturePlace(world, PLACE_BACK));
   // Over the small map too, so a worm beside the harvester is never hidden.

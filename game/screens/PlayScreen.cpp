@@ -127,7 +127,7 @@ static bool drawFrame(World &world, Stage &stage) {
     rimmedText(stage, "Paused", 200, 600, 300);
     if (stage.smallFont && world.gameState == GAME_PAUSED) {
       stage.smallFont->setColor(1, 1, 1, 1);
-      stage.smallFont->drawTextCentered("P: go on      Esc: leave", 200, 600, 430, 0);
+      stage.smallFont->drawTextCentered("P or Start: go on      Esc: leave", 200, 600, 430, 0);
     }
     return true;
   }

@@ -471,6 +471,31 @@ TEST_F(GameEndToEnd, ALevelClearedIsKept) {
   EXPECT_EQ(reached.wait(20000), 0) << reached.errors();
 }
 
+// The volumes are set on the front screen's menu and kept for the next run.
+TEST_F(GameEndToEnd, VolumesSetOnTheFrontScreenAreKept) {
+  std::string settings = m_config.path + "/mirzan-worms/settings.ini";
+  {
+    GameProcess game;
+    ASSERT_NO_FATAL_FAILURE(startToFront(game));
+    // The menu opens on the speed: Down once is the music row, twice the effects row.
+    for (const char *k : {"Down", "Left", "Left", "Left", "Down", "Left"}) ASSERT_NO_FATAL_FAILURE(key(k));
+    ASSERT_NO_FATAL_FAILURE(quitFromFront(game));
+  }
+  std::string text = readFile(settings);
+  EXPECT_NE(text.find("music_volume=4"), std::string::npos) << text;
+  EXPECT_NE(text.find("effects_volume=9"), std::string::npos) << text;
+  // The next run starts with them: one more step down is kept from there.
+  {
+    GameProcess game;
+    ASSERT_NO_FATAL_FAILURE(startToFront(game));
+    for (const char *k : {"Down", "Left"}) ASSERT_NO_FATAL_FAILURE(key(k));
+    ASSERT_NO_FATAL_FAILURE(quitFromFront(game));
+  }
+  text = readFile(settings);
+  EXPECT_NE(text.find("music_volume=3"), std::string::npos) << text;
+  EXPECT_NE(text.find("effects_volume=9"), std::string::npos) << text;
+}
+
 // Escape while the worm's gulp plays goes back to the front screen (without
 // it the level would start again under "Click 2 Start").
 TEST_F(GameEndToEnd, EscapeDuringTheEatenAnimation) {
