@@ -24,11 +24,10 @@ constexpr int kDelay = 12;                  // reaction: what it acts on is 200 
 constexpr double kFrameMs = 1000.0 / 60.0;  // presents are paced at 60 a second
 constexpr int kHoldFrames = 66;             // a throw's hold: 1.1 s, a little over the second needed
 constexpr int kCell = 32;                   // the planning grid
-constexpr float kHearing = 300;             // worms hear footsteps within this
 constexpr float kThreat = 330;              // a worm this near is dealt with
 constexpr int kMemory = 90;                 // frames a worm seen is remembered where it was
 constexpr float kPlayerStep = 4.2949f;      // pixels a frame at speed 1
-constexpr float kLureDistance = 160;        // a grenade lands this far beyond the worm
+constexpr float kLureDistance = 160;        // a lure lands this far from the worm, at its side
 
 struct SeenWorm {
   int index;
@@ -170,8 +169,10 @@ class Player {
       float reach = m_waiting ? 250.0f : kThreat;
       // A worm that does not move (stuck at an object, or at rest) is a
       // danger only right beside the harvester.
-      if ((coming && d < reach) || (r.moving && d < 130) || d < 60) {
-        if (d < threatDistance && !lured(r)) {
+      // One on the move this near is a threat whatever it seems to go for.
+      bool close = (r.moving && d < 150) || d < 60;
+      if ((coming && d < reach) || close) {
+        if (d < threatDistance && (close || !lured(r))) {
           threatDistance = d;
           threat = &r;
         }
@@ -282,16 +283,23 @@ class Player {
 
   void queue(const KWindowEvent &e) { m_events.push_back(e); }
 
+  // Cells whose centre the harvester cannot reach (2), and those in a
+  // margin around them that its steering would scrape (1: dear, not closed).
   void markBlocked(const pStatic &s) {
-    // Cells whose centre the harvester cannot reach, with a margin for its steering.
-    int i0 = std::max(0, static_cast<int>((s.x - 0.6f * s.width - 18) / kCell));
-    int i1 = std::min(m_gw - 1, static_cast<int>((s.x + 0.6f * s.width + 18) / kCell));
-    int j0 = std::max(0, static_cast<int>((s.y - 0.6f * s.height - 18) / kCell));
-    int j1 = std::min(m_gh - 1, static_cast<int>((s.y + 0.6f * s.height + 18) / kCell));
+    const float margin = 18, tight = 2;
+    int i0 = std::max(0, static_cast<int>((s.x - 0.6f * s.width - margin) / kCell));
+    int i1 = std::min(m_gw - 1, static_cast<int>((s.x + 0.6f * s.width + margin) / kCell));
+    int j0 = std::max(0, static_cast<int>((s.y - 0.6f * s.height - margin) / kCell));
+    int j1 = std::min(m_gh - 1, static_cast<int>((s.y + 0.6f * s.height + margin) / kCell));
     for (int j = j0; j <= j1; j++)
-      for (int i = i0; i <= i1; i++)
-        if (std::fabs(s.x - cx(i)) < 0.6f * s.width + 18 && std::fabs(s.y - cy(j)) < 0.6f * s.height + 18)
-          m_blocked[static_cast<size_t>(j * m_gw + i)] = 1;
+      for (int i = i0; i <= i1; i++) {
+        float dx = std::fabs(s.x - cx(i)), dy = std::fabs(s.y - cy(j));
+        unsigned char &cell = m_blocked[static_cast<size_t>(j * m_gw + i)];
+        if (dx < 0.6f * s.width + tight && dy < 0.6f * s.height + tight)
+          cell = 2;
+        else if (dx < 0.6f * s.width + margin && dy < 0.6f * s.height + margin)
+          cell = std::max<unsigned char>(cell, 1);
+      }
   }
   float cx(int i) const { return static_cast<float>(i) * kCell + kCell / 2.0f; }
   float cy(int j) const { return static_cast<float>(j) * kCell + kCell / 2.0f; }
@@ -318,8 +326,8 @@ class Player {
       float d = dist(t.x, t.y, r.x, r.y);
       float gx = t.x - r.x, gy = t.y - r.y;
       vecNormalize(gx, gy, 1);
-      // Seen turning to the grenade, or there already.
-      if (d < 80 || (d < 300 && r.hx * gx + r.hy * gy > 0.6f)) return true;
+      // Seen turning to the grenade, or near it while it lasts.
+      if (d < 120 || (d < 300 && r.hx * gx + r.hy * gy > 0.6f)) return true;
     }
     return false;
   }
@@ -447,7 +455,7 @@ class Player {
   bool passable(float x, float y) const {
     if (x < 0 || y < 0 || x > static_cast<float>(m_world.mapWidth) || y > static_cast<float>(m_world.mapHeight))
       return false;
-    return !m_blocked[static_cast<size_t>(cellAt(x, y))];
+    return m_blocked[static_cast<size_t>(cellAt(x, y))] != 2;
   }
 
   // Away from the worm, as near the way it was going as that allows.
@@ -517,11 +525,12 @@ class Player {
           int ni = i + di, nj = j + dj;
           if (ni < 0 || nj < 0 || ni >= m_gw || nj >= m_gh) continue;
           int nc = nj * m_gw + ni;
-          if (m_blocked[static_cast<size_t>(nc)]) continue;
+          unsigned char blocked = m_blocked[static_cast<size_t>(nc)];
+          if (blocked == 2) continue;
           if (di && dj &&
               (m_blocked[static_cast<size_t>(j * m_gw + ni)] || m_blocked[static_cast<size_t>(nj * m_gw + i)]))
             continue;
-          float next = c0 + ((di && dj) ? 1.4142f : 1.0f) + danger[static_cast<size_t>(nc)];
+          float next = c0 + ((di && dj) ? 1.4142f : 1.0f) + danger[static_cast<size_t>(nc)] + (blocked ? 300.0f : 0.0f);
           if (next < m_cost[static_cast<size_t>(nc)]) {
             m_cost[static_cast<size_t>(nc)] = next;
             m_from[static_cast<size_t>(nc)] = c;
