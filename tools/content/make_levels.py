@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Writes the ten level files game/data/map1.ini .. map10.ini.
 
-Deterministic (seeded per level). The levels rise in difficulty: larger maps,
-more worms, fewer hard plates, and from level 5 on grenade pickups that the
-player needs to lure the worms away. Every placement keeps the rules the level
-check of the tests enforces: everything inside the map, the start clear of
-blocking objects, worm areas at least 300 pixels from the start (here 420),
-one plant item and one ship per level.
+Deterministic (seeded per level). The levels rise in difficulty: larger
+maps, more plants, more worms; grenades, grenade pickups and hard plates are
+those a person needs to get through (LAYOUTS, picked by tune_levels.py).
+Every placement keeps the rules the level check of the tests enforces:
+everything inside the map, the start clear of blocking objects, worm areas
+at least 300 pixels from the start (here 420), one plant item and one ship
+per level.
 
     python3 tools/content/make_levels.py [output folder]
 
@@ -29,16 +30,30 @@ def png_size(name):
     return struct.unpack(">II", head[16:24])
 
 
-# The layout chosen for each level, among those the seeded generator can
-# make: picked by tools/content/tune_levels.py so that the planning bot's
+# What the level maker varies from level to level: the worm groups, the
+# grenades at the start, the hard plates near the plants, the grenade
+# pickups, and how far the worm groups keep from the plants and the ship.
+def default_knobs(n):
+    return {
+        "groups": [(2,), (2, 2), (3, 2), (3, 3), (3, 3, 2), (4, 3, 3), (4, 4, 3), (4, 4, 4, 2), (5, 4, 4, 3),
+                   (5, 5, 4, 4)][n - 1],
+        "grenades": [1, 1, 1, 2, 2, 2, 3, 3, 3, 4][n - 1],
+        "plates": max(2, 11 - n),
+        "crates": max(0, (n - 3) // 2 + (1 if n >= 5 else 0)) if n >= 4 else 0,
+        "clear": 430 - 16 * (n - 1),
+    }
+
+
+# The layout of each level: a variant of the seeded generator and its knobs,
+# picked by tools/content/tune_levels.py so that the human-like bot of the
+# game's tests wins every level on nearly every worm placement and its
 # effort rises from level 1 to 10.
-VARIANTS = [3, 16, 14, 1, 13, 5, 4, 23, 2, 10]
+LAYOUTS = {n: (v, default_knobs(n)) for n, v in enumerate([3, 16, 14, 1, 13, 5, 4, 23, 2, 10], 1)}
 
 
 class Level:
-    def __init__(self, number, variant=None):
+    def __init__(self, number, variant):
         self.n = number
-        variant = VARIANTS[number - 1] if variant is None else variant
         self.rng = random.Random(1000 + number + 97 * variant)
         t = (number - 1) / 9.0
         self.w = int(1400 + 1600 * t) // 10 * 10
@@ -119,7 +134,10 @@ class Level:
         return "\r\n".join(lines)
 
 
-def build(n, variant=None):
+def build(n, variant=None, knobs=None):
+    if variant is None:
+        variant, knobs = LAYOUTS[n]
+    knobs = knobs or default_knobs(n)
     L = Level(n, variant)
     # Reserve the start: a hard plate under the player, so the level opens quietly.
     sx, sy = L.start
@@ -131,17 +149,16 @@ def build(n, variant=None):
     ship = L.place("ship.png", 0, 1, 1, gap=40,
                    region=(L.w - 260, 140, L.w - 120, L.h - 140))
     # Worm groups: more and bigger groups as the levels go on, away from the start and the ship.
-    groups = [(2,), (2, 2), (3, 2), (3, 3), (3, 3, 2), (4, 3, 3), (4, 4, 3), (4, 4, 4, 2), (5, 4, 4, 3), (5, 5, 4, 4)][n - 1]
-    clear = 430 - 16 * (n - 1)
-    for count in groups:
+    clear = knobs["clear"]
+    for count in knobs["groups"]:
         L.add_worms(count, area=160 + 20 * count, avoid=ship, min_avoid=clear)
     nests = [p for _, p, _ in L.worms]
     plants_pic = "plant.png" if n % 3 != 0 else "plant2.png"
     plants = L.place(plants_pic, 0, 5, 4 + n // 2, gap=60, away_from_start=160, avoid=nests, min_avoid=clear)
-    crates = L.place("crate.png", 0, 10, max(0, (n - 3) // 2 + (1 if n >= 5 else 0)), gap=60, away_from_start=200,
-                     avoid=nests, min_avoid=clear * 0.75) if n >= 4 else []
+    crates = L.place("crate.png", 0, 10, knobs["crates"], gap=60, away_from_start=200,
+                     avoid=nests, min_avoid=clear * 0.75) if knobs["crates"] else []
     # Hard plates near some plants: places to stand still and throw from.
-    plate_count = max(2, 11 - n)
+    plate_count = knobs["plates"]
     short_plates, long_plates = [], []
     for k in range(plate_count):
         px, py = plants[k % len(plants)]
@@ -160,7 +177,7 @@ def build(n, variant=None):
     # Scenery that stops the harvester but not the worms.
     bones = L.place("bones.png", 1, 2, 2 + n // 2, gap=30, away_from_start=160)
     shrubs = L.place("shrub.png", 1, 2, 6 + 2 * n, gap=24, away_from_start=100)
-    L.grenades = [1, 1, 1, 2, 2, 2, 3, 3, 3, 4][n - 1]
+    L.grenades = knobs["grenades"]
 
 
     # Order: the first listed is drawn on top.
@@ -192,8 +209,8 @@ def build(n, variant=None):
     return L
 
 
-def write_level(folder, n, variant=None):
-    L = build(n, variant)
+def write_level(folder, n, variant=None, knobs=None):
+    L = build(n, variant, knobs)
     path = os.path.join(folder, "map%d.ini" % n)
     with open(path, "wb") as f:
         f.write((L.text() + "\r\n").encode("ascii"))
