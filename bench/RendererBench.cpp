@@ -2,12 +2,16 @@
 // sprites per frame (opaque; alpha-blended with colour modulation) on the
 // software device (KGraphicDX), on the OpenGL window (KGraphicGL) and on
 // SDL2's own software renderer (SDL_RENDERER_SOFTWARE), and prints frames
-// and sprites per second for each and the ratios. The software device is
+// and sprites per second for each and the ratios; then sprites of one
+// picture on the OpenGL window against SFML's vertex array. The software device is
 // measured drawing on one thread and on its pool of threads. Drawing is
 // timed apart from presenting. Usage: bench_renderers [sprites per frame]
 // [seconds per load]
 #include <GL/gl.h>
 #include <SDL.h>
+#if KENGINE_HAVE_SFML
+#include <SFML/Graphics.hpp>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -629,6 +633,26 @@ void measureOpenGLPresents(Figures *gl) {
   if (scaleTo1080(w.get())) gl->presentScaled = present();
 }
 
+// The OpenGL window's pictures drawn into the window w, draws finished with
+// glFinish, the camera as the window's view.
+void setUpOpenGL(EngineRenderer &r, KGameWindow *w) {
+  w->setFrameRateCap(0);
+  r.make = [] { return newGraphic(); };
+  r.clearFn = [] {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  };
+  r.finishFn = [] { glFinish(); };
+  r.cameraFn = [w](float x, float y) {
+    if (x == 0 && y == 0)
+      w->resetView();
+    else
+      w->setView(-x, y, 0, 1, false);
+  };
+  w->resetView();
+  r.build();
+}
+
 // The OpenGL window's pictures, draws finished with glFinish, and SDL's own
 // OpenGL renderer in a window of its own, measured in turns like the
 // software renderers, so that both see the same load on the machine. SDL's
@@ -648,23 +672,7 @@ void measureOpenGL(int n, Figures *gl, Figures *peer, std::string *peerName) {
     SDLRenderer sdl;  // outlives the pictures, which go while their context is current
     EngineRenderer r;
     r.name = "OpenGL window (GL)";
-    if (glOk) {
-      w->setFrameRateCap(0);
-      r.make = [] { return newGraphic(); };
-      r.clearFn = [] {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-      };
-      r.finishFn = [] { glFinish(); };
-      r.cameraFn = [&](float x, float y) {
-        if (x == 0 && y == 0)
-          w->resetView();
-        else
-          w->setView(-x, y, 0, 1, false);
-      };
-      w->resetView();
-      r.build();
-    }
+    if (glOk) setUpOpenGL(r, w.get());
     bool peerOk = sdl.initOpenGL();
     *peerName = sdl.name;
     for (int round = 0; round < kRounds; ++round) {
@@ -719,6 +727,128 @@ void printReport(int n, const Figures &dx, const Figures &dxN, const Figures &gl
       "on sprites, its game frame under 2 ms\n");
 }
 
+// ---------------------------------------------------------------------------
+// The OpenGL window against SFML's vertex array: n sprites of one 32 x 32
+// picture a frame, opaque and blended, on the same Mesa. SFML draws them the
+// way it draws many sprites fastest: one sf::VertexArray of quads with one
+// texture, one draw call a frame, the array filled each frame as a game whose
+// sprites move would fill it. The OpenGL window blits each sprite. The two
+// are measured in turns, round by round, so that both see the same load on
+// the machine.
+// ---------------------------------------------------------------------------
+
+struct OnePicture {
+  double opaque = 0, blended = 0;
+  bool ok = false;
+};
+
+#if KENGINE_HAVE_SFML
+struct SFMLVertexArray {
+  std::unique_ptr<sf::RenderWindow> window;
+  sf::Texture texture;
+  sf::VertexArray quads{sf::Quads};
+
+  bool init() {
+    window = std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "bench SFML", sf::Style::Titlebar);
+    if (!window->isOpen()) return false;
+    std::vector<uint32_t> px = spritePixels(32, 10);  // the engine's sprite 0
+    sf::Image image;
+    image.create(32, 32, reinterpret_cast<const sf::Uint8 *>(px.data()));
+    return texture.loadFromImage(image);
+  }
+  // SFML and SDL each remember which context they made current and skip
+  // making it current again: each side is made current for real, after the
+  // other side had its turn.
+  void makeCurrent() {
+    window->setActive(false);
+    window->setActive(true);
+  }
+  void frame(const Layout &l, int n, bool blended) {
+    window->clear(sf::Color::Black);
+    quads.resize(static_cast<size_t>(n) * 4);
+    for (int i = 0; i < n; ++i) {
+      float x = l.pos32[static_cast<size_t>(i)].x, y = l.pos32[static_cast<size_t>(i)].y;
+      sf::Vertex *q = &quads[static_cast<size_t>(i) * 4];
+      q[0] = sf::Vertex(sf::Vector2f(x, y), sf::Vector2f(0, 0));
+      q[1] = sf::Vertex(sf::Vector2f(x + 32, y), sf::Vector2f(32, 0));
+      q[2] = sf::Vertex(sf::Vector2f(x + 32, y + 32), sf::Vector2f(32, 32));
+      q[3] = sf::Vertex(sf::Vector2f(x, y + 32), sf::Vector2f(0, 32));
+    }
+    sf::RenderStates states(blended ? sf::BlendAlpha : sf::BlendNone);
+    states.texture = &texture;
+    window->draw(quads, states);
+  }
+  void finish() { glFinish(); }
+};
+#endif
+
+// n sprites of picture 0 on a cleared target, opaque or blended.
+double measureOnePicture(Renderer &r, const Layout &l, int n, bool blended) {
+  return measure(
+      [&] {
+        r.clear();
+        for (int i = 0; i < n; ++i)
+          r.sprite(0, l.pos32[static_cast<size_t>(i)].x, l.pos32[static_cast<size_t>(i)].y, blended, false);
+      },
+      [&] { r.finish(); });
+}
+
+// Figures not ok where a renderer is not available here.
+void measureAgainstSFML(int n, OnePicture *gl, OnePicture *sfml) {
+#if KENGINE_HAVE_SFML
+  SFMLVertexArray peer;  // outlives the pictures, which go while their context is current
+  std::unique_ptr<KGameWindow> w(newGameWindow(K_OPENGL, false));
+  bool opened = w && w->openWindow(kWidth, kHeight, 32, true, "bench GL, one picture");
+  std::unique_ptr<KGraphic> probe(opened ? newGraphic() : nullptr);
+  SDL_Window *glWindow = SDL_GL_GetCurrentWindow();
+  SDL_GLContext glContext = SDL_GL_GetCurrentContext();
+  bool glOk = opened && probe && glWindow && glContext;
+  EngineRenderer r;
+  if (glOk) setUpOpenGL(r, w.get());
+  bool peerOk = peer.init();
+  Layout l(n);
+  for (int round = 0; round < kRounds; ++round) {
+    if (glOk) {
+      SDL_GL_MakeCurrent(nullptr, nullptr);
+      SDL_GL_MakeCurrent(glWindow, glContext);
+      gl->opaque = std::max(gl->opaque, measureOnePicture(r, l, n, false));
+      gl->blended = std::max(gl->blended, measureOnePicture(r, l, n, true));
+      gl->ok = true;
+    }
+    if (peerOk) {
+      peer.makeCurrent();
+      sfml->opaque = std::max(sfml->opaque, measure([&] { peer.frame(l, n, false); }, [&] { peer.finish(); }));
+      sfml->blended = std::max(sfml->blended, measure([&] { peer.frame(l, n, true); }, [&] { peer.finish(); }));
+      sfml->ok = true;
+    }
+  }
+  if (glOk) {
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_MakeCurrent(glWindow, glContext);
+  }
+#else
+  (void)n, (void)gl, (void)sfml;
+#endif
+}
+
+void printAgainstSFML(int n, const OnePicture &gl, const OnePicture &sfml) {
+  std::printf("\nOpenGL window and SFML vertex array, %d sprites of one 32 x 32 picture a frame\n", n);
+  auto line = [n](const char *name, const OnePicture &f) {
+    if (!f.ok) {
+      std::printf("  %-26s not available here\n", name);
+      return;
+    }
+    std::printf("  %-26s opaque %7.1f frames/s %9.0f sprites/s, blended %7.1f frames/s %9.0f sprites/s\n", name,
+                f.opaque, f.opaque * n, f.blended, f.blended * n);
+  };
+  line("OpenGL window (GL)", gl);
+  line("SFML 2.5 vertex array", sfml);
+  if (!gl.ok || !sfml.ok) return;
+  std::printf("ratios, OpenGL window / SFML vertex array: opaque one picture %.2f x, blended one picture %.2f x\n",
+              gl.opaque / sfml.opaque, gl.blended / sfml.blended);
+  std::printf("target: the OpenGL window at least 1 x SFML's vertex array on both\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -741,6 +871,9 @@ int main(int argc, char **argv) {
   if (peer.ok) peer.present = sdlPeer.present();
   printReport(n, dx, dxN, gl, peer, sdlPeer.name, glPeer, glPeerName);
   printCeiling(ceiling, dx, dxN, n);
+  OnePicture glOne, sfmlOne;
+  measureAgainstSFML(n, &glOne, &sfmlOne);
+  printAgainstSFML(n, glOne, sfmlOne);
   SDL_Quit();
   return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the engine, the game and the tests need
 # (clang and its runtime libraries for the libFuzzer targets of fuzz/; the
-# tools that build and check the Debian packages of debian/), skipping those
-# already present. Runs apt-get as root, or through sudo.
+# tools that build and check the Debian packages of debian/; SFML for the
+# renderer benchmark's vertex-array peer), skipping those already present.
+# Runs apt-get as root, or through sudo.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ packages=(
   desktop-file-utils appstream man-db doxygen
   clang libclang-rt-14-dev
   dpkg-dev debhelper lintian file libjpeg-dev libx11-dev libxext-dev
+  libsfml-dev
 )
 
 missing=()
