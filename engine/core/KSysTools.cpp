@@ -14,9 +14,12 @@
 
 namespace {
 
-// Process-wide buffers. Every returned text lives in one of these strings and
-// stays valid until the same function is called again; names are held whole.
-// Made on first use, so that the functions also work before main.
+// The buffers of each thread. Every returned text lives in one of these
+// strings and stays valid until the same function is called again on the
+// same thread; names are held whole. One set per thread, so that callers on
+// several threads (the game's rules run on worker threads in its tests)
+// never write into the text another is reading. Made on first use, so that
+// the functions also work before main.
 struct Buffers {
   std::string appFolder;      // remembered by startUp
   std::string appFolderCopy;  // handed out by getAppFolder
@@ -26,7 +29,7 @@ struct Buffers {
 };
 
 Buffers &buffers() {
-  static Buffers b;
+  static thread_local Buffers b;
   return b;
 }
 

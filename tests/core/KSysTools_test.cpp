@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system/Launcher.h"
@@ -51,6 +53,23 @@ TEST(ResolveAppPath, AcceptsItsOwnResultAsName) {
   EXPECT_EQ(std::string(KSysTools::resolveAppPath(first)), "c:/a");
   first = KSysTools::resolveAppPath("a");
   EXPECT_EQ(std::string(KSysTools::resolveAppPath(first)), appFolder() + "/" + appFolder().substr(1) + "/a");
+}
+
+// Callers on several threads at once each get their own texts, whole.
+TEST(ResolveAppPath, EachThreadKeepsItsOwnTexts) {
+  const std::string folder = KSysTools::getAppFolder();
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&folder, &wrong, t] {
+      const std::string name = "thread" + std::to_string(t) + "/file.txt";
+      for (int i = 0; i < 2000; ++i) {
+        if (folder + "/" + name != KSysTools::resolveAppPath(name.c_str())) ++wrong;
+        if (folder != KSysTools::getAppFolder()) ++wrong;
+      }
+    });
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(AppFolder, StartUpTwiceKeepsTheSameFolder) {
