@@ -127,6 +127,10 @@ enum PixelLayout {
 // without waiting for the server to take them. False when there is no
 // window to show them in or the system refuses.
 bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch, PixelLayout layout);
+// True when the window still shows the last frame presented in it, of
+// width x height, as it was presented: nothing exposed, resized or laid out
+// anew since. Presenting that frame again would change nothing.
+bool presentStillShown(KPlatformWindow *window, int width, int height);
 // How the last present reached the window.
 enum PresentPath {
   PRESENT_NONE,

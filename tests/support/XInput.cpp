@@ -191,6 +191,30 @@ void closeForeignWindow() {
   s_foreignWindow = 0;
 }
 
+static Display *s_coverDisplay = nullptr;
+
+bool coverScreenArea(int x, int y, int width, int height) {
+  uncoverScreenArea();
+  s_coverDisplay = XOpenDisplay(nullptr);
+  if (!s_coverDisplay) return false;
+  XSetWindowAttributes attributes;
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(s_coverDisplay, DefaultScreen(s_coverDisplay));
+  Window cover = XCreateWindow(s_coverDisplay, DefaultRootWindow(s_coverDisplay), x, y, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(s_coverDisplay, cover);
+  XSync(s_coverDisplay, False);
+  return true;
+}
+
+void uncoverScreenArea() {
+  if (!s_coverDisplay) return;
+  // The window goes with its connection.
+  XCloseDisplay(s_coverDisplay);
+  s_coverDisplay = nullptr;
+}
+
 void releaseAll() {
   xdotool({"keyup", "Shift_L", "Shift_R", "Control_L", "Alt_L", "Print", "w", "space", "mouseup", "1", "mouseup", "2",
            "mouseup", "3"});

@@ -30,6 +30,10 @@ bool readWindowIcon(const char *title, long *width, long *height, unsigned long 
 // Maps a window of another X client with this title and gives it the focus.
 bool openForeignWindow(const char *title);
 void closeForeignWindow();
+// Covers a rectangle of the screen with a black window of another X client,
+// above every other, without a window manager's say; and takes it away.
+bool coverScreenArea(int x, int y, int width, int height);
+void uncoverScreenArea();
 // Releases every key and button the tests press, so that a failed test
 // leaves nothing held for the next one.
 void releaseAll();

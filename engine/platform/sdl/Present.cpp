@@ -111,6 +111,14 @@ bool drawFrameConverted(SDL_Surface *surface, const FrameLayout &l, bool bars, c
 
 }  // namespace
 
+bool presentStillShown(KPlatformWindow *window, int width, int height) {
+  if (!window || !isWindow(window) || !window->sdl || window->lost || !window->barsShown || !window->shownSurface)
+    return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window->sdl, &w, &h);
+  return window->shownLayout == computeFrameLayout(width, height, w, h, window->filter);
+}
+
 bool presentPixels(KPlatformWindow *window, const void *pixels, int width, int height, int pitch, PixelLayout layout) {
   if (!window || !isWindow(window) || !window->sdl || !pixels || width <= 0 || height <= 0) return false;
   // Nothing to show a frame in once someone else destroyed the window.

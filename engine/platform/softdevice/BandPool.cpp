@@ -68,6 +68,12 @@ Batch *BandPool::freshBatch() {
   return b;
 }
 
+void BandPool::giveBack(Batch *batch) {
+  Lock lock(m_mutex);
+  batch->clear();
+  m_free.push_back(batch);
+}
+
 void BandPool::open(int rows) {
   m_rows = rows;
   int count = std::clamp(rows / kMinBandRows, 1, static_cast<int>(m_bands.size()));
@@ -106,7 +112,11 @@ void BandPool::publish(Batch *batch, int rows) {
 
 void BandPool::finish() {
   Lock lock(m_mutex);
-  if (m_rows < 0) return;
+  if (m_rows < 0) {
+    m_begun = -1;
+    m_callerDrawing = 0;
+    return;
+  }
   double recorded = seconds();
   m_finishing = true;
   if (m_sleeping > 0) {

@@ -50,8 +50,9 @@ class BandPool {
   int threads() const { return m_threads; }
   // The caller starts recording the draws of a flush to come.
   void begin();
-  // An empty batch to record into.
+  // An empty batch to record into, and one given back undrawn.
   Batch *freshBatch();
+  void giveBack(Batch *batch);
   // Hands over a batch of draws into a target of the given rows (the same
   // for every batch until finish()), and gives the batch up.
   void publish(Batch *batch, int rows);

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/softdevice/BandPool.h"
+#include "platform/softdevice/FrameMemo.h"
 #include "platform/softdevice/Rasterizer.h"
 #include "platform/softdevice/RecordedDraws.h"
 #include "platform/softdevice/SoftTypes.h"
@@ -189,6 +190,10 @@ class Device {
   // Hands the batch being recorded to the pool when it holds enough to be
   // worth drawing meanwhile.
   void handOver();
+  // Hands the batch being recorded on: to the pool, or held while the cycle
+  // matches the one before (FrameMemo.h); and lets held batches go.
+  void handBatch();
+  void letHeldGo();
 
   Surface *m_target;
   Surface *m_texture = nullptr;
@@ -232,6 +237,10 @@ class Device {
   Batch *m_batch = nullptr;
   std::vector<Surface *> m_pinned;
   bool m_flushing = false;
+  // Whether the cycle (the draws until the next flush) has begun, and the
+  // cycle drawn last.
+  bool m_cycleOpen = false;
+  FrameMemo m_memo;
 };
 
 }  // namespace kengine::softdevice

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/Surface.h"
@@ -26,16 +27,6 @@ const size_t kSetupsLookedBack = 4;
 // How many commands ahead the memory of a command is asked for.
 const size_t kPrefetchAhead = 8;
 
-bool sameSetup(const RasterSetup &a, const RasterSetup &b) {
-  return a.target == b.target && a.clipLeft == b.clipLeft && a.clipTop == b.clipTop && a.clipRight == b.clipRight &&
-         a.clipBottom == b.clipBottom && a.texels == b.texels && a.texWidth == b.texWidth &&
-         a.texHeight == b.texHeight && a.texPitch == b.texPitch && a.magFilter == b.magFilter &&
-         a.minFilter == b.minFilter && a.addressU == b.addressU && a.addressV == b.addressV && a.colorOp == b.colorOp &&
-         a.alphaOp == b.alphaOp && a.blend == b.blend && a.srcBlend == b.srcBlend && a.dstBlend == b.dstBlend &&
-         a.zbuffer == b.zbuffer && a.zFunc == b.zFunc && a.zWrite == b.zWrite && a.perspective == b.perspective &&
-         a.specular == b.specular;
-}
-
 // A row bound as an int, far values kept far.
 int rowBound(double y) { return static_cast<int>(std::clamp(y, -1e9, 1e9)); }
 
@@ -50,6 +41,35 @@ inline void prefetchToWrite(const void *) {}
 #endif
 
 }  // namespace
+
+bool sameSetup(const RasterSetup &a, const RasterSetup &b) {
+  return a.target == b.target && a.clipLeft == b.clipLeft && a.clipTop == b.clipTop && a.clipRight == b.clipRight &&
+         a.clipBottom == b.clipBottom && a.texels == b.texels && a.texWidth == b.texWidth &&
+         a.texHeight == b.texHeight && a.texPitch == b.texPitch && a.magFilter == b.magFilter &&
+         a.minFilter == b.minFilter && a.addressU == b.addressU && a.addressV == b.addressV && a.colorOp == b.colorOp &&
+         a.alphaOp == b.alphaOp && a.blend == b.blend && a.srcBlend == b.srcBlend && a.dstBlend == b.dstBlend &&
+         a.zbuffer == b.zbuffer && a.zFunc == b.zFunc && a.zWrite == b.zWrite && a.perspective == b.perspective &&
+         a.specular == b.specular;
+}
+
+bool sameBatch(const Batch &a, const Batch &b) {
+  if (a.setups.size() != b.setups.size() || a.commands.size() != b.commands.size() ||
+      a.vertices.size() != b.vertices.size() || a.textureVersions != b.textureVersions)
+    return false;
+  for (size_t i = 0; i < a.setups.size(); ++i)
+    if (!sameSetup(a.setups[i], b.setups[i])) return false;
+  for (size_t i = 0; i < a.commands.size(); ++i) {
+    const Command &c = a.commands[i], &d = b.commands[i];
+    const RectPlan &p = c.rect, &q = d.rect;
+    if (c.kind != d.kind || c.setup != d.setup || c.top != d.top || c.bottom != d.bottom || c.first != d.first ||
+        c.count != d.count || p.x0 != q.x0 || p.x1 != q.x1 || p.y0 != q.y0 || p.y1 != q.y1 || p.texX != q.texX ||
+        p.texY != q.texY || p.stepX != q.stepX || p.stepY != q.stepY || p.color != q.color)
+      return false;
+  }
+  // Screen vertices are floats and words without padding.
+  return a.vertices.empty() ||
+         std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(ScreenVertex)) == 0;
+}
 
 void drawRecorded(const Batch &batch, Rasterizer &r, int top, int bottom) {
   uint32_t current = UINT32_MAX;
@@ -105,7 +125,7 @@ bool Device::recording() const {
 }
 
 size_t Device::recordedCount() {
-  return (m_batch ? m_batch->commands.size() : 0) + (m_pool ? m_pool->pendingCommands() : 0);
+  return (m_batch ? m_batch->commands.size() : 0) + (m_pool ? m_pool->pendingCommands() : 0) + m_memo.heldCommands();
 }
 
 std::vector<int> Device::bandCuts() {
@@ -127,6 +147,7 @@ uint32_t Device::recordedSetup(const RasterSetup &s, Surface *texture) {
   for (size_t back = 1; back <= std::min<size_t>(n, kSetupsLookedBack); ++back)
     if (sameSetup(setups[n - back], s)) return static_cast<uint32_t>(n - back);
   setups.push_back(s);
+  m_batch->textureVersions.push_back(s.texels && texture ? texture->version() : 0);
   auto pin = [this](Surface *surface, bool written) {
     if (surface && surface->pin(this, written)) m_pinned.push_back(surface);
   };
@@ -190,19 +211,23 @@ void Device::recordFill(Surface *surface, const Rect &rect, uint32_t raw) {
   finishCommand(c);
 }
 
-// Whether a command writes every pixel of its target whatever was there.
-static bool coversWhole(const Command &c, const RasterSetup &s) {
+bool coversWhole(const Command &c, const RasterSetup &s) {
   int w = s.target->getWidth(), h = s.target->getHeight();
   if (c.kind == CMD_FILL) return s.clipLeft <= 0 && s.clipTop <= 0 && s.clipRight >= w && s.clipBottom >= h;
   return c.kind == CMD_RECT && !s.blend && c.rect.x0 <= 0 && c.rect.y0 <= 0 && c.rect.x1 >= w && c.rect.y1 >= h;
 }
 
 void Device::finishCommand(Command &c) {
+  const RasterSetup &setup = m_batch->setups[c.setup];
+  // The first draw of a cycle: the cycle may draw what the last one did.
+  if (!m_cycleOpen) {
+    m_cycleOpen = true;
+    m_memo.begin(c, setup, m_target);
+  }
   // The first draw into a back buffer that stands for the primary surface
   // (DirectDraw::blit): its content is copied back first, unless the draw
-  // covers it whole.
-  const RasterSetup &setup = m_batch->setups[c.setup];
-  if (setup.target->copySource()) {
+  // covers it whole. A held cycle decides when it is let go.
+  if (setup.target->copySource() && !m_memo.holding()) {
     if (coversWhole(c, setup))
       setup.target->dropCopy();
     else
@@ -212,16 +237,31 @@ void Device::finishCommand(Command &c) {
   if (commands.size() + kPrefetchAhead < commands.capacity())
     prefetchToWrite(commands.data() + commands.size() + kPrefetchAhead);
   commands.push_back(c);
-  if (commands.size() < kBatchCommands && m_batch->vertices.size() < kBatchVertices) return;
   // A full batch: drawn by the pool while the caller records the next.
+  if (commands.size() >= kBatchCommands || m_batch->vertices.size() >= kBatchVertices) handBatch();
+}
+
+void Device::handOver() {
+  if (m_batch && m_batch->vertices.size() >= kHandOverVertices) handBatch();
+}
+
+void Device::handBatch() {
+  if (m_memo.holding()) {
+    if (m_memo.hold(m_batch)) {
+      m_batch = m_pool->freshBatch();
+      return;
+    }
+    letHeldGo();
+  }
+  m_memo.keep(*m_batch);
   m_pool->publish(m_batch, m_target->getHeight());
   m_batch = m_pool->freshBatch();
 }
 
-void Device::handOver() {
-  if (!m_batch || m_batch->vertices.size() < kHandOverVertices) return;
-  m_pool->publish(m_batch, m_target->getHeight());
-  m_batch = m_pool->freshBatch();
+void Device::letHeldGo() {
+  // The held cycle's first draw covers the target whole.
+  if (m_target->copySource()) m_target->dropCopy();
+  for (Batch *b : m_memo.release()) m_pool->publish(b, m_target->getHeight());
 }
 
 void Device::flushPending() {
@@ -230,13 +270,27 @@ void Device::flushPending() {
   // let go too.
   if (m_flushing || m_pinned.empty()) return;
   m_flushing = true;
+  m_cycleOpen = false;
+  if (m_memo.matchesToEnd(*m_batch)) {
+    // The target holds these very pixels: nothing is drawn, nothing changes.
+    for (Batch *b : m_memo.matched()) m_pool->giveBack(b);
+    m_batch->clear();
+    m_pool->finish();
+    for (Surface *s : m_pinned) s->unpinUndrawn();
+    m_pinned.clear();
+    m_flushing = false;
+    return;
+  }
+  if (m_memo.holding()) letHeldGo();
   if (!m_batch->empty()) {
+    m_memo.keep(*m_batch);
     m_pool->publish(m_batch, m_target->getHeight());
     m_batch = m_pool->freshBatch();
   }
   m_pool->finish();
   for (Surface *s : m_pinned) s->unpin();
   m_pinned.clear();
+  m_memo.drawn(m_target->version());
   m_flushing = false;
 }
 

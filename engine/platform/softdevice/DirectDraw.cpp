@@ -129,11 +129,15 @@ Result DirectDraw::createDevice(DeviceType type, Surface *renderTarget, Device *
 
 Result DirectDraw::show(Surface *front) {
   // The whole surface is the window's frame, whatever part of it changed:
-  // the window scales the frame as a whole.
+  // the window scales the frame as a whole. The frame shown last, with the
+  // same content and still in the window as it was, is not sent again.
   int64_t t0 = monotonicMicros();
-  if (m_window && front->getWidth() > 0 && front->getHeight() > 0)
-    presentToWindow(m_window, static_cast<const Surface *>(front)->bits(), front->getWidth(), front->getHeight(),
-                    front->getPitch(), front->getFormat());
+  int w = front->getWidth(), h = front->getHeight();
+  bool shown = front == m_shown && front->version() == m_shownVersion && windowStillShows(m_window, w, h);
+  if (m_window && w > 0 && h > 0 && !shown)
+    presentToWindow(m_window, static_cast<const Surface *>(front)->bits(), w, h, front->getPitch(), front->getFormat());
+  m_shown = front;
+  m_shownVersion = front->version();
   int64_t t1 = monotonicMicros();
   m_lastPresentMicros = t1 - t0;
   if (m_frameLog) {

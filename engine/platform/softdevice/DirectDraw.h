@@ -96,6 +96,9 @@ class DirectDraw {
   // monotonic clock, in microseconds (tick 0 for a present without a wait).
   int64_t m_tick = 0;
   std::FILE *m_frameLog = nullptr;
+  // The surface shown last and the version of its content then.
+  const Surface *m_shown = nullptr;
+  uint64_t m_shownVersion = 0;
 };
 
 // Microseconds of a monotonic clock.

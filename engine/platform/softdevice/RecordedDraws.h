@@ -26,14 +26,18 @@ struct Command {
   RectPlan rect;
 };
 
+// The setups the draws use, with the content version of each setup's
+// texture (0 for none) when it was recorded, the draws, their vertices.
 struct Batch {
   std::vector<RasterSetup> setups;
+  std::vector<uint64_t> textureVersions;
   std::vector<Command> commands;
   std::vector<ScreenVertex> vertices;
 
   bool empty() const { return commands.empty(); }
   void clear() {
     setups.clear();
+    textureVersions.clear();
     commands.clear();
     vertices.clear();
   }
@@ -41,5 +45,12 @@ struct Batch {
 
 // Draws the commands of a batch that reach rows [top, bottom) with r, clipped to those rows.
 void drawRecorded(const Batch &batch, Rasterizer &r, int top, int bottom);
+
+bool sameSetup(const RasterSetup &a, const RasterSetup &b);
+// Whether a command writes every pixel of its target whatever was there.
+bool coversWhole(const Command &c, const RasterSetup &s);
+// Whether two batches draw the same: the same setups over textures of the
+// same content, the same draws of the same vertices.
+bool sameBatch(const Batch &a, const Batch &b);
 
 }  // namespace kengine::softdevice

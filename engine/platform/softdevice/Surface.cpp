@@ -1,6 +1,7 @@
 #include "platform/softdevice/Surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/softdevice/Device.h"
@@ -83,10 +84,19 @@ void Surface::flushPending() const {
   if (m_copySource) takeCopy();
 }
 
-void Surface::prepareToWrite() {
+static std::atomic<uint64_t> s_versions{0};
+
+uint64_t Surface::newVersion() { return ++s_versions; }
+
+void Surface::settleForWrite() {
   flushPending();
   // Another stands for this surface: it takes its copy before this changes.
   if (m_copyTarget) m_copyTarget->takeCopy();
+}
+
+void Surface::prepareToWrite() {
+  settleForWrite();
+  m_version = newVersion();
 }
 
 void Surface::copyLater(Surface *source) {
@@ -96,6 +106,7 @@ void Surface::copyLater(Surface *source) {
   dropCopy();
   m_copySource = source;
   source->m_copyTarget = this;
+  m_version = source->m_version;
 }
 
 void Surface::dropCopy() {
@@ -134,6 +145,7 @@ void Surface::unlock() {
   flushPending();
   if (m_locks > 0) --m_locks;
   m_wideDirty = true;
+  m_version = newVersion();
 }
 
 Result Surface::colorFill(const Rect *rect, uint32_t value) {
@@ -262,12 +274,14 @@ const uint32_t *Surface::texels() {
 int Surface::texelPitch() const { return bytesPerPixel(m_format) == 4 ? m_pitch / 4 : m_width; }
 
 void Surface::swapContents(Surface &other) {
-  prepareToWrite();
-  other.prepareToWrite();
+  settleForWrite();
+  other.settleForWrite();
   if (other.m_width != m_width || other.m_height != m_height || other.m_format != m_format) return;
   std::swap(m_bits, other.m_bits);
   std::swap(m_byteCount, other.m_byteCount);
   m_wideDirty = other.m_wideDirty = true;
+  // The contents change places, and their names with them.
+  std::swap(m_version, other.m_version);
 }
 
 }  // namespace kengine::softdevice

@@ -97,8 +97,17 @@ class Surface {
   // not pinned to this device before.
   bool pin(Device *device, bool written);
   void unpin() {
-    // Drawn into: a widened copy of the texels is out of date.
-    if (m_pendingWrite) m_wideDirty = true;
+    // Drawn into: a widened copy of the texels is out of date, the content new.
+    if (m_pendingWrite) {
+      m_wideDirty = true;
+      m_version = newVersion();
+    }
+    m_pending = nullptr;
+    m_pendingWrite = false;
+  }
+  // Lets go of a device whose draws were dropped undrawn: the pixels, and
+  // their version, stay as they were.
+  void unpinUndrawn() {
     m_pending = nullptr;
     m_pendingWrite = false;
   }
@@ -116,6 +125,11 @@ class Surface {
   Surface *copySource() const { return m_copySource; }
   // The copy is not needed: the content is about to be drawn over whole.
   void dropCopy();
+
+  // Names the content: a new number whenever the pixels may have changed
+  // (a lock, a fill, a draw, a loss), kept when they only move (an exchange
+  // of memory, a surface standing for another). Equal numbers, equal pixels.
+  uint64_t version() const { return m_version; }
   // Makes the copy now (what touching the pixels does), without drawing
   // recorded draws first.
   void takeCopy() const;
@@ -149,8 +163,12 @@ class Surface {
   // The surface whose content this one's is (its own memory stale), and the
   // one whose content is this one's.
   mutable Surface *m_copySource = nullptr, *m_copyTarget = nullptr;
-  // Before the pixels change: recorded draws drawn, copies settled.
+  // Before the pixels change: recorded draws drawn, copies settled, and
+  // (prepareToWrite) the content named anew.
+  void settleForWrite();
   void prepareToWrite();
+  static uint64_t newVersion();
+  uint64_t m_version = newVersion();
 };
 
 }  // namespace kengine::softdevice

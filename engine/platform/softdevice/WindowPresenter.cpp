@@ -35,6 +35,10 @@ bool isWindowMinimised(KPlatformWindow *window) {
   return window && platform::isWindow(window) && platform::isMinimized(window);
 }
 
+bool windowStillShows(KPlatformWindow *window, int width, int height) {
+  return window && platform::presentStillShown(window, width, height);
+}
+
 void waitForInputUntil(int64_t deadlineMicros) { platform::waitForEventsUntil(deadlineMicros); }
 
 bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, int height, int pitch,

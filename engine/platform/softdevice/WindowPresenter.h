@@ -15,6 +15,9 @@ namespace kengine::softdevice {
 // there is no window to show them in.
 bool presentToWindow(KPlatformWindow *window, const uint8_t *pixels, int width, int height, int pitch,
                      PixelFormat format);
+// True when the window still shows the frame of width x height presented
+// last, untouched (nothing exposed or resized since).
+bool windowStillShows(KPlatformWindow *window, int width, int height);
 // Shows the (popup) window full screen: at a display mode of width x height
 // when there is one, otherwise over the whole desktop with the frame scaled.
 // False when the window cannot be shown full screen at all.

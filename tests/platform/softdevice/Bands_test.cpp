@@ -223,3 +223,66 @@ TEST(DeviceBands, NothingSpinsWhileWaiting) {
   EXPECT_GE(elapsed, 5 * 0.0166);
   EXPECT_LT(spent, 0.03 * elapsed) << spent * 1000 << " ms of processor time in " << elapsed * 1000 << " ms";
 }
+
+TEST(DeviceBands, FramesDrawnAgainAsBeforeAreNotDrawnAgain) {
+  // A frame that draws exactly what the one before drew, over a target that
+  // still holds that frame, is not drawn again (the target keeps its
+  // version); anything that could change a pixel has it drawn. Every case
+  // gives the pixels of one thread drawing each frame at once.
+  enum Change { NONE, TEXTURE_LOCKED, TARGET_FILLED, QUAD_MOVED, QUAD_ADDED, QUAD_DROPPED, NO_BACKGROUND, LONG_FRAME };
+  for (Change change :
+       {NONE, TEXTURE_LOCKED, TARGET_FILLED, QUAD_MOVED, QUAD_ADDED, QUAD_DROPPED, NO_BACKGROUND, LONG_FRAME}) {
+    SCOPED_TRACE(testing::Message() << "change " << change);
+    std::vector<std::vector<uint8_t>> pictures[2];
+    std::vector<uint64_t> versions;
+    for (int threads : {1, 2}) {
+      SoftFixture f(64, 64);
+      f.device->setThreadCount(threads);
+      std::mt19937 rng(3);
+      Surface *ground = f.texture(64, 64), *sprite = f.texture(8, 8);
+      scribble(ground, rng);
+      scribble(sprite, rng);
+      auto frame = [&](int n) {
+        bool background = !(change == NO_BACKGROUND && n > 0);
+        if (background) {
+          f.device->setTexture(0, ground);
+          setBlend(f.device, false);
+          f.quad(0, 0, 64, 64, 0xFFFFFFFFu);
+        }
+        f.device->setTexture(0, sprite);
+        setBlend(f.device, true);
+        int quads = change == LONG_FRAME ? 5000 : 6;
+        if (n > 0 && change == QUAD_ADDED) ++quads;
+        if (n > 0 && change == QUAD_DROPPED) --quads;
+        for (int i = 0; i < quads; ++i) {
+          float x = static_cast<float>(i * 7 % 50) + (n > 0 && change == QUAD_MOVED && i == 3 ? 1.0f : 0.0f);
+          f.quad(x, static_cast<float>(i * 5 % 50), x + 8, static_cast<float>(i * 5 % 50) + 8, 0xC0FFFFFFu);
+        }
+        f.device->endScene();
+        f.device->beginScene();
+      };
+      frame(0);
+      if (change == TEXTURE_LOCKED) scribble(sprite, rng);
+      if (change == TARGET_FILLED) {
+        Rect part{5, 5, 20, 20};
+        f.target->colorFill(&part, 0x12345678u);
+      }
+      uint64_t before = f.target->version();
+      frame(1);
+      pictures[threads - 1].push_back(f.snapshot());
+      if (threads == 2) versions.push_back(f.target->version() == before);
+      // The same again: not drawn, the pixels as they are.
+      before = f.target->version();
+      frame(1);
+      pictures[threads - 1].push_back(f.snapshot());
+      if (threads == 2) versions.push_back(f.target->version() == before);
+      delete ground;
+      delete sprite;
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    ASSERT_EQ(versions.size(), 2u);
+    // Only an unchanged frame, and a repeat of a frame that covers the target, keep the version.
+    EXPECT_EQ(versions[0], change == NONE);
+    EXPECT_EQ(versions[1], change != NO_BACKGROUND && change != LONG_FRAME);
+  }
+}

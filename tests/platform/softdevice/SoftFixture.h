@@ -54,8 +54,10 @@ struct SoftFixture {
     EXPECT_EQ(dd.createSurface(d, &s), sd::RESULT_OK);
     return s;
   }
+  // Reads through the surface's read-only view: reading changes nothing.
   uint32_t pixel(int x, int y) const {
-    const uint8_t *row = target->bits() + y * target->getPitch();
+    const sd::Surface *t = target;
+    const uint8_t *row = t->bits() + y * t->getPitch();
     if (target->getBitsPerPixel() == 32) return reinterpret_cast<const uint32_t *>(row)[x];
     return reinterpret_cast<const uint16_t *>(row)[x];
   }
@@ -71,6 +73,7 @@ struct SoftFixture {
     EXPECT_EQ(device->drawPrimitive(sd::PRIM_TRIANGLESTRIP, sd::FVF_LVERTEX, v, 4, 0), sd::RESULT_OK);
   }
   std::vector<uint8_t> snapshot() const {
-    return std::vector<uint8_t>(target->bits(), target->bits() + target->getPitch() * target->getHeight());
+    const sd::Surface *t = target;
+    return std::vector<uint8_t>(t->bits(), t->bits() + t->getPitch() * t->getHeight());
   }
 };

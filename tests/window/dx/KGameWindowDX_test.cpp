@@ -174,6 +174,26 @@ TEST_F(DXWindow, PresentsThroughXSharedMemory) {
                              [&] { win->presentFrame(false, true); }));
 }
 
+TEST_F(DXWindow, AnUnchangedFrameIsShownAgainWhereTheWindowLostIt) {
+  // Presents of a frame that did not change send nothing, until the window
+  // loses what it showed: covered by another window and uncovered, it shows
+  // the frame again at the next present.
+  auto win = open(64, 48);
+  win->setClearColor(0, 0, 1, 1);
+  win->setView(0, 0, 0, 1, true);
+  int x = 0, y = 0;
+  kengine::platform::clientToScreen(win->getWindowHandle(), &x, &y);
+  auto showsBlue = [&] {
+    std::vector<uint32_t> px;
+    return testx::readScreen(x + 32, y + 24, 1, 1, &px) && px[0] == 0x0000FFu;
+  };
+  ASSERT_TRUE(testx::waitFor(showsBlue, [&] { win->presentFrame(false, true); }));
+  ASSERT_TRUE(testx::coverScreenArea(x, y, 64, 48));
+  EXPECT_TRUE(testx::waitFor([&] { return !showsBlue(); }));
+  testx::uncoverScreenArea();
+  EXPECT_TRUE(testx::waitFor(showsBlue, [&] { win->presentFrame(false, true); }));
+}
+
 TEST_F(DXWindow, VeilDarkensAllButTheLastColumn) {
   auto win = open(64, 48);
   win->setClearColor(1, 1, 1, 1);
