@@ -749,7 +749,11 @@ struct SFMLVertexArray {
   sf::VertexArray quads{sf::Quads};
 
   bool init() {
+    // SFML says on standard error, in the middle of the report, that it cannot
+    // set the swap interval here; a window that does not open is told below.
+    std::streambuf *errors = sf::err().rdbuf(nullptr);
     window = std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "bench SFML", sf::Style::Titlebar);
+    sf::err().rdbuf(errors);
     if (!window->isOpen()) return false;
     std::vector<uint32_t> px = spritePixels(32, 10);  // the engine's sprite 0
     sf::Image image;
