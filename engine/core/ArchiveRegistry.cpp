@@ -1,23 +1,27 @@
 #include "ArchiveRegistry.h"
 
+#include <new>
+
 #include "KListNode.h"
 
 namespace kengine::archives {
 
 namespace {
 
-// A circular list around a sentinel. The sentinel lives on the heap and is
-// never freed, so the list can be used by code running before main or during
-// the program's end.
+// A circular list around a sentinel. The list lives in static storage that
+// is never destroyed, so it can be used by code running before main or
+// during the program's end, and making it never fails for want of memory.
 struct ArchiveList {
+  KListNode node;
   KListNode *sentinel;
   int count;
 
-  ArchiveList() : sentinel(new KListNode()), count(0) { sentinel->makeSentinel(); }
+  ArchiveList() : sentinel(&node), count(0) { sentinel->makeSentinel(); }
 };
 
 ArchiveList &list() {
-  static ArchiveList *archives = new ArchiveList();
+  alignas(ArchiveList) static unsigned char storage[sizeof(ArchiveList)];
+  static ArchiveList *archives = new (storage) ArchiveList();
   return *archives;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -50,25 +51,36 @@ int KDataFile::open(const char *path, int mode) {
   if (mode != K_FILE_READMODE) return K_FILE_PARAM;
   if (!path) return K_FILE_NOTFOUND;
 
-  // Files written on Windows name their folders with '\'.
-  std::string fullPath = path;
-  for (char &c : fullPath)
-    if (c == '\\') c = '/';
+  FILE *handle = nullptr;
+  try {
+    // Files written on Windows name their folders with '\\'.
+    std::string fullPath = path;
+    for (char &c : fullPath)
+      if (c == '\\') c = '/';
 
-  // A path inside the executable's folder is looked up in the archives by
-  // its part after the folder and the separator that follows it.
-  std::string lookupName = fullPath;
-  const char *folder = KSysTools::getAppFolder();
-  size_t folderLength = strlen(folder);
-  if (folderLength > 0 && fullPath.compare(0, folderLength, folder) == 0 && fullPath.size() > folderLength &&
-      fullPath[folderLength] == '/')
-    lookupName = fullPath.substr(folderLength + 1);
+    // A path inside the executable's folder is looked up in the archives by
+    // its part after the folder and the separator that follows it.
+    std::string lookupName = fullPath;
+    const char *folder = KSysTools::getAppFolder();
+    size_t folderLength = strlen(folder);
+    if (folderLength > 0 && fullPath.compare(0, folderLength, folder) == 0 && fullPath.size() > folderLength &&
+        fullPath[folderLength] == '/')
+      lookupName = fullPath.substr(folderLength + 1);
 
-  for (KListNode *node = kengine::archives::first(); node; node = kengine::archives::next(node))
-    if (static_cast<KDataFile *>(node)->findEntry(lookupName.c_str(), this) == K_FILE_OK) return K_FILE_OK;
+    for (KListNode *node = kengine::archives::first(); node; node = kengine::archives::next(node)) {
+      int found = static_cast<KDataFile *>(node)->findEntry(lookupName.c_str(), this);
+      if (found == K_FILE_OK) return K_FILE_OK;
+      // Whether this archive holds the file is not known: neither is which
+      // file the name means.
+      if (found == K_FILE_NOMEMORY) return K_FILE_NOMEMORY;
+    }
 
-  FILE *handle = openRegularFile(fullPath.c_str());
-  if (!handle) return K_FILE_NOTFOUND;
+    errno = 0;
+    handle = openRegularFile(fullPath.c_str());
+  } catch (const std::bad_alloc &) {
+    return K_FILE_NOMEMORY;
+  }
+  if (!handle) return errno == ENOMEM ? K_FILE_NOMEMORY : K_FILE_NOTFOUND;
   m_handle = handle;
   m_state = K_FILE_READMODE;
   m_base = 0;

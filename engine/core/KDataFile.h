@@ -20,6 +20,7 @@ enum {
   K_FILE_PARAM = 102,     ///< Bad mode, seek origin or argument (a null buffer or name).
   K_FILE_NOTFOUND = 104,  ///< No such regular file on disk, or not in the archive.
   K_FILE_READ = 106,      ///< Nothing or too little read, or a damaged or truncated archive.
+  K_FILE_NOMEMORY = 107,  ///< Memory ran out (open: nothing was opened).
 };
 
 /// The one open mode of KDataFile::open: reading.
@@ -72,7 +73,9 @@ class KENGINE_API KDataFile : public KListNode {
   /// \param mode must be K_FILE_READMODE.
   /// \return K_FILE_OK; K_FILE_STATE when this object is already open (it
   ///   stays open as it was); K_FILE_PARAM for another mode;
-  ///   K_FILE_NOTFOUND when neither an archive nor the disk has the file.
+  ///   K_FILE_NOTFOUND when neither an archive nor the disk has the file;
+  ///   K_FILE_NOMEMORY when memory ran out while an archive or the disk was
+  ///   searched (nothing is opened).
   int open(const char *path, int mode);
   /// Opens this object onto the archive's current position, for `length`
   /// bytes: an archive's findEntry calls it. The entry reads through the
@@ -113,8 +116,9 @@ class KENGINE_API KDataFile : public KListNode {
   /// registered earlier. Archives stay open until unregisterArchives or the
   /// program's end.
   /// \return K_FILE_OK; the code of the failed open (K_FILE_NOTFOUND, ...);
-  ///   K_FILE_READ when the file does not start with a TAR header or memory
-  ///   runs out.
+  ///   K_FILE_READ when the file does not start with a TAR header;
+  ///   K_FILE_NOMEMORY when memory runs out. A refusal also goes to the
+  ///   engine's log (see KLogger).
   static int registerArchive(const char *path);
   /// Closes and forgets every registered archive (also done at the program's
   /// end). Files still open on their entries are closed with them.

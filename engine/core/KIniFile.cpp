@@ -3,13 +3,14 @@
 #include <climits>
 #include <cstring>
 #include <new>
-#include <string>
+#include <vector>
 
 #include "KDataFile.h"
+#include "core/FileRead.h"
 
 // No INI file is anywhere near this long; a larger file is refused before
 // anything is read, instead of being held whole in memory.
-static const int kLargestFile = 8 << 20;
+static const size_t kLargestFile = 8 << 20;
 
 KIniFile::KIniFile() : m_text(nullptr), m_length(0) {}
 
@@ -23,19 +24,23 @@ void KIniFile::release() {
 
 bool KIniFile::load(const char *fileName) {
   release();
-  KDataFile file;
-  if (file.open(fileName, K_FILE_READMODE) != K_FILE_OK) return false;
-  int size = 0;
-  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0 || size > kLargestFile) return false;
-  file.seek(0, 0);
-  // Zeroed, so that a read that stops short leaves a shorter text, never
-  // bytes nobody wrote.
-  char *text = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
-  if (!text) return false;
-  file.read(text, size);
-  text[size] = 0;
+  std::vector<unsigned char> bytes;
+  kengine::core::ReadFailure failure = kengine::core::readWholeFile(fileName, kLargestFile, &bytes);
+  // A text of its own, NUL-terminated; a failed read holds no text at all
+  // (a part of a file is never taken for the whole).
+  char *text = nullptr;
+  if (failure == kengine::core::ReadFailure::None) {
+    text = new (std::nothrow) char[bytes.size() + 1];
+    if (!text) failure = kengine::core::ReadFailure::NoMemory;
+  }
+  if (failure != kengine::core::ReadFailure::None) {
+    kengine::core::logRefusedLoad("INI file", fileName, kengine::core::readFailureText(failure));
+    return false;
+  }
+  memcpy(text, bytes.data(), bytes.size());
+  text[bytes.size()] = 0;
   m_text = text;
-  m_length = size;
+  m_length = static_cast<int>(bytes.size());
   return true;
 }
 
@@ -51,17 +56,34 @@ bool KIniFile::loadFromMemory(const char *text, int length) {
   return true;
 }
 
+// The first "[section]" in the text, found without building the string, so
+// that a lookup never needs memory.
+static const char *findHeader(const char *text, const char *section) {
+  size_t length = strlen(section);
+  for (const char *p = strchr(text, '['); p; p = strchr(p + 1, '['))
+    if (strncmp(p + 1, section, length) == 0 && p[1 + length] == ']') return p;
+  return nullptr;
+}
+
+// The first "key=" at or after from.
+static const char *findKey(const char *from, const char *key) {
+  size_t length = strlen(key);
+  for (const char *p = from; (p = strstr(p, key)) != nullptr; p++) {
+    if (p[length] == '=') return p;
+    if (!*p) break;
+  }
+  return nullptr;
+}
+
 bool KIniFile::getString(const char *section, const char *key, char *buffer, int bufferSize) {
   if (bufferSize <= 1 || !buffer) return false;
   memset(buffer, 0, static_cast<size_t>(bufferSize));
   if (!m_text || !section || !key) return false;
 
-  std::string header = std::string("[") + section + "]";
-  const char *headerStart = strstr(m_text, header.c_str());
+  const char *headerStart = findHeader(m_text, section);
   if (!headerStart) return false;
 
-  std::string pattern = std::string(key) + "=";
-  const char *patternStart = strstr(headerStart, pattern.c_str());
+  const char *patternStart = findKey(headerStart, key);
   if (!patternStart) return false;
 
   // A '[' at the start of a line between the two opens a later section.
@@ -69,7 +91,7 @@ bool KIniFile::getString(const char *section, const char *key, char *buffer, int
     if ((p[0] == '\r' || p[0] == '\n') && p[1] == '[') return false;
 
   // The value ends at the first CR or LF, or at the end of the text.
-  const char *value = patternStart + pattern.size();
+  const char *value = patternStart + strlen(key) + 1;
   size_t valueLength = strcspn(value, "\r\n");
   if (valueLength > static_cast<size_t>(bufferSize) - 1) valueLength = static_cast<size_t>(bufferSize) - 1;
   memcpy(buffer, value, valueLength);

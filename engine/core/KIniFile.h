@@ -35,9 +35,10 @@ class KENGINE_API KIniFile {
 
   /// Drops the old text and reads the whole file (from a registered archive
   /// first, then the disk).
-  /// \return true when a non-empty file was read; false when it cannot be
-  ///   opened, is empty, is larger than 8 MiB, or memory runs out (the
-  ///   object then holds no text).
+  /// \return true when a non-empty file was read whole; false when it
+  ///   cannot be opened, is empty, is larger than 8 MiB, a read fails
+  ///   midway, or memory runs out (the object then holds no text, and the
+  ///   reason goes to the engine's log: see KLogger).
   bool load(const char *fileName);
   /// Drops the old text and copies `length` bytes of `text` (a NUL is added).
   /// \return false only for a negative length, a null text with a positive

@@ -26,6 +26,13 @@ enum {
 /// Only regular files are written: where a FIFO or a device has a log
 /// file's name, its lines are dropped. Nothing is reported when a file
 /// cannot be written.
+/// The engine's loaders (pictures, meshes, fonts, sounds, INI files, TAR
+/// archives and their members) write one information line for every load
+/// they refuse, naming the file and the reason: `could not load the picture
+/// "ship.png": format not recognised` (also not found, empty, too large,
+/// read error, damaged or cut short, no memory). Information is off by
+/// default: turn it on as below to find them in "infos.log" of the working
+/// folder.
 /// \code
 /// KLogger::getGlobalLogger()->setInfoEnabled(true);  // information is off by default
 /// KSysTools::log(K_LOG_INFO, "level 3 started");      // a line in infos.log

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ArchiveRegistry.h"
+#include "core/FileRead.h"
 
 // A TAR archive is a run of 512-byte header blocks, each followed by its
 // member's data rounded up to 512 bytes, and ends with a block of zeros. A
@@ -269,7 +270,7 @@ int KTarArchive::findMember(const std::string &name, Member *member) {
       try {
         data.assign(static_cast<size_t>(size), '\0');
       } catch (const std::bad_alloc &) {
-        return K_FILE_READ;
+        return K_FILE_NOMEMORY;
       }
       if (size > 0 && (!seekTo(dataStart) || read(&data[0], static_cast<int>(size)) != K_FILE_OK)) return K_FILE_READ;
       if (type == 'x') {
@@ -315,32 +316,41 @@ int KTarArchive::findMember(const std::string &name, Member *member) {
 
 int KTarArchive::findEntry(const char *name, KDataFile *target) {
   if (!name || !target) return K_FILE_PARAM;
-  std::string lookupName = normalised(name);
-  for (int links = 0; links <= kMostLinks; links++) {
-    Member member;
-    int result = findMember(lookupName, &member);
-    if (result != K_FILE_OK) return result;
-    if (member.type == '0') {
-      if (!seekTo(member.dataOffset)) return K_FILE_READ;
-      return target->openEntry(this, static_cast<int64_t>(member.size));
+  try {
+    std::string lookupName = normalised(name);
+    for (int links = 0; links <= kMostLinks; links++) {
+      Member member;
+      int result = findMember(lookupName, &member);
+      if (result != K_FILE_OK) return result;
+      if (member.type == '0') {
+        if (!seekTo(member.dataOffset)) return K_FILE_READ;
+        return target->openEntry(this, static_cast<int64_t>(member.size));
+      }
+      if (member.type == '1') {
+        lookupName = member.link;  // a hard link names the member itself
+      } else if (!resolveSymlink(member.name, member.link, &lookupName)) {
+        return K_FILE_NOTFOUND;
+      }
     }
-    if (member.type == '1') {
-      lookupName = member.link;  // a hard link names the member itself
-    } else if (!resolveSymlink(member.name, member.link, &lookupName)) {
-      return K_FILE_NOTFOUND;
-    }
+    // A chain of links this long is a loop.
+    kengine::core::logRefusedLoad("archive member", name, "its links go round in a loop");
+    return K_FILE_READ;
+  } catch (const std::bad_alloc &) {
+    return K_FILE_NOMEMORY;
   }
-  // A chain of links this long is a loop.
-  return K_FILE_READ;
 }
 
 int KDataFile::registerArchive(const char *path) {
   KTarArchive *archive = new (std::nothrow) KTarArchive();
-  if (!archive) return K_FILE_READ;
-  int result = archive->open(path, K_FILE_READMODE);
+  int result = archive ? archive->open(path, K_FILE_READMODE) : K_FILE_NOMEMORY;
   if (result == K_FILE_OK && !archive->startsWithHeader()) result = K_FILE_READ;
   if (result != K_FILE_OK) {
     delete archive;
+    kengine::core::logRefusedLoad("archive", path,
+                                  result == K_FILE_NOMEMORY ? "no memory"
+                                  : result == K_FILE_READ   ? "not a TAR archive (or a read error)"
+                                  : result == K_FILE_PARAM  ? "no name"
+                                                            : "not found");
     return result;
   }
   kengine::archives::add(archive);

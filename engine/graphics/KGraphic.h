@@ -30,7 +30,9 @@ typedef void (*KGrabFilter)(int x, int y, int32_t *c1, int32_t *c2, int32_t *c3)
 /// rectangles are the picture's pixels from its top-left corner, (sx1, sy1)
 /// to (sx2, sy2). Angles are degrees, counter-clockwise on screen; colours
 /// and opacities are 0 to 1. Make pictures after the window and delete them
-/// before it. Drawing an empty picture (a failed load) draws nothing.
+/// before it. Drawing an empty picture (a failed load) draws nothing. A load
+/// that fails writes why (not found, format not recognised, damaged, too
+/// large, read error, no memory) to the engine's log: see KLogger.
 /// \code
 /// KGraphic *sheet = newGraphic();
 /// if (!sheet->loadImage("sprites.png", true, true)) return false;  // false: missing, damaged, too large

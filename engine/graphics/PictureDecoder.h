@@ -1,7 +1,8 @@
 // PictureDecoder: the decoding steps every picture shares: read the file,
 // recognise the format by the bytes (never by the name), ask the image kit
 // for pixels. Used by the OpenGL and the software-device pictures, so that
-// both take the same files.
+// both take the same files. A decode that fails writes one line naming the
+// file and the reason to the engine's log.
 #pragma once
 
 #include <memory>
@@ -14,24 +15,34 @@ namespace kengine::picturedecoder {
 enum class Failure {
   None,
   NotFound,       // no name, or no file of that name can be opened
-  NotRead,        // an empty or unreadable file, or one larger than the budget allows
+  Empty,          // a file of no bytes
+  TooLarge,       // a file larger than the budget allows, or a picture beyond the limits
+  ReadError,      // the file could not be read whole
+  NoMemory,       // memory ran out
   UnknownFormat,  // bytes of no format the kit reads
-  Undecodable,    // a known format, but damaged, cut short, beyond the limits, or no memory
+  Undecodable,    // a known format, but damaged or cut short
 };
 
+// The log's words for a reason ("not found", "format not recognised", ...).
+const char *failureText(Failure failure);
+
 // Reads the whole file and decodes it: a picture with at least one pixel, or
-// null and the reason in *failure.
+// null and the reason in *failure (logged).
 std::unique_ptr<imagekit::Image> decodeImageFile(const char *fileName, Failure *failure = nullptr);
 
-// The same on bytes held by the caller; null (NotRead) for a null name or
-// no data. The
-// name plays no part in the decoding.
+// The same on bytes held by the caller; null (Empty) for a null name or no
+// data. The name plays no part in the decoding; it names the picture in
+// the log.
 std::unique_ptr<imagekit::Image> decodeImageMemory(const char *fileName, const unsigned char *data, size_t size,
                                                    Failure *failure = nullptr);
 
 // The mask of a masked load: null when there is no mask file (the picture
 // keeps its own alpha). *usable is false when a mask file is there but does
-// not decode, which fails the load.
+// not decode (logged), which fails the load.
 std::unique_ptr<imagekit::Image> decodeMaskFile(const char *fileName, bool *usable);
+
+// Logs a picture load refused after its decode (no memory for its texture,
+// a texture beyond the renderer's limit).
+void logRefused(const char *fileName, const char *reason);
 
 }  // namespace kengine::picturedecoder

@@ -56,7 +56,9 @@ static_assert(sizeof(MeshFace) == 96, "MeshFace is 24 words");
 /// perspective mode the mesh is seen from the origin looking down -z, so
 /// give it a negative z. Angles are in degrees. Both renderers place a mesh
 /// and order its faces by depth the same way; make the window with a depth
-/// buffer (newGameWindow(kind, true)) for depth testing.
+/// buffer (newGameWindow(kind, true)) for depth testing. A load that fails
+/// (also for a read error or want of memory) leaves the mesh empty and
+/// writes why to the engine's log (see KLogger).
 /// \code
 /// KMesh3D *ship = newMesh3D();
 /// if (!ship || !ship->loadASE("ship.ase", 1.0f, true)) return false;  // with the texture it names

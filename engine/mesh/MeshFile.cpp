@@ -1,6 +1,8 @@
 #include "mesh/MeshFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "KSysTools.h"
 
@@ -13,19 +15,26 @@ std::string nativePath(const char *fileName) {
   return path;
 }
 
-bool readWholeFile(const char *fileName, std::string *content) {
+kengine::core::ReadFailure readWholeFile(const char *fileName, std::string *content) {
+  using kengine::core::ReadFailure;
   content->clear();
+  errno = 0;
   FILE *file = fopen(nativePath(fileName).c_str(), "rb");
-  if (!file) return false;
+  if (!file) return errno == ENOMEM ? ReadFailure::NoMemory : ReadFailure::NotFound;
   // Read to the end rather than trusting a size: a folder opens but cannot
   // be read, and a file may change while it is read.
   char chunk[65536];
   size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) content->append(chunk, got);
-  bool ok = !ferror(file);
+  ReadFailure failure = ReadFailure::None;
+  try {
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) content->append(chunk, got);
+    if (ferror(file)) failure = ReadFailure::ReadError;
+  } catch (const std::bad_alloc &) {
+    failure = ReadFailure::NoMemory;
+  }
   fclose(file);
-  if (!ok) content->clear();
-  return ok;
+  if (failure != ReadFailure::None) std::string().swap(*content);
+  return failure;
 }
 
 std::string texturePath(const std::string &meshFileName, const std::string &bitmapName) {
@@ -41,6 +50,7 @@ std::string texturePath(const std::string &meshFileName, const std::string &bitm
 void reportDamaged(const char *fileName, const std::string &what) {
   std::string text = std::string(fileName ? fileName : "") + ": " + what;
   KSysTools::showMessageBox("Damaged mesh file", text.c_str());
+  kengine::core::logRefusedLoad("mesh", fileName, ("damaged, " + what).c_str());
 }
 
 bool faceIndicesValid(const MeshFace &face, int faceNumber, int vertexCount, const char *fileName) {

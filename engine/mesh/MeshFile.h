@@ -6,14 +6,16 @@
 #include <string>
 
 #include "KMesh3D.h"
+#include "core/FileRead.h"
 
 namespace kengine::mesh {
 
 // The name as this system opens it: folders named with '\' as written on Windows use '/'.
 std::string nativePath(const char *fileName);
 
-// Reads the whole file; false when it cannot be opened or read.
-bool readWholeFile(const char *fileName, std::string *content);
+// Reads the whole file with the C library (content empty on failure): why
+// it could not, or None.
+kengine::core::ReadFailure readWholeFile(const char *fileName, std::string *content);
 
 // The texture's path: the bitmap name's last component (after its last '\',
 // '/' or ':') in the mesh file's folder, or in the current folder when the
@@ -21,7 +23,7 @@ bool readWholeFile(const char *fileName, std::string *content);
 std::string texturePath(const std::string &meshFileName, const std::string &bitmapName);
 
 // Tells the user that a mesh file is damaged: caption "Damaged mesh file",
-// text "<file name>: <what>".
+// text "<file name>: <what>"; the same goes to the engine's log.
 void reportDamaged(const char *fileName, const std::string &what);
 
 // Whether the face's three indices name vertices of the array; reports the

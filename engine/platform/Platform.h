@@ -266,9 +266,11 @@ bool readJoystick(int index, JoystickState *state);
 // first sound loaded and closes with the last one freed. Without an audio
 // device nothing loads and every other call does nothing.
 // ---------------------------------------------------------------------------
+// Why loadSound gave no sound.
+enum SoundFailure { SOUND_LOADED, SOUND_NO_DEVICE, SOUND_UNDECODABLE, SOUND_NO_MEMORY };
 // Decodes WAV or OGG bytes into a sound ready to play; null when they cannot
-// be decoded or no audio device opens.
-KPlatformSound *loadSound(const void *data, size_t size);
+// be decoded or no audio device opens, with the reason in *failure.
+KPlatformSound *loadSound(const void *data, size_t size, SoundFailure *failure = nullptr);
 void freeSound(KPlatformSound *sound);
 // Starts the sound on a free channel at a volume of 0 to 1, where its pan
 // says; the channel, or -1.
@@ -284,7 +286,7 @@ float getSoundPan(const KPlatformSound *sound);
 // Music: OGG (or WAV) bytes, copied and decoded while they play, so a piece
 // costs its file's size, not its samples'. One piece plays at a time:
 // starting one stops the other. Its volume is scaled by the master volume.
-KPlatformMusic *loadMusic(const void *data, size_t size);
+KPlatformMusic *loadMusic(const void *data, size_t size, SoundFailure *failure = nullptr);
 void freeMusic(KPlatformMusic *music);
 bool playMusic(KPlatformMusic *music, bool loop, float volume, int fadeInMs);
 bool isMusicPlaying(const KPlatformMusic *music);

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "SoundFile.h"
+#include "core/FileRead.h"
 #include "platform/Platform.h"
 
 namespace platform = kengine::platform;
 
 // Music files are read whole and decoded as they play; an hour of OGG is
 // far below this.
-static const int kMaxFileBytes = 64 << 20;
+static const size_t kMaxFileBytes = 64 << 20;
 
 KMusic::KMusic() : m_music(nullptr), m_volume(1.0f) {}
 
@@ -23,14 +23,28 @@ void KMusic::release() {
 bool KMusic::loadMusic(const char *path) {
   release();
   std::vector<unsigned char> bytes;
-  if (!kengine::detail::readSoundFile(path, kMaxFileBytes, &bytes)) return false;
-  return loadFromMemory(bytes.data(), static_cast<int>(bytes.size()));
+  kengine::core::ReadFailure failure = kengine::core::readWholeFile(path, kMaxFileBytes, &bytes);
+  if (failure != kengine::core::ReadFailure::None) {
+    kengine::core::logRefusedLoad("music", path, kengine::core::readFailureText(failure));
+    return false;
+  }
+  return decode(path, bytes.data(), bytes.size());
 }
 
 bool KMusic::loadFromMemory(const void *data, int size) {
   release();
   if (!data || size <= 0) return false;
-  m_music = platform::loadMusic(data, static_cast<size_t>(size));
+  return decode("(memory)", data, static_cast<size_t>(size));
+}
+
+bool KMusic::decode(const char *name, const void *data, size_t size) {
+  platform::SoundFailure failure = platform::SOUND_LOADED;
+  m_music = platform::loadMusic(data, size, &failure);
+  if (!m_music)
+    kengine::core::logRefusedLoad("music", name,
+                                  failure == platform::SOUND_NO_DEVICE   ? "no audio device"
+                                  : failure == platform::SOUND_NO_MEMORY ? "no memory"
+                                                                         : "format not recognised or damaged");
   return m_music != nullptr;
 }
 

@@ -6,6 +6,8 @@
 /// the sounds of KSound and under the same master volume and limiter.
 #pragma once
 
+#include <cstddef>
+
 #include "KEngineExport.h"
 
 /// The platform layer's loaded music; opaque to programs.
@@ -37,8 +39,10 @@ class KENGINE_API KMusic {
 
   /// Frees the old piece and reads an OGG or WAV file through the file layer
   /// (registered archives first, then the disk).
-  /// \return false when the file cannot be read, is empty or larger than
-  ///   64 MiB, is not music the mixer can decode, or there is no audio device.
+  /// \return false when the file cannot be read whole, is empty or larger
+  ///   than 64 MiB, is not music the mixer can decode, memory runs out, or
+  ///   there is no audio device; the reason goes to the engine's log (see
+  ///   KLogger).
   bool loadMusic(const char *path);
   /// The same from `size` bytes in memory (copied: the caller may free them
   /// afterwards).
@@ -68,6 +72,8 @@ class KENGINE_API KMusic {
 
  private:
   void start(bool loop, int fadeInMs);
+  // Decodes the bytes into this music; a refusal goes to the log under `name`.
+  bool decode(const char *name, const void *data, size_t size);
 
   KPlatformMusic *m_music;
   float m_volume;

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "SoundFile.h"
+#include "core/FileRead.h"
 #include "platform/Platform.h"
 
 namespace platform = kengine::platform;
 
 // A sound file is read whole before decoding; no sound effect comes near this.
-static const int kMaxFileBytes = 64 << 20;
+static const size_t kMaxFileBytes = 64 << 20;
 
 KSound::KSound() : m_sound(nullptr), m_channel(-1), m_volume(1.0f) {}
 
@@ -23,14 +23,28 @@ void KSound::release() {
 bool KSound::loadSample(const char *path) {
   release();
   std::vector<unsigned char> bytes;
-  if (!kengine::detail::readSoundFile(path, kMaxFileBytes, &bytes)) return false;
-  return loadFromMemory(bytes.data(), static_cast<int>(bytes.size()));
+  kengine::core::ReadFailure failure = kengine::core::readWholeFile(path, kMaxFileBytes, &bytes);
+  if (failure != kengine::core::ReadFailure::None) {
+    kengine::core::logRefusedLoad("sound", path, kengine::core::readFailureText(failure));
+    return false;
+  }
+  return decode(path, bytes.data(), bytes.size());
 }
 
 bool KSound::loadFromMemory(const void *data, int size) {
   release();
   if (!data || size <= 0) return false;
-  m_sound = platform::loadSound(data, static_cast<size_t>(size));
+  return decode("(memory)", data, static_cast<size_t>(size));
+}
+
+bool KSound::decode(const char *name, const void *data, size_t size) {
+  platform::SoundFailure failure = platform::SOUND_LOADED;
+  m_sound = platform::loadSound(data, size, &failure);
+  if (!m_sound)
+    kengine::core::logRefusedLoad("sound", name,
+                                  failure == platform::SOUND_NO_DEVICE   ? "no audio device"
+                                  : failure == platform::SOUND_NO_MEMORY ? "no memory"
+                                                                         : "format not recognised or damaged");
   return m_sound != nullptr;
 }
 

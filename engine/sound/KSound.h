@@ -5,6 +5,8 @@
 /// SDL2_mixer.
 #pragma once
 
+#include <cstddef>
+
 #include "KEngineExport.h"
 
 /// The platform layer's loaded sound; opaque to programs.
@@ -40,8 +42,10 @@ class KENGINE_API KSound {
 
   /// Frees the old sound and reads a WAV or OGG file through the file layer
   /// (registered archives first, then the disk).
-  /// \return false when the file cannot be read, is empty or larger than
-  ///   64 MiB, cannot be decoded, or there is no audio device.
+  /// \return false when the file cannot be read whole (also a read that
+  ///   fails midway), is empty or larger than 64 MiB, cannot be decoded,
+  ///   memory runs out, or there is no audio device; the reason goes to the
+  ///   engine's log (see KLogger).
   bool loadSample(const char *path);
   /// The same from `size` bytes in memory (copied as needed: the caller may
   /// free them afterwards).
@@ -85,6 +89,8 @@ class KENGINE_API KSound {
 
  private:
   void start(bool loop);
+  // Decodes the bytes into this sound; a refusal goes to the log under `name`.
+  bool decode(const char *name, const void *data, size_t size);
 
   KPlatformSound *m_sound;
   int m_channel;  // the mixer channel it plays on, -1 when none

@@ -53,9 +53,12 @@ class KENGINE_API KTTFont {
   /// Not assignable, for the same reason.
   KTTFont &operator=(const KTTFont &) = delete;
 
-  /// Closes the current face and opens face 0 of the file; on failure the
-  /// object has no face and every call is harmless. The size must be set
-  /// again afterwards.
+  /// Closes the current face and opens face 0 of the file, read whole
+  /// through the file layer (archives first). On failure (no such file, a
+  /// read error, not a font, no memory) the object has no face, every call
+  /// is harmless, and the reason goes to the engine's log (see KLogger). The
+  /// size must be set again afterwards; a size that cannot be set for want
+  /// of memory also leaves the font without a face.
   void openFontFile(const char *fontFile);
   /// Sets the size in pixels (the font's em height). The atlas is made again
   /// when the line height changes, without colour: call setColor afterwards.
@@ -102,6 +105,10 @@ class KENGINE_API KTTFont {
   void blitGlyph(const GlyphInfo &glyph, int x, int y);
   void deleteAtlas();
   void forgetAdvances();
+  // Closes the face (and drops the atlas made from it).
+  void closeFace();
+  // The steps of buildAtlas; false when memory ran out.
+  bool renderAtlas();
 
   KGraphic *m_atlas = nullptr;
   // The array the atlas was made from, kept as long as the atlas: an OpenGL

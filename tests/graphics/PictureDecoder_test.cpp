@@ -95,7 +95,7 @@ TEST(PictureDecoder, FailuresGiveNoPictureAndSayWhy) {
     std::string bytes;
     Failure failure;
   } cases[] = {
-      {"empty", "", Failure::NotRead},
+      {"empty", "", Failure::Empty},
       {"text", "this is not a picture at all", Failure::UnknownFormat},
       {"a GIF signature of no version", "GIF88a" + std::string(40, '\0'), Failure::UnknownFormat},
       {"a TGA of an unknown image type", badTgaType, Failure::UnknownFormat},

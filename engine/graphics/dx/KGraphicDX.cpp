@@ -209,12 +209,26 @@ bool KGraphicDX::loadImageWithMask(const char *fileName, const char *maskFileNam
 
 bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsigned char *data, int size,
                       bool trueColor, bool hasAlpha, bool fromMemory) {
+  // One that runs out of memory at any step fails and leaves the picture empty.
+  try {
+    if (loadSteps(fileName, maskFileName, data, size, trueColor, hasAlpha, fromMemory)) return true;
+  } catch (const std::bad_alloc &) {
+    kengine::picturedecoder::logRefused(fileName, "no memory");
+  }
+  releaseImage();
+  m_fileName.clear();
+  return false;
+}
+
+bool KGraphicDX::loadSteps(const char *fileName, const char *maskFileName, const unsigned char *data, int size,
+                           bool trueColor, bool hasAlpha, bool fromMemory) {
   releaseImage();
   if (!maskFileName) {
     m_loadTrueColor = trueColor;
     m_loadHasAlpha = hasAlpha;
   }
   if (!Shared::directDraw || !Shared::device || !fileName) {
+    if (fileName) kengine::picturedecoder::logRefused(fileName, "no software device yet (open the window first)");
     m_fileName.clear();
     return false;
   }
@@ -224,12 +238,7 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
   // before the copy is replaced.
   std::vector<unsigned char> kept;
   std::unique_ptr<kengine::imagekit::Image> image, mask;
-  try {
-    if (fromMemory && data && size > 0) kept.assign(data, data + size);
-  } catch (const std::bad_alloc &) {
-    m_fileName.clear();
-    return false;
-  }
+  if (fromMemory && data && size > 0) kept.assign(data, data + size);
   if (fromMemory)
     image = size > 0 ? kengine::picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size)) : nullptr;
   else
@@ -255,10 +264,14 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
     format = alpha ? FORMAT_A4R4G4B4 : FORMAT_X1R5G5B5;
   }
   // Beyond the largest texture, or no memory for it: the load fails.
-  if (side == 0 || !createTextureSurface(side, side, format)) return false;
+  if (side == 0 || !createTextureSurface(side, side, format)) {
+    kengine::picturedecoder::logRefused(fileName, side == 0 ? "too large for a texture" : "no memory for its texture");
+    return false;
+  }
   uint8_t *bits = nullptr;
   int pitch = 0;
   if (m_texture->surface->lock(&bits, &pitch) != RESULT_OK) {
+    kengine::picturedecoder::logRefused(fileName, "its texture cannot be written");
     releaseImage();
     return false;
   }
@@ -282,6 +295,7 @@ bool KGraphicDX::load(const char *fileName, const char *maskFileName, const unsi
   // A 16-bit texture is widened for the device here; no memory for that
   // fails the load rather than the draws.
   if (Shared::device->preload(m_texture->surface) == RESULT_OUT_OF_MEMORY) {
+    kengine::picturedecoder::logRefused(fileName, "no memory for its texture");
     releaseImage();
     return false;
   }

@@ -63,6 +63,8 @@ class KENGINE_API KGraphicDX : public KGraphic {
  private:
   bool load(const char *fileName, const char *maskFileName, const unsigned char *data, int size, bool trueColor,
             bool hasAlpha, bool fromMemory);
+  bool loadSteps(const char *fileName, const char *maskFileName, const unsigned char *data, int size, bool trueColor,
+                 bool hasAlpha, bool fromMemory);
   void restoreSurface();
   // Makes the picture's surface a managed texture surface of the given size and format.
   bool createTextureSurface(int width, int height, int pixelFormat);

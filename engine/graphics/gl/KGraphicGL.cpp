@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "KSysTools.h"
 #include "graphics/PictureDecoder.h"
@@ -66,6 +68,16 @@ void KGraphicGL::SetScreenSize(short width, short height, short bitsPerPixel) {
 
 // Mask is used when withMask is set.
 struct KGraphicGL::Builder {
+  static bool build(const char *fileName, KGraphicGL &picture, const kengine::imagekit::Image &image,
+                    const kengine::imagekit::Image *mask, bool withMask, bool trueColor, bool hasAlpha,
+                    bool keyAlwaysTransparent) {
+    if (build(picture, image, mask, withMask, trueColor, hasAlpha, keyAlwaysTransparent)) return true;
+    kengine::picturedecoder::logRefused(fileName, textureSideFor(image.getWidth(), image.getHeight()) == 0
+                                                      ? "too large for a texture"
+                                                      : "no memory for its texture");
+    return false;
+  }
+
   static bool build(KGraphicGL &picture, const kengine::imagekit::Image &image, const kengine::imagekit::Image *mask,
                     bool withMask, bool trueColor, bool hasAlpha, bool keyAlwaysTransparent) {
     // A size beyond the kit's or the driver's texture limit fails the load.
@@ -125,30 +137,47 @@ struct KGraphicGL::Builder {
   }
 };
 
+// Runs a load; one that runs out of memory at any step fails and leaves the
+// picture empty.
+template <class Load>
+static bool guardedLoad(KGraphicGL &picture, const char *fileName, Load load) {
+  try {
+    if (load()) return true;
+  } catch (const std::bad_alloc &) {
+    kengine::picturedecoder::logRefused(fileName, "no memory");
+  }
+  picture.releaseImage();
+  return false;
+}
+
 bool KGraphicGL::loadImage(const char *fileName, bool trueColor, bool hasAlpha) {
   releaseImage();
-  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName);
-  if (!image) return false;
-  return Builder::build(*this, *image, nullptr, false, trueColor, hasAlpha, false);
+  return guardedLoad(*this, fileName, [&] {
+    std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName);
+    return image && Builder::build(fileName, *this, *image, nullptr, false, trueColor, hasAlpha, false);
+  });
 }
 
 bool KGraphicGL::loadImageFromMemory(const char *fileName, const unsigned char *data, int size, bool trueColor,
                                      bool hasAlpha) {
   releaseImage();
   if (size < 0) return false;
-  std::unique_ptr<kengine::imagekit::Image> image =
-      kengine::picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size));
-  if (!image) return false;
-  return Builder::build(*this, *image, nullptr, false, trueColor, hasAlpha, true);
+  return guardedLoad(*this, fileName, [&] {
+    std::unique_ptr<kengine::imagekit::Image> image =
+        kengine::picturedecoder::decodeImageMemory(fileName, data, static_cast<size_t>(size));
+    return image && Builder::build(fileName, *this, *image, nullptr, false, trueColor, hasAlpha, true);
+  });
 }
 
 bool KGraphicGL::loadImageWithMask(const char *fileName, const char *maskFileName, bool trueColor) {
   releaseImage();
-  bool maskUsable = true;
-  std::unique_ptr<kengine::imagekit::Image> mask = kengine::picturedecoder::decodeMaskFile(maskFileName, &maskUsable);
-  std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName);
-  if (!image || !maskUsable) return false;
-  return Builder::build(*this, *image, mask.get(), true, trueColor, true, true);
+  return guardedLoad(*this, fileName, [&] {
+    bool maskUsable = true;
+    std::unique_ptr<kengine::imagekit::Image> mask = kengine::picturedecoder::decodeMaskFile(maskFileName, &maskUsable);
+    if (!maskUsable) return false;
+    std::unique_ptr<kengine::imagekit::Image> image = kengine::picturedecoder::decodeImageFile(fileName);
+    return image && Builder::build(fileName, *this, *image, mask.get(), true, trueColor, true, true);
+  });
 }
 
 bool KGraphicGL::uploadTexture(const unsigned char *pixels, int internalFormat) {

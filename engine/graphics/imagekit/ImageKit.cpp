@@ -68,6 +68,7 @@ bool Image::allocate(long width, long height) {
   m_pixels.reset(static_cast<uint8_t *>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4)));
   if (!m_pixels) {
     clear();
+    m_outOfMemory = true;
     return false;
   }
   m_width = static_cast<int>(width);

@@ -63,6 +63,8 @@ class Image {
   // True when the file declared a size beyond MAX_SIDE or beyond the
   // decoded-picture budget (or one that overflows); such an image is empty.
   bool isOversized() const { return m_oversized; }
+  // True when the pixel store could not be had; such an image is empty.
+  bool ranOutOfMemory() const { return m_outOfMemory; }
   // y = 0 is the bottom row. Without withAlpha the alpha byte is 255. Pixels
   // outside the image read as (0, 0, 0, 0).
   Pixel getPixel(int x, int y, bool withAlpha) const;
@@ -84,6 +86,7 @@ class Image {
   int m_bitsPerPixel = 0;
   bool m_alpha = false;
   bool m_oversized = false;
+  bool m_outOfMemory = false;
   // Made with calloc: the system hands out zeroed pages as they are first
   // written, so a picture that fails half way, or whose decoder leaves most
   // of it untouched, costs no more memory than was decoded.

@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <cstring>
+#include <new>
 
 #include "graphics/imagekit/ImageKit.h"
 
@@ -103,7 +104,13 @@ bool decodeGif(const unsigned char *data, size_t size, Image &image) {
   int error = 0;
   GifFileType *gif = DGifOpen(&reader, readFromMemory, &error);
   if (!gif) return false;
-  bool ok = readFirstImage(gif, image);
+  // Memory that runs out for a line fails the decode; giflib's own is freed.
+  bool ok = false;
+  try {
+    ok = readFirstImage(gif, image);
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
   DGifCloseFile(gif, &error);
   return ok;
 }

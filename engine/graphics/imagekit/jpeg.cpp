@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <jpeglib.h>
 #include <jerror.h>
 // clang-format on
@@ -148,7 +149,13 @@ bool decodeJpeg(const unsigned char *data, size_t size, Image &image) {
   std::memset(&progress, 0, sizeof(progress));
   progress.progress_monitor = countScans;
   std::vector<uint8_t> row;
-  bool ok = readJpeg(&cinfo, &err, &progress, data, size, image, row);
+  // Memory that runs out for the row fails the decode; libjpeg's own is freed.
+  bool ok = false;
+  try {
+    ok = readJpeg(&cinfo, &err, &progress, data, size, image, row);
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
   jpeg_destroy_decompress(&cinfo);
   return ok;
 }

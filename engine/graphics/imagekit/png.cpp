@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <new>
 
 #include "graphics/imagekit/ImageKit.h"
 
@@ -153,7 +154,13 @@ bool decodePng(const unsigned char *data, size_t size, Image &image) {
   MemoryReader reader = {data, size, 0};
   png_set_read_fn(png, &reader, readFromMemory);
   std::vector<png_byte> firstRow;
-  bool ok = readPng(png, info, reader, image, firstRow);
+  // Memory that runs out for the row fails the decode; libpng's own is freed.
+  bool ok = false;
+  try {
+    ok = readPng(png, info, reader, image, firstRow);
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   return ok;
 }
@@ -166,8 +173,13 @@ bool encodePng(std::FILE *file, const uint8_t *bgra, int width, int height) {
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  bool ok = writePng(png, info, file, bgra, width, height, row.data());
+  bool ok = false;
+  try {
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    ok = writePng(png, info, file, bgra, width, height, row.data());
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
   png_destroy_write_struct(&png, &info);
   return ok;
 }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -129,18 +131,30 @@ bool playsOn(int channel, const KPlatformSound *sound) {
 
 }  // namespace
 
-KPlatformSound *loadSound(const void *data, size_t size) {
-  if (!data || size == 0 || size > static_cast<size_t> INT32_MAX) return nullptr;
-  if (!openDevice()) return nullptr;
-  SDL_RWops *stream = SDL_RWFromConstMem(data, static_cast<int>(size));
-  Mix_Chunk *chunk = stream ? Mix_LoadWAV_RW(stream, 1) : nullptr;
-  if (!chunk) {
-    if (s_sounds == 0) closeDevice();
-    return nullptr;
+KPlatformSound *loadSound(const void *data, size_t size, SoundFailure *failure) {
+  SoundFailure why = SOUND_UNDECODABLE;
+  KPlatformSound *sound = nullptr;
+  if (data && size > 0 && size <= static_cast<size_t> INT32_MAX) {
+    if (!openDevice()) {
+      why = SOUND_NO_DEVICE;
+    } else {
+      sound = new (std::nothrow) KPlatformSound;
+      SDL_RWops *stream = sound ? SDL_RWFromConstMem(data, static_cast<int>(size)) : nullptr;
+      Mix_Chunk *chunk = stream ? Mix_LoadWAV_RW(stream, 1) : nullptr;
+      if (chunk) {
+        s_sounds++;
+        sound->chunk = chunk;
+        why = SOUND_LOADED;
+      } else {
+        // SDL says when it ran out of memory; anything else is data it cannot decode.
+        if (!sound || !stream || strstr(SDL_GetError(), "Out of memory")) why = SOUND_NO_MEMORY;
+        delete sound;
+        sound = nullptr;
+        if (s_sounds == 0) closeDevice();
+      }
+    }
   }
-  s_sounds++;
-  KPlatformSound *sound = new KPlatformSound;
-  sound->chunk = chunk;
+  if (failure) *failure = why;
   return sound;
 }
 
@@ -201,20 +215,34 @@ static bool musicPlays(const KPlatformMusic *music) {
   return s_open && music && s_music == music && Mix_PlayingMusic();
 }
 
-KPlatformMusic *loadMusic(const void *data, size_t size) {
+KPlatformMusic *loadMusic(const void *data, size_t size, SoundFailure *failure) {
+  if (failure) *failure = SOUND_UNDECODABLE;
   if (!data || size == 0 || size > static_cast<size_t> INT32_MAX) return nullptr;
-  if (!openDevice()) return nullptr;
-  KPlatformMusic *music = new KPlatformMusic;
-  const unsigned char *bytes = static_cast<const unsigned char *>(data);
-  music->bytes.assign(bytes, bytes + size);
-  SDL_RWops *stream = SDL_RWFromConstMem(music->bytes.data(), static_cast<int>(size));
-  music->music = stream ? Mix_LoadMUS_RW(stream, 1) : nullptr;
-  if (!music->music) {
+  if (!openDevice()) {
+    if (failure) *failure = SOUND_NO_DEVICE;
+    return nullptr;
+  }
+  KPlatformMusic *music = new (std::nothrow) KPlatformMusic;
+  SDL_RWops *stream = nullptr;
+  if (music) {
+    try {
+      const unsigned char *bytes = static_cast<const unsigned char *>(data);
+      music->bytes.assign(bytes, bytes + size);
+      stream = SDL_RWFromConstMem(music->bytes.data(), static_cast<int>(size));
+    } catch (const std::bad_alloc &) {
+      stream = nullptr;
+    }
+  }
+  if (music && stream) music->music = Mix_LoadMUS_RW(stream, 1);
+  if (!music || !music->music) {
+    // SDL says when it ran out of memory; anything else is data it cannot decode.
+    if (failure && (!music || !stream || strstr(SDL_GetError(), "Out of memory"))) *failure = SOUND_NO_MEMORY;
     delete music;
     if (s_sounds == 0) closeDevice();
     return nullptr;
   }
   s_sounds++;
+  if (failure) *failure = SOUND_LOADED;
   return music;
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace kengine::softdevice {
 
@@ -60,7 +62,11 @@ void BandPool::begin() {
 Batch *BandPool::freshBatch() {
   Lock lock(m_mutex);
   if (m_free.empty()) {
-    m_store.emplace_back(new Batch());
+    // Room for every batch to come back (recycle, on any thread, then never
+    // needs memory), and no batch lost when the store cannot grow.
+    m_free.reserve(m_store.size() + 1);
+    std::unique_ptr<Batch> made(new Batch());
+    m_store.push_back(std::move(made));
     return m_store.back().get();
   }
   Batch *b = m_free.back();
@@ -136,7 +142,12 @@ void BandPool::finish() {
     m_callerWaiting = false;
   }
   m_finishing = false;
-  relayout(m_begun >= 0 ? recorded - m_begun - m_callerDrawing : 0);
+  // The bands are only moved to even out their work: without the memory to
+  // work out where, they stay where they are.
+  try {
+    relayout(m_begun >= 0 ? recorded - m_begun - m_callerDrawing : 0);
+  } catch (const std::bad_alloc &) {
+  }
   m_rows = -1;
   m_begun = -1;
   m_callerDrawing = 0;

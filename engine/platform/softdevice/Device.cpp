@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "platform/softdevice/DirectDraw.h"
@@ -261,20 +262,23 @@ Result Device::clear(int rectCount, const Rect *rects, uint32_t flags, uint32_t 
     if (r.left >= r.right || r.top >= r.bottom) continue;
     // Recorded with the draws when they are, as fills the bands share.
     bool record = m_threadCount >= 2;
-    if (flags & CLEAR_TARGET) {
-      uint32_t raw = Surface::pack(m_target->getFormat(), color);
-      if (record)
-        recordFill(m_target, r, raw);
-      else
-        m_target->colorFill(&r, raw);
-    }
+    // A fill that cannot be recorded (no memory) is made at once, after the
+    // draws recorded before it: the same pixels.
+    auto fill = [this](Surface *surface, const Rect &area, uint32_t raw, bool recorded) {
+      if (recorded) {
+        try {
+          recordFill(surface, area, raw);
+          return;
+        } catch (const std::bad_alloc &) {
+          flushPending();
+        }
+      }
+      surface->colorFill(&area, raw);
+    };
+    if (flags & CLEAR_TARGET) fill(m_target, r, Surface::pack(m_target->getFormat(), color), record);
     if ((flags & CLEAR_ZBUFFER) && zbuffer) {
       float zc = std::isfinite(z) ? std::clamp(z, 0.0f, 1.0f) : 1.0f;
-      uint32_t raw = static_cast<uint32_t>(zc * 65535.0f + 0.5f);
-      if (record && !zbuffer->isLost())
-        recordFill(zbuffer, r, raw);
-      else
-        zbuffer->colorFill(&r, raw);
+      fill(zbuffer, r, static_cast<uint32_t>(zc * 65535.0f + 0.5f), record && !zbuffer->isLost());
     }
   }
   return RESULT_OK;
@@ -363,6 +367,16 @@ Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *v
   if (m_target->isLost()) return RESULT_SURFACE_LOST;
   if (count == 0) return RESULT_OK;
   if (!prepare()) return RESULT_SURFACE_LOST;
+  // Memory for the vertices or for recording the draw may run out: the part
+  // recorded so far is drawn with the rest, and the draw says so.
+  try {
+    return drawPrepared(type, vertexFormat, vertices, count);
+  } catch (const std::bad_alloc &) {
+    return RESULT_OUT_OF_MEMORY;
+  }
+}
+
+Result Device::drawPrepared(uint32_t type, uint32_t vertexFormat, const void *vertices, int count) {
   // Draws not recorded are drawn at once, after those recorded before them.
   m_recording = recording();
   if (!m_recording) {

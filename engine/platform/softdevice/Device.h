@@ -99,6 +99,8 @@ class Device {
   // Vertex formats: FVF_XYZ with any of FVF_NORMAL or FVF_RESERVED1,
   // FVF_DIFFUSE, FVF_SPECULAR and up to eight texture pairs.
   Result drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t flags);
+  // drawPrimitive past its checks; throws std::bad_alloc when memory runs out.
+  Result drawPrepared(uint32_t type, uint32_t vertexFormat, const void *vertices, int count);
 
   // Counters for tests and benchmarks (recorded draws drawn first):
   // rectangles drawn by the fast path, triangles set up by the general

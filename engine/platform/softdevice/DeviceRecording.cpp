@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/softdevice/Device.h"
 #include "platform/softdevice/Surface.h"
@@ -146,6 +147,10 @@ uint32_t Device::recordedSetup(const RasterSetup &s, Surface *texture) {
   size_t n = setups.size();
   for (size_t back = 1; back <= std::min<size_t>(n, kSetupsLookedBack); ++back)
     if (sameSetup(setups[n - back], s)) return static_cast<uint32_t>(n - back);
+  // Room first: a surface pinned is always in the list that unpins it, and
+  // a setup always has its texture version, even when memory runs out here.
+  m_pinned.reserve(m_pinned.size() + 3);
+  m_batch->textureVersions.reserve(m_batch->textureVersions.size() + 1);
   setups.push_back(s);
   m_batch->textureVersions.push_back(s.texels && texture ? texture->version() : 0);
   auto pin = [this](Surface *surface, bool written) {
@@ -248,6 +253,7 @@ void Device::handOver() {
 void Device::handBatch() {
   if (m_memo.holding()) {
     if (m_memo.hold(m_batch)) {
+      m_batch = nullptr;
       m_batch = m_pool->freshBatch();
       return;
     }
@@ -255,6 +261,8 @@ void Device::handBatch() {
   }
   m_memo.keep(*m_batch);
   m_pool->publish(m_batch, m_target->getHeight());
+  // Never recorded into once handed over, even when no fresh one can be had.
+  m_batch = nullptr;
   m_batch = m_pool->freshBatch();
 }
 
@@ -271,7 +279,7 @@ void Device::flushPending() {
   if (m_flushing || m_pinned.empty()) return;
   m_flushing = true;
   m_cycleOpen = false;
-  if (m_memo.matchesToEnd(*m_batch)) {
+  if (m_batch && m_memo.matchesToEnd(*m_batch)) {
     // The target holds these very pixels: nothing is drawn, nothing changes.
     for (Batch *b : m_memo.matched()) m_pool->giveBack(b);
     m_batch->clear();
@@ -281,11 +289,19 @@ void Device::flushPending() {
     m_flushing = false;
     return;
   }
-  if (m_memo.holding()) letHeldGo();
-  if (!m_batch->empty()) {
-    m_memo.keep(*m_batch);
-    m_pool->publish(m_batch, m_target->getHeight());
-    m_batch = m_pool->freshBatch();
+  try {
+    if (m_memo.holding()) letHeldGo();
+    if (m_batch && !m_batch->empty()) {
+      m_memo.keep(*m_batch);
+      m_pool->publish(m_batch, m_target->getHeight());
+      m_batch = nullptr;
+      m_batch = m_pool->freshBatch();
+    }
+  } catch (const std::bad_alloc &) {
+    // The batch could not be handed over (the pool had no room for it): its
+    // draws are lost, but nothing is left pinned or half recorded. A surface
+    // is read or freed right after a flush: this never throws.
+    if (m_batch) m_batch->clear();
   }
   m_pool->finish();
   for (Surface *s : m_pinned) s->unpin();

@@ -1,5 +1,7 @@
 #include "platform/softdevice/FrameMemo.h"
 
+#include <new>
+
 #include "platform/softdevice/Surface.h"
 
 namespace kengine::softdevice {
@@ -70,12 +72,22 @@ void FrameMemo::keep(const Batch &batch) {
     m_qualifies = false;
     return;
   }
-  if (m_kept.size() <= m_keptCount) m_kept.emplace_back(new Batch());
-  Batch &k = *m_kept[m_keptCount++];
-  k.setups = batch.setups;
-  k.textureVersions = batch.textureVersions;
-  k.commands = batch.commands;
-  k.vertices = batch.vertices;
+  // Without the memory for a copy the cycle is simply not kept: a half copy
+  // is never matched against.
+  try {
+    if (m_kept.size() <= m_keptCount) {
+      std::unique_ptr<Batch> made(new Batch());
+      m_kept.push_back(std::move(made));
+    }
+    Batch &k = *m_kept[m_keptCount];
+    k.setups = batch.setups;
+    k.textureVersions = batch.textureVersions;
+    k.commands = batch.commands;
+    k.vertices = batch.vertices;
+    m_keptCount++;
+  } catch (const std::bad_alloc &) {
+    m_qualifies = false;
+  }
 }
 
 void FrameMemo::drawn(uint64_t targetVersion) {

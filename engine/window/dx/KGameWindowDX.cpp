@@ -343,30 +343,36 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
   if (!kitFormat) return false;  // nothing is written for another format
   if (!path || !m_dx->device || !m_dx->backBuffer) return false;
   m_dx->device->endScene();
-  {
+  // Memory that runs out at any step fails the screenshot; nothing is
+  // written, and the frame goes on inside a scene.
+  bool written = false;
+  try {
+    written = writeScreenshot(path, kitFormat, width, height);
+  } catch (const std::bad_alloc &) {
+    written = false;
+  }
+  m_dx->device->beginScene();
+  return written;
+}
+
+bool KGameWindowDX::writeScreenshot(const char *path, int kitFormat, int width, int height) {
+  if (width > 0 && height > 0) {
     std::unique_ptr<KGraphicDX> picture(new KGraphicDX());
-    picture->captureBackBuffer(nullptr);
-    if (width > 0 && height > 0) {
-      picture->stretchRegionAlpha(0, 0, m_width, m_height, 0, 0, static_cast<float>(width), static_cast<float>(height),
-                                  1, 0, false, false, 0, 0);
-    } else {
-      width = m_width;
-      height = m_height;
-    }
+    if (!picture->captureBackBuffer(nullptr)) return false;
+    picture->stretchRegionAlpha(0, 0, m_width, m_height, 0, 0, static_cast<float>(width), static_cast<float>(height), 1,
+                                0, false, false, 0, 0);
+  } else {
+    width = m_width;
+    height = m_height;
   }
-  if (width > kengine::imagekit::MAX_SIDE || height > kengine::imagekit::MAX_SIDE) {
-    m_dx->device->beginScene();
-    return false;
-  }
-  uint8_t *pixels = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(width) * height, 4));
-  if (!pixels) {
-    m_dx->device->beginScene();
-    return false;
-  }
+  if (width > kengine::imagekit::MAX_SIDE || height > kengine::imagekit::MAX_SIDE) return false;
+  std::unique_ptr<uint8_t, void (*)(void *)> pixels(
+      static_cast<uint8_t *>(std::calloc(static_cast<size_t>(width) * height, 4)), std::free);
+  if (!pixels) return false;
   // Pixel by pixel, as a device context reads them: blue, green, red and an
   // alpha of 0, bottom row first.
   for (int y = 0; y < height; ++y) {
-    uint8_t *row = pixels + static_cast<size_t>(height - 1 - y) * width * 4;
+    uint8_t *row = pixels.get() + static_cast<size_t>(height - 1 - y) * width * 4;
     for (int x = 0; x < width; ++x) {
       uint32_t rgb = 0;
       m_dx->backBuffer->getPixel(x, y, &rgb);
@@ -376,10 +382,7 @@ bool KGameWindowDX::saveScreenshot(const char *path, int format, int width, int 
       row[x * 4 + 3] = 0;
     }
   }
-  bool written = kengine::imagekit::saveImage(path, kitFormat, pixels, width, height);
-  std::free(pixels);
-  m_dx->device->beginScene();
-  return written;
+  return kengine::imagekit::saveImage(path, kitFormat, pixels.get(), width, height);
 }
 
 intptr_t KGameWindowDX::windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

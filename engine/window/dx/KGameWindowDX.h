@@ -62,6 +62,8 @@ class KENGINE_API KGameWindowDX : public KGameWindowBase {
   static const char *const CLASS_NAME;
 
  private:
+  // saveScreenshot's steps, for a format the image kit writes, outside the scene.
+  bool writeScreenshot(const char *path, int kitFormat, int width, int height);
   static intptr_t windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   bool createDisplay();
   bool getDirectDrawObjects();

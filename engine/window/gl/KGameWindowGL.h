@@ -49,6 +49,8 @@ class KENGINE_API KGameWindowGL : public KGameWindowBase {
   static intptr_t windowProcedure(KPlatformWindow *window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   void onActivateApp(bool active);
   void drawVeil();
+  // saveScreenshot's steps, for a format the image kit writes.
+  bool writeScreenshot(const char *path, int kitFormat, int width, int height);
   // Shows the last presented frame again (a paint message in the background).
   void repaint();
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "KGameWindowGL.h"
 #include "KGraphicGL.h"
@@ -16,6 +17,15 @@ bool KGameWindowGL::saveScreenshot(const char *path, int format, int width, int 
   int kitFormat = kengine::window::screenshotKitFormat(format);
   if (!kitFormat) return false;  // nothing is written for another format
   if (!path) return false;
+  // Memory that runs out at any step fails the screenshot; nothing is written.
+  try {
+    return writeScreenshot(path, kitFormat, width, height);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+bool KGameWindowGL::writeScreenshot(const char *path, int kitFormat, int width, int height) {
   int screenW = KGraphicGL::screenWidth, screenH = KGraphicGL::screenHeight;
   std::unique_ptr<KGraphicGL> picture(new KGraphicGL());
   if (!picture->captureBackBuffer(nullptr)) return false;
@@ -29,7 +39,9 @@ bool KGameWindowGL::saveScreenshot(const char *path, int format, int width, int 
     height = screenH;
   }
   // Cleared, so that a size larger than the window reads as black there.
-  uint8_t *pixels = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4));
+  std::unique_ptr<uint8_t, void (*)(void *)> kept(
+      static_cast<uint8_t *>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4)), std::free);
+  uint8_t *pixels = kept.get();
   if (!pixels) return false;
   kengine::platform::setGLReadBuffer(false);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -41,7 +53,7 @@ bool KGameWindowGL::saveScreenshot(const char *path, int format, int width, int 
     pixels[i * 4 + 2] = red;
   }
   bool written = kengine::imagekit::saveImage(path, kitFormat, pixels, width, height);
-  std::free(pixels);
+  kept.reset();
   // The grab is drawn back over the frame, 10 pixels in from the corner.
   picture->blitRegion(0, 0, static_cast<float>(screenW), static_cast<float>(screenH), 10, 10, false, false);
   return written;
