@@ -105,10 +105,26 @@ int parseOptions(int argc, char **argv, Options *options) {
 // Writes what changed of the settings. Full screen is kept as the player last
 // chose it with Alt+Enter or F11 (a --fullscreen or --windowed of one run is
 // not a choice that lasts).
-void keepSettings(World &world, const std::string &path, bool fullScreenSetting) {
-  if (!world.settingsChanged) return;
+// Tells the player once that the settings file is left alone in this run.
+void settingsUnreadable(const std::string &path) {
+  std::string text = "The settings file " + path +
+                     "\nis there but could not be read.\n\nThe game goes on with the default settings and leaves "
+                     "the file as it is:\nnothing is saved in it until it can be read again.";
+  fprintf(stderr, "mirzan-worms: the settings file %s could not be read; it is left as it is\n", path.c_str());
+  KSysTools::showMessageBox("Mirzan: Worms", text.c_str());
+}
+
+void keepSettings(World &world, const std::string &path, bool fullScreenSetting, bool *writable) {
+  if (!world.settingsChanged || !*writable) return;
   world.settingsChanged = false;
-  GameSettings settings = loadSettings(path);
+  SettingsRead read = SettingsRead::Read;
+  GameSettings settings = loadSettings(path, &read);
+  // What could not be read now is never replaced by defaults.
+  if (read == SettingsRead::Unreadable) {
+    *writable = false;
+    settingsUnreadable(path);
+    return;
+  }
   settings.fullScreen = fullScreenSetting;
   // Practice changes no progress that lasts.
   if (!world.practiceMode) {
@@ -140,7 +156,10 @@ int main(int argc, char **argv) {
   }
 
   const std::string settingsFile = settingsPath();
-  GameSettings settings = loadSettings(settingsFile);
+  SettingsRead settingsRead = SettingsRead::Read;
+  GameSettings settings = loadSettings(settingsFile, &settingsRead);
+  bool settingsWritable = settingsRead != SettingsRead::Unreadable;
+  if (!settingsWritable) settingsUnreadable(settingsFile);
   world.speed = settings.speed;
   world.levelReached = settings.levelReached;
   world.muted = settings.muted;
@@ -191,6 +210,21 @@ int main(int argc, char **argv) {
   stage.bigFont->setPixelHeight(100);
   stage.rimFont = new KTTFont(fontPath.c_str());
   stage.rimFont->setPixelHeight(101);
+  // Without its font the game can show nothing of what it says.
+  if (stage.font->getLineHeight() <= 0 || stage.smallFont->getLineHeight() <= 0 ||
+      stage.bigFont->getLineHeight() <= 0 || stage.rimFont->getLineHeight() <= 0) {
+    std::string text = "The font file " + fontPath +
+                       "\ncould not be loaded: it is damaged, not a font the game can read,\nor there was "
+                       "not enough memory.\n\nThe game cannot run without it.";
+    fprintf(stderr, "mirzan-worms: the font file %s could not be loaded\n", fontPath.c_str());
+    KSysTools::showMessageBox("Mirzan: Worms", text.c_str());
+    delete stage.font;
+    delete stage.smallFont;
+    delete stage.bigFont;
+    delete stage.rimFont;
+    delete window;
+    return 1;
+  }
   stage.wake = world.assets.makePicture("wake.png", true, true);
   stage.audio.start(world);
   listenToEvents(world, stage);
@@ -231,7 +265,7 @@ int main(int argc, char **argv) {
       fullScreenSetting = shownFullScreen;
       world.settingsChanged = true;
     }
-    keepSettings(world, settingsFile, fullScreenSetting);
+    keepSettings(world, settingsFile, fullScreenSetting, &settingsWritable);
   } while (!window->isQuitRequested());
 
   // Sounds, pictures and sprite sheets go before the window that owns their context.

@@ -12,15 +12,30 @@ std::string GameAssets::path(const char *name) const {
   return dataFolder + "/" + name;
 }
 
-KGraphic *GameAssets::makePicture(const char *fileName, bool trueColor, bool hasAlpha, bool *loaded) const {
+KGraphic *GameAssets::makePicture(const char *fileName, bool trueColor, bool hasAlpha, bool *loaded,
+                                  bool report) const {
   if (loaded) *loaded = false;
   if (!newPicture) return nullptr;
   KGraphic *picture = newPicture();
-  if (picture) {
-    bool ok = picture->loadImage(path(fileName).c_str(), trueColor, hasAlpha);
-    if (loaded) *loaded = ok;
-  }
+  bool ok = picture && picture->loadImage(path(fileName).c_str(), trueColor, hasAlpha);
+  if (loaded) *loaded = ok;
+  if (!ok && report) reportLoadFault("picture", fileName);
   return picture;
+}
+
+void GameAssets::reportLoadFault(const char *kind, const char *fileName) const {
+  if (!reportFault || !fileName) return;
+  std::string file = path(fileName);
+  for (const std::string &reported : m_reported)
+    if (reported == file) return;
+  m_reported.push_back(file);
+  bool there = access(file.c_str(), F_OK) == 0;
+  std::string text = std::string("The ") + kind + " " + file +
+                     (there ? "\ncould not be loaded: it is damaged, not a " + std::string(kind) +
+                                  " the game can read,\nor there was not enough memory."
+                            : "\nis missing.") +
+                     "\n\nThe game goes on without it.";
+  reportFault("Mirzan: Worms", text.c_str());
 }
 
 const std::vector<std::string> &requiredGameFiles() {

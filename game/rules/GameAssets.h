@@ -19,17 +19,28 @@ struct GameAssets {
   // When set, tells the size of a picture file that was not loaded (the level
   // check uses it to know the objects' sizes without a renderer).
   bool (*pictureSize)(const char *path, float *width, float *height) = nullptr;
-  // Shows a damaged level to the player (the game sets the engine's message
-  // box); null: the fault is only kept in the world's levelFault.
+  // Shows a damaged level or a file of the game that did not load to the
+  // player (the game sets the engine's message box); null: nothing is shown
+  // (the fault of a level is still kept in the world's levelFault).
   void (*reportFault)(const char *caption, const char *text) = nullptr;
 
   // name inside the data folder (name itself when no folder is set or the name is absolute).
   std::string path(const char *name) const;
   // A picture made through newPicture and loaded from the data folder; null
-  // when no picture maker is set. `loaded` tells whether the file loaded.
-  KGraphic *makePicture(const char *fileName, bool trueColor, bool hasAlpha, bool *loaded = nullptr) const;
+  // when no picture maker is set. `loaded` tells whether the file loaded; one
+  // that did not is reported (reportLoadFault) unless `report` is false.
+  KGraphic *makePicture(const char *fileName, bool trueColor, bool hasAlpha, bool *loaded = nullptr,
+                        bool report = true) const;
+  // Tells the player, once per file, that a file of the game (`kind`: "picture",
+  // "sound") did not load and that the game goes on without it: missing, or
+  // there but damaged, of another kind or beyond the memory at hand.
+  void reportLoadFault(const char *kind, const char *fileName) const;
   // True when pictures or their sizes can be known.
   bool picturesKnown() const { return newPicture != nullptr || pictureSize != nullptr; }
+
+ private:
+  // The files reported so far: each is told once.
+  mutable std::vector<std::string> m_reported;
 };
 
 // The files a data folder must hold for the game to run.

@@ -1,11 +1,14 @@
 #include "Level.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "KGraphic.h"
 #include "KSysTools.h"
@@ -65,14 +68,24 @@ struct LevelReading {
   // then nothing is known about their sizes and none counts as missing.
   bool picturesKnown = false;
   std::vector<std::string> faults;
+  std::vector<std::string> warnings;
 
   void fault(const char *format, ...) __attribute__((format(printf, 2, 3))) {
-    char text[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
+    add(faults, format, args);
     va_end(args);
-    faults.push_back(text);
+  }
+  void warning(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+    va_list args;
+    va_start(args, format);
+    add(warnings, format, args);
+    va_end(args);
+  }
+  static void add(std::vector<std::string> &to, const char *format, va_list args) {
+    char text[256];
+    vsnprintf(text, sizeof(text), format, args);
+    to.push_back(text);
   }
   // Objects the player can touch: every object when sizes are unknown.
   bool touchable(const pStatic &object) const { return !picturesKnown || (object.width > 0 && object.height > 0); }
@@ -131,24 +144,34 @@ static void readWormGroups(World &world, const LevelFile &file, LevelReading &re
   }
 }
 
-// The picture of one item and the size its objects get from it.
-static pStatic itemTemplate(World &world, const char *pic, bool *pictureMissing) {
+// The picture of one item and the size its objects get from it. A picture
+// file that is there but does not load (damaged, unreadable, or memory ran
+// out) makes the level unplayable; one that is missing is noted in
+// *pictureMissing.
+static pStatic itemTemplate(World &world, const char *pic, LevelReading &reading, bool *pictureMissing) {
   pStatic object;
   bool loaded = false;
-  object.picture = world.assets.makePicture(pic, true, true, &loaded);
+  std::string path = world.assets.path(pic);
+  // Reported with the level's faults and warnings, not on its own.
+  object.picture = world.assets.makePicture(pic, true, true, &loaded, false);
   world.pictures.push_back(object.picture);
   if (object.picture) {
     object.width = object.picture->getWidth();
     object.height = object.picture->getHeight();
   } else if (world.assets.pictureSize) {
     float w = 0, h = 0;
-    loaded = world.assets.pictureSize(world.assets.path(pic).c_str(), &w, &h);
+    loaded = world.assets.pictureSize(path.c_str(), &w, &h);
     if (loaded) {
       object.width = w;
       object.height = h;
     }
   }
-  *pictureMissing = world.assets.picturesKnown() && !(loaded && object.width > 0 && object.height > 0);
+  *pictureMissing = false;
+  if (!world.assets.picturesKnown() || (loaded && object.width > 0 && object.height > 0)) return object;
+  if (access(path.c_str(), F_OK) == 0)
+    reading.fault("the picture \"%s\" could not be loaded (damaged, unreadable, or not enough memory)", pic);
+  else
+    *pictureMissing = true;
   return object;
 }
 
@@ -167,7 +190,7 @@ static void readItems(World &world, const LevelFile &file, LevelReading &reading
       return;
     }
     bool pictureMissing = false;
-    pStatic object = itemTemplate(world, pic, &pictureMissing);
+    pStatic object = itemTemplate(world, pic, reading, &pictureMissing);
     object.walkable = file.getInt(section, "walk", 0) == 0 ? 1 : 0;
     object.drop = file.getInt(section, "drop", 0);
     int placed = 0;
@@ -194,54 +217,110 @@ static void readItems(World &world, const LevelFile &file, LevelReading &reading
     if (pictureMissing && placed > 0 && (object.drop == DROP_PLANT || object.drop == DROP_SHIP))
       reading.fault("the picture \"%s\" of its %s could not be loaded", pic,
                     object.drop == DROP_PLANT ? "plants" : "ship");
+    else if (pictureMissing && placed > 0)
+      reading.warning("the picture \"%s\" of item %d is missing: its objects are not drawn", pic, i);
     if (full) return;
   }
 }
 
+// Whether any of the object's rectangle (a point when its size is unknown)
+// lies on the map, where the player can go.
+static bool onMap(const World &world, const pStatic &object) {
+  float halfW = object.width / 2, halfH = object.height / 2;
+  return object.x + halfW >= 0 && object.x - halfW <= static_cast<float>(world.mapWidth) && object.y + halfH >= 0 &&
+         object.y - halfH <= static_cast<float>(world.mapHeight);
+}
+
 // A level is played only when it can be won: a map, a ship to reach and
-// every plant to harvest within reach.
+// every plant to harvest within reach. What lies off the map and can be done
+// without is a warning.
 static void checkWinnable(World &world, LevelReading &reading) {
-  if (world.mapWidth < 1 || world.mapHeight < 1) reading.fault("it gives no map size");
-  int ships = 0, shipsTouchable = 0, plants = 0;
+  if (world.mapWidth < 1 || world.mapHeight < 1) {
+    reading.fault("it gives no map size");
+    return;
+  }
+  int ships = 0, shipsTouchable = 0, shipsOff = 0, plants = 0, plantsOff = 0, othersOff = 0;
   for (const pStatic &object : world.statics) {
+    bool on = onMap(world, object);
     if (object.drop == DROP_SHIP) {
       ships++;
-      if (reading.touchable(object)) shipsTouchable++;
-    } else if (object.drop == DROP_PLANT && reading.touchable(object)) {
-      plants++;
+      if (!on)
+        shipsOff++;
+      else if (reading.touchable(object))
+        shipsTouchable++;
+    } else if (object.drop == DROP_PLANT) {
+      if (!on)
+        plantsOff++;
+      else if (reading.touchable(object))
+        plants++;
+    } else if (!on) {
+      othersOff++;
     }
   }
+  int w = static_cast<int>(world.mapWidth), h = static_cast<int>(world.mapHeight);
   if (ships == 0) reading.fault("it has no ship to reach");
+  if (ships > 0 && shipsTouchable == 0 && shipsOff > 0 && reading.faults.empty())
+    reading.fault("its ship lies off the %d x %d map", w, h);
   if (ships > 0 && shipsTouchable == 0 && reading.faults.empty()) reading.fault("its ship cannot be reached");
+  if (plantsOff > 0 && reading.faults.empty())
+    reading.fault("%d of its plants lie off the %d x %d map", plantsOff, w, h);
   if (world.plantsLeft > plants && reading.faults.empty())
     reading.fault("%d plants are to be harvested but only %d can be reached", static_cast<int>(world.plantsLeft),
                   plants);
+  if (othersOff > 0) reading.warning("%d of its objects lie off the %d x %d map", othersOff, w, h);
+  if (world.player.x < 0 || world.player.y < 0 || world.player.x > static_cast<float>(w) ||
+      world.player.y > static_cast<float>(h))
+    reading.warning("its start (%d, %d) lies off the %d x %d map: the harvester starts at its edge",
+                    static_cast<int>(world.player.x), static_cast<int>(world.player.y), w, h);
+}
+
+// Joins lines with '\n'.
+static std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 
 bool loadLevel(World &world, const char *fileName) {
   srand(KSysTools::getTimeMs());
-  world.levelFilePath = world.assets.path(fileName);
   world.levelFault.clear();
-  LevelFile file;
-  LevelFile::LoadResult result = file.load(world.levelFilePath.c_str());
-  if (result == LevelFile::NOT_FOUND) {
-    world.levelFilePath.clear();
-    world.level = world.level - 1;
-    if (world.level < 1) return false;
-    return loadLevel(world, levelFileName(world.level).c_str());
-  }
-  if (result == LevelFile::TOO_LARGE) {
-    world.levelFault = "it is larger than " + std::to_string(LevelFile::kMaxBytes >> 20) + " MiB";
-    return true;
-  }
+  world.levelWarnings.clear();
+  try {
+    world.levelFilePath = world.assets.path(fileName);
+    LevelFile file;
+    LevelFile::LoadResult result = file.load(world.levelFilePath.c_str());
+    if (result == LevelFile::NOT_FOUND) {
+      world.levelFilePath.clear();
+      world.level = world.level - 1;
+      if (world.level < 1) return false;
+      return loadLevel(world, levelFileName(world.level).c_str());
+    }
+    if (result == LevelFile::TOO_LARGE) {
+      world.levelFault = "it is larger than " + std::to_string(LevelFile::kMaxBytes >> 20) + " MiB";
+      return true;
+    }
+    if (result == LevelFile::READ_ERROR) {
+      world.levelFault = "it could not be read (a read error)";
+      return true;
+    }
+    if (result == LevelFile::NO_MEMORY) {
+      world.levelFault = "there was not enough memory to read it";
+      return true;
+    }
 
-  LevelReading reading;
-  reading.picturesKnown = world.assets.picturesKnown();
-  readMapInfo(world, file, reading);
-  readWormGroups(world, file, reading);
-  readItems(world, file, reading);
-  checkWinnable(world, reading);
-  for (const std::string &fault : reading.faults) world.levelFault += (world.levelFault.empty() ? "" : "\n") + fault;
+    LevelReading reading;
+    reading.picturesKnown = world.assets.picturesKnown();
+    readMapInfo(world, file, reading);
+    readWormGroups(world, file, reading);
+    readItems(world, file, reading);
+    checkWinnable(world, reading);
+    world.levelFault = joined(reading.faults);
+    world.levelWarnings = joined(reading.warnings);
+  } catch (const std::bad_alloc &) {
+    // What was read so far is no level: the caller clears the world.
+    world.levelWarnings.clear();
+    world.levelFault = "there was not enough memory to load it";
+  }
   return true;
 }
 
@@ -278,6 +357,10 @@ void startLevel(World &world, const char *fileName) {
     if (world.level < 1) world.level = 1;
     world.gameState = GAME_FRONT;
     return;
+  }
+  if (!world.levelWarnings.empty() && world.assets.reportFault) {
+    std::string text = "The level file " + world.levelFilePath + " is played as it is, but:\n" + world.levelWarnings;
+    world.assets.reportFault("Mirzan: Worms", text.c_str());
   }
   world.events = EVENTS_PLAY;
   world.gameState = GAME_READY;

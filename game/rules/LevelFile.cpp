@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "KDataFile.h"
 
@@ -23,26 +24,42 @@ LevelFile::LoadResult LevelFile::load(const char *path) {
   loadFromMemory(nullptr, 0);
   m_loaded = false;
   KDataFile file;
-  if (file.open(path, K_FILE_READMODE) != K_FILE_OK) return NOT_FOUND;
+  int opened = file.open(path, K_FILE_READMODE);
+  if (opened == K_FILE_NOMEMORY) return NO_MEMORY;
+  if (opened != K_FILE_OK) return NOT_FOUND;
   int size = 0;
-  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size <= 0) return NOT_FOUND;
+  if (file.seek(0, 2) != K_FILE_OK || file.tell(&size) != K_FILE_OK || size < 0) return READ_ERROR;
+  if (size == 0) return NOT_FOUND;
   if (static_cast<size_t>(size) > kMaxBytes) return TOO_LARGE;
-  file.seek(0, 0);
-  // Zeroed, so that a read that stops short leaves a shorter text.
-  std::string text(static_cast<size_t>(size), '\0');
-  file.read(&text[0], size);
-  loadFromMemory(text.data(), text.size());
-  return LOADED;
+  std::string text;
+  try {
+    text.assign(static_cast<size_t>(size), '\0');
+  } catch (const std::bad_alloc &) {
+    return NO_MEMORY;
+  }
+  if (file.seek(0, 0) != K_FILE_OK || file.read(&text[0], size) != K_FILE_OK) return READ_ERROR;
+  return loadFromMemory(text.data(), text.size()) ? LOADED : NO_MEMORY;
 }
 
-void LevelFile::loadFromMemory(const char *text, size_t length) {
+bool LevelFile::loadFromMemory(const char *text, size_t length) {
   m_headers.clear();
   m_keys.clear();
-  m_text.assign(text ? text : "", text ? length : 0);
-  size_t nul = m_text.find('\0');
-  if (nul != std::string::npos) m_text.resize(nul);
-  m_loaded = true;
-  buildIndex();
+  m_nextSection.clear();
+  try {
+    m_text.assign(text ? text : "", text ? length : 0);
+    size_t nul = m_text.find('\0');
+    if (nul != std::string::npos) m_text.resize(nul);
+    m_loaded = true;
+    buildIndex();
+    return true;
+  } catch (const std::bad_alloc &) {
+    m_text.clear();
+    m_headers.clear();
+    m_keys.clear();
+    m_nextSection.clear();
+    m_loaded = false;
+    return false;
+  }
 }
 
 void LevelFile::buildIndex() {

@@ -22,10 +22,13 @@ class LevelFile {
   LevelFile(const LevelFile &) = delete;
   LevelFile &operator=(const LevelFile &) = delete;
 
-  enum LoadResult { LOADED, NOT_FOUND, TOO_LARGE };
-  // Reads the whole file (as KIniFile: an empty file is not found).
+  enum LoadResult { LOADED, NOT_FOUND, TOO_LARGE, READ_ERROR, NO_MEMORY };
+  // Reads the whole file (as KIniFile: an empty file is not found). A read
+  // that fails midway is READ_ERROR, never a shorter text; nothing is loaded
+  // then.
   LoadResult load(const char *path);
-  void loadFromMemory(const char *text, size_t length);
+  // False (nothing loaded) when memory runs out.
+  bool loadFromMemory(const char *text, size_t length);
 
   // As KIniFile::getString: true and the value (cut to bufferSize - 1
   // characters) when the key is in the section.

@@ -40,10 +40,19 @@ static bool readInt(KIniFile &ini, const char *key, int low, int high, int *out)
   return true;
 }
 
-GameSettings loadSettings(const std::string &path) {
+GameSettings loadSettings(const std::string &path, SettingsRead *read) {
   GameSettings settings;
   KIniFile ini;
-  if (path.empty() || !ini.load(path.c_str())) return settings;
+  if (read) *read = SettingsRead::Read;
+  if (path.empty() || !ini.load(path.c_str())) {
+    // Nothing there, or nothing in it, is a first run; anything else that did
+    // not load is a file the player's progress may still be in.
+    struct stat info;
+    bool found = !path.empty() && stat(path.c_str(), &info) == 0;
+    bool none = path.empty() || (!found && errno == ENOENT) || (found && S_ISREG(info.st_mode) && info.st_size == 0);
+    if (read) *read = none ? SettingsRead::None : SettingsRead::Unreadable;
+    return settings;
+  }
   char text[32];
   if (ini.getString(kSection, "speed", text, sizeof(text)) && text[0]) {
     char *end = nullptr;

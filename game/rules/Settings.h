@@ -3,6 +3,8 @@
 // ~/.config/mirzan-worms/settings.ini). A file that is missing or damaged
 // gives the defaults for whatever cannot be read; a new file is written
 // beside the old one and renamed over it, so a crash never leaves half a file.
+// A file that is there but cannot be read (a failing disk) is never written
+// over: the game says so and leaves it for a later run.
 #pragma once
 
 #include <string>
@@ -21,7 +23,14 @@ struct GameSettings {
 
 // The settings file's path; empty when neither XDG_CONFIG_HOME nor HOME is set.
 std::string settingsPath();
+// What loadSettings found.
+enum class SettingsRead {
+  Read,        // the file was read (values that are missing or out of range are the defaults)
+  None,        // there is no file (or an empty one): the defaults
+  Unreadable,  // there is a file but it could not be read: the defaults, and
+               // the file must not be written over in this run
+};
 // Reads the file; every value that is missing or out of its range is the default.
-GameSettings loadSettings(const std::string &path);
+GameSettings loadSettings(const std::string &path, SettingsRead *read = nullptr);
 // Writes the file atomically (creating its folder); false when it could not be written.
 bool saveSettings(const std::string &path, const GameSettings &settings);

@@ -35,8 +35,12 @@ bool SpriteAnim::load(int width, int height, const char *file, const GameAssets 
   if (!assets.newPicture) return false;
   picture = assets.newPicture();
   if (!picture) return false;
-  // A failed load keeps the empty picture attached, so the sheet is not tried again.
-  if (!picture->loadImage(assets.path(file).c_str(), true, true)) return false;
+  // A failed load keeps the empty picture attached, so the sheet is not tried
+  // again; the player is told once.
+  if (!picture->loadImage(assets.path(file).c_str(), true, true)) {
+    assets.reportLoadFault("picture", file);
+    return false;
+  }
   if (frameWidth > 0) frameCount = static_cast<int32_t>(picture->getWidth() / static_cast<float>(frameWidth));
   return true;
 }

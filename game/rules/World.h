@@ -166,6 +166,9 @@ struct World {
   std::string levelFilePath;
   // Why the level read last cannot be played, one fault a line; empty when it can.
   std::string levelFault;
+  // What the level read last lacks but can be played without (a decoration
+  // whose picture file is missing), one a line; shown to the player.
+  std::string levelWarnings;
 
   // The millisecond clock the press times of throws are read from: the
   // engine's by default; a simulation gives one that counts its frames.

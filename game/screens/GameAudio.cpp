@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "KMusic.h"
 #include "KSound.h"
@@ -59,17 +60,27 @@ void GameAudio::music(const World &world, int which) {
 void GameAudio::start(const World &world) {
   static_assert(sizeof(kFiles) / sizeof(*kFiles) == SOUND_COUNT, "one file for every sound");
   static_assert(sizeof(kMusicFiles) / sizeof(*kMusicFiles) == MUSIC_COUNT, "one file for every piece");
+  // Without an audio device two sounds in a row fail and the rest are not
+  // tried; a sound that fails while others load is a damaged or missing file.
+  std::vector<const char *> failed;
+  int failedInARow = 0;
   for (int i = 0; i < SOUND_COUNT; i++) {
     m_sounds[i] = new KSound;
-    // Without an audio device the first sound tells: the others are not tried.
-    if (!m_sounds[i]->loadSample(world.assets.path(kFiles[i]).c_str()) && !KSound::isAudioAvailable()) break;
+    if (m_sounds[i]->loadSample(world.assets.path(kFiles[i]).c_str())) {
+      failedInARow = 0;
+      continue;
+    }
+    failed.push_back(kFiles[i]);
+    if (!KSound::isAudioAvailable() && ++failedInARow >= 2) break;
   }
   // The music is decoded as it plays: a minute of it costs its file, not
   // the ten megabytes of its samples.
   for (int i = 0; i < MUSIC_COUNT && KSound::isAudioAvailable(); i++) {
     m_music[i] = new KMusic;
-    m_music[i]->loadMusic(world.assets.path(kMusicFiles[i]).c_str());
+    if (!m_music[i]->loadMusic(world.assets.path(kMusicFiles[i]).c_str())) failed.push_back(kMusicFiles[i]);
   }
+  if (KSound::isAudioAvailable())
+    for (const char *file : failed) world.assets.reportLoadFault("sound", file);
   applyMute(world);
 }
 

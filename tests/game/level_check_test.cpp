@@ -50,6 +50,8 @@ TEST_P(LevelCheck, IsPlayableInPrinciple) {
   world.plantsLeft = -1;
   ASSERT_TRUE(loadLevel(world, name.c_str()));
   ASSERT_EQ(world.level, n) << "fell back to a lower level";
+  EXPECT_EQ(world.levelFault, "") << name;
+  EXPECT_EQ(world.levelWarnings, "") << name;
   ASSERT_GT(world.mapWidth, 0);
   ASSERT_GT(world.mapHeight, 0);
   EXPECT_GE(world.grenades, 0);

@@ -289,6 +289,15 @@ TEST_F(LevelTest, StartingALevelClearsTheDrivingDirection) {
   EXPECT_EQ(world.player.dirY, 0);
 }
 
+// Pictures of 40 x 40 pixels whose names start with "ok"; no others.
+static bool okPictureSize(const char *path, float *w, float *h) {
+  const char *name = strrchr(path, '/');
+  if (strncmp(name ? name + 1 : path, "ok", 2) != 0) return false;
+  *w = 40;
+  *h = 40;
+  return true;
+}
+
 // A level that cannot be won is reported, naming the file and the fault, and
 // the game goes back to the front screen instead of trapping the player.
 TEST_F(LevelTest, DamagedLevelsAreReported) {
@@ -318,18 +327,26 @@ TEST_F(LevelTest, DamagedLevelsAreReported) {
        "\"gone.png\" of its plants"},
       {"ship picture missing", crlf({"[MAPINFO]", "size=900 900", "[1_ITEM]", "pic=gone.png", "drop=1", "obj1=8 8"}),
        "\"gone.png\" of its ship"},
+      {"ship picture there but not a picture",
+       crlf({"[MAPINFO]", "size=900 900", "[1_ITEM]", "pic=bad.png", "drop=1", "obj1=8 8"}),
+       "\"bad.png\" could not be loaded"},
+      {"decoration picture there but not a picture",
+       crlf({"[MAPINFO]", "size=900 900", "[1_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=8 8", "[2_ITEM]",
+             "pic=bad.png", "drop=20", "obj1=50 50"}),
+       "\"bad.png\" could not be loaded"},
+      {"ship off the map", crlf({"[MAPINFO]", "size=900 900", "[1_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=2000 50"}),
+       "its ship lies off the 900 x 900 map"},
+      {"plants off the map",
+       crlf({"[MAPINFO]", "size=900 900", "[1_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=8 8", "[2_ITEM]",
+             "pic=ok_plant.png", "drop=5", "obj1=100 800", "obj2=-300 800"}),
+       "1 of its plants lie off the 900 x 900 map"},
   };
   for (const Case &c : cases) {
     resetGame(world);
-    world.assets.pictureSize = [](const char *path, float *w, float *h) {
-      const char *name = strrchr(path, '/');
-      if (strncmp(name ? name + 1 : path, "ok", 2) != 0) return false;
-      *w = 40;
-      *h = 40;
-      return true;
-    };
+    world.assets.pictureSize = okPictureSize;
     world.mapWidth = world.mapHeight = 0;  // the first level of a run
     writeLevel(1, c.text);
+    writeFile("bad.png", "not a picture");
     static std::string s_caption, s_text;
     s_caption.clear();
     s_text.clear();
@@ -352,6 +369,40 @@ TEST_F(LevelTest, DamagedLevelsAreReported) {
     EXPECT_NE(s_text.find(c.fault), std::string::npos) << c.what << ": " << s_text;
     EXPECT_TRUE(world.statics.empty() && world.worms.empty() && world.pictures.empty()) << c.what;
   }
+  // What a level can be played without is shown, and the level is played.
+  struct Warning {
+    const char *what;
+    std::string text;
+    const char *warning;
+  } warnings[] = {
+      {"decoration picture missing",
+       crlf({"[MAPINFO]", "start=50 50", "size=900 900", "[1_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=800 800",
+             "[2_ITEM]", "pic=gone.png", "drop=20", "obj1=300 300"}),
+       "\"gone.png\" of item 2 is missing"},
+      {"decoration off the map",
+       crlf({"[MAPINFO]", "start=50 50", "size=900 900", "[1_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=800 800",
+             "[2_ITEM]", "pic=ok_rock.png", "drop=20", "obj1=300 5000", "obj2=300 300"}),
+       "1 of its objects lie off the 900 x 900 map"},
+      {"start off the map",
+       crlf({"[MAPINFO]", "start=-500 50", "size=900 900", "[1_ITEM]", "pic=ok_ship.png", "drop=1", "obj1=800 800"}),
+       "its start (-500, 50) lies off the 900 x 900 map"},
+  };
+  for (const Warning &c : warnings) {
+    resetGame(world);
+    world.assets.pictureSize = okPictureSize;
+    writeLevel(1, c.text);
+    static std::string s_text;
+    s_text.clear();
+    world.assets.reportFault = [](const char *, const char *text) { s_text = text; };
+    world.level = 1;
+    startLevel(world, "map1.ini");
+    world.assets.reportFault = nullptr;
+    EXPECT_EQ(world.gameState, GAME_READY) << c.what << ": " << world.levelFault;
+    EXPECT_NE(world.levelWarnings.find(c.warning), std::string::npos) << c.what << ": " << world.levelWarnings;
+    EXPECT_NE(s_text.find(m_folder + "/map1.ini"), std::string::npos) << c.what << ": " << s_text;
+    EXPECT_NE(s_text.find(c.warning), std::string::npos) << c.what << ": " << s_text;
+  }
+
   // A text beyond 1 MiB is no level anybody wrote.
   resetGame(world);
   writeLevel(1, "[MAPINFO]\r\nsize=900 900\r\n" + std::string(LevelFile::kMaxBytes, ';'));

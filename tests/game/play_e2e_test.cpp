@@ -162,7 +162,8 @@ struct Png {
 class GameProcess {
  public:
   // Starts the game in `folder` with the arguments and extra environment
-  // ("NAME=value"); its standard error goes to a file.
+  // ("NAME=value", in place of the variable's value here); its standard
+  // error goes to a file.
   bool start(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
              const std::string &folder = "/") {
     char pattern[] = "/tmp/mirzan-e2e-stderr-XXXXXX";
@@ -175,8 +176,15 @@ class GameProcess {
     std::vector<char *> argv;
     for (std::string &a : argStrings) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    // The extra variables replace those of the same name.
     std::vector<std::string> envStrings;
-    for (char **e = environ; *e; e++) envStrings.push_back(*e);
+    for (char **e = environ; *e; e++) {
+      std::string entry = *e;
+      bool replaced = false;
+      for (const std::string &extra : env)
+        replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+      if (!replaced) envStrings.push_back(entry);
+    }
     envStrings.insert(envStrings.end(), env.begin(), env.end());
     std::vector<char *> envp;
     for (std::string &e : envStrings) envp.push_back(&e[0]);
@@ -582,6 +590,63 @@ TEST_F(GameEndToEnd, FullScreenKeysAndTheKeptChoice) {
     game.signal(SIGTERM);
     EXPECT_EQ(game.wait(20000), 0) << game.errors();
     EXPECT_NE(readFile(settings).find("fullscreen=0"), std::string::npos) << readFile(settings);
+  }
+}
+
+// A settings file that is there but cannot be read (every read of it fails,
+// as on a failing disk) is said to be so and left as it was, also when the
+// player changes the speed: the progress it holds is not reset.
+TEST_F(GameEndToEnd, SettingsThatCannotBeReadAreLeftAsTheyAre) {
+  std::string folder = m_config.path + "/mirzan-worms", settings = folder + "/settings.ini";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string kept = "[settings]\nspeed=1.5\nlevel_reached=7\nmuted=0\nfullscreen=0\n";
+  writeFile(settings, kept);
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  GameProcess game;
+  // The preloaded library comes before the sanitizer's runtime; that is allowed here.
+  ASSERT_TRUE(game.start({}, {"XDG_CONFIG_HOME=" + m_config.path, "SDL_AUDIODRIVER=dummy",
+                              std::string("LD_PRELOAD=") + FAILING_READS_LIBRARY, "KENGINE_FAILING_READS=" + settings,
+                              "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"}))
+      << game.errors();
+  // The game says so in a message box before its window opens.
+  ASSERT_TRUE(waitUntil([&] { return testx::closeDialog(kTitle) || !game.running(); }, 60000)) << game.errors();
+  ASSERT_TRUE(game.running()) << game.errors();
+  EXPECT_NE(game.errors().find("could not be read"), std::string::npos) << game.errors();
+  ASSERT_TRUE(waitUntil([&] { return m_x.focusGame() || !game.running(); }, 60000)) << game.errors();
+  Shot shot;
+  ASSERT_TRUE(m_x.waitForShot([&](const Shot &s) { return onFront(s); }, 30000, &shot)) << game.errors();
+  ASSERT_NO_FATAL_FAILURE(key("Right"));  // a faster game: a setting that changed
+  ASSERT_NO_FATAL_FAILURE(quitFromFront(game));
+  EXPECT_EQ(readFile(settings), kept);
+}
+
+// Files of the game that are there but damaged are named in a message box:
+// without its font the game ends with exit code 1; without its front-screen
+// picture or a sound it goes on.
+TEST_F(GameEndToEnd, DamagedGameDataIsNamed) {
+  struct Case {
+    const char *file;
+    int code;  // -1: the game goes on
+  } cases[] = {{"Chiller.ttf", 1}, {"frontscreen.png", -1}, {"gulp.wav", -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    TempFolder data;
+    ASSERT_NO_FATAL_FAILURE(makeDataFolder(data.path, {{"map1.ini", readFile(kData + "/map1.ini")}}));
+    std::string damaged = data.path + "/" + c.file;
+    ASSERT_EQ(unlink(damaged.c_str()), 0);
+    writeFile(damaged, std::string(4000, 'x'));
+    GameProcess game;
+    ASSERT_TRUE(game.start({"--data", data.path}, {"XDG_CONFIG_HOME=" + m_config.path, "SDL_AUDIODRIVER=dummy"}));
+    ASSERT_TRUE(waitUntil([&] { return testx::closeDialog(kTitle) || !game.running(); }, 60000)) << game.errors();
+    if (c.code >= 0) {
+      EXPECT_EQ(game.wait(20000), c.code) << game.errors();
+      EXPECT_NE(game.errors().find(damaged), std::string::npos) << game.errors();
+      continue;
+    }
+    // Goes on: the front screen answers Escape.
+    ASSERT_TRUE(waitUntil([&] { return m_x.focusGame() || !game.running(); }, 20000)) << game.errors();
+    ASSERT_TRUE(game.running()) << game.errors();
+    ASSERT_NO_FATAL_FAILURE(quitFromFront(game));
   }
 }
 

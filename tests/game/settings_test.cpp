@@ -128,6 +128,47 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaults) {
   EXPECT_FALSE(saveSettings("", GameSettings()));
 }
 
+// A file that is there but does not load is told apart from no file, so
+// that the game never writes its defaults over progress it could not read.
+TEST_F(SettingsTest, WhatWasFoundIsToldApart) {
+  std::string folder = m_folder + "/config/mirzan-worms", path = folder + "/settings.ini";
+  ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+  struct Case {
+    const char *what;
+    void (*make)(const std::string &path);
+    SettingsRead read;
+  };
+  const Case cases[] = {
+      {"no file", [](const std::string &) {}, SettingsRead::None},
+      {"an empty file",
+       [](const std::string &p) {
+         FILE *f = fopen(p.c_str(), "wb");
+         if (f) fclose(f);
+       },
+       SettingsRead::None},
+      {"a file",
+       [](const std::string &p) {
+         FILE *f = fopen(p.c_str(), "wb");
+         if (f) {
+           fputs("[settings]\nlevel_reached=4\n", f);
+           fclose(f);
+         }
+       },
+       SettingsRead::Read},
+      {"a folder in its place", [](const std::string &p) { mkdir(p.c_str(), 0700); }, SettingsRead::Unreadable},
+      {"a FIFO in its place", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, SettingsRead::Unreadable},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(system(("rm -rf '" + path + "'").c_str()), 0);
+    c.make(path);
+    SettingsRead read = SettingsRead::Read;
+    GameSettings settings = loadSettings(path, &read);
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(settings.levelReached, c.read == SettingsRead::Read ? 4 : 1);
+  }
+}
+
 TEST_F(SettingsTest, AFullDiskKeepsTheSavedProgress) {
   std::string config = m_folder + "/config";
   ASSERT_EQ(mkdir(config.c_str(), 0700), 0);

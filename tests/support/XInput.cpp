@@ -95,13 +95,15 @@ unsigned long findWindowByTitle(void *display, unsigned long root, const char *t
   return findByTitle(static_cast<Display *>(display), root, title);
 }
 
-bool sendCloseRequest(const char *title) {
+// Sends the close-box request (WM_DELETE_WINDOW) to the window `find` gives
+// for the title, as a window manager does; false when there is none.
+static bool closeWindow(const char *title, Window (*find)(Display *, Window, const char *)) {
   Display *display = XOpenDisplay(nullptr);
   if (!display) return false;
   bool sent = false;
   {
     ErrorTrap trap(display);
-    Window window = findByTitle(display, DefaultRootWindow(display), title);
+    Window window = find(display, DefaultRootWindow(display), title);
     if (window) {
       XEvent e;
       memset(&e, 0, sizeof(e));
@@ -118,6 +120,46 @@ bool sendCloseRequest(const char *title) {
   XCloseDisplay(display);
   return sent;
 }
+
+bool sendCloseRequest(const char *title) { return closeWindow(title, findByTitle); }
+
+// The first dialog window (_NET_WM_WINDOW_TYPE_DIALOG) whose _NET_WM_NAME is
+// the title, depth first; message boxes name themselves only there.
+static Window findDialog(Display *display, Window root, const char *title) {
+  Atom name = XInternAtom(display, "_NET_WM_NAME", False), utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  Atom actual;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  bool named = false, isDialog = false;
+  if (XGetWindowProperty(display, root, name, 0, 256, False, utf8, &actual, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    named = strcmp(reinterpret_cast<char *>(data), title) == 0;
+    XFree(data);
+    data = nullptr;
+  }
+  if (named &&
+      XGetWindowProperty(display, root, type, 0, 8, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    for (unsigned long i = 0; i < count; i++) isDialog = isDialog || reinterpret_cast<Atom *>(data)[i] == dialog;
+    XFree(data);
+  }
+  if (isDialog) return root;
+  Window parent, *children = nullptr, rootReturn;
+  unsigned childCount = 0;
+  Window found = 0;
+  if (XQueryTree(display, root, &rootReturn, &parent, &children, &childCount)) {
+    for (unsigned i = 0; i < childCount && !found; i++) found = findDialog(display, children[i], title);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+bool closeDialog(const char *title) { return closeWindow(title, findDialog); }
 
 bool focusWindow(const char *title) {
   Display *display = XOpenDisplay(nullptr);

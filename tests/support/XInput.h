@@ -22,6 +22,9 @@ int xdotoolAsync(std::initializer_list<std::string> args);
 bool finish(int pid);
 // Asks the window with this exact title to close, as its close box does.
 bool sendCloseRequest(const char *title);
+// Closes the dialog (a message box) with this exact title as its close box
+// does; false when there is none.
+bool closeDialog(const char *title);
 // Gives the keyboard focus to the window with this exact title.
 bool focusWindow(const char *title);
 // Reads the icon the window with this title shows (its _NET_WM_ICON
