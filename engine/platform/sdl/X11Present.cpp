@@ -165,6 +165,11 @@ static bool createBuffer(Display *display, const XWindowAttributes &attributes, 
     return false;
   }
   b->image->data = b->segment.shmaddr;
+  // Errors of the requests before (the graphics context of a window that is
+  // being destroyed from outside) reach the usual handler, which marks the
+  // window lost, not the attach's, which would take them for its own and
+  // leave the freeing of that context to end the program.
+  s_x.sync(display, False);
   // A server that cannot map the segment answers with an error, caught here.
   s_attachFailed = false;
   XErrorHandler previous = s_x.setErrorHandler(attachErrorHandler);
