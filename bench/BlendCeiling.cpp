@@ -39,14 +39,17 @@ struct Run {
   bool copy;
 };
 
-// The runs of every row of a picture: rows[y] indexes runs from start[y] to
-// start[y + 1]. Beside the picture, worked out once as a renderer would when
-// it uploads it: each pixel's source part of the blend (every channel times
-// its alpha, rounded) and its inverse alpha in both 16-bit halves.
+// The runs of every row of a picture (rows[y] indexes runs from start[y] to
+// start[y + 1]) for processors without AVX2, and the kind of every group of
+// eight for those with it. Beside the picture, worked out once as a renderer
+// would when it uploads it: each pixel's source part of the blend (every
+// channel times its alpha, rounded) and its inverse alpha in both 16-bit
+// halves.
 struct Plan {
   std::vector<Run> runs;
   std::vector<size_t> start;
   std::vector<uint32_t> premultiplied, inverse;
+  std::vector<uint8_t> kinds;  // per group of eight: 0 skip, 1 copy, 2 blend
 };
 
 Plan planOf(const uint32_t *px, int side) {
@@ -67,6 +70,7 @@ Plan planOf(const uint32_t *px, int side) {
         clear = clear && (row[x + i] >> 24) == 0;
         solid = solid && (row[x + i] >> 24) == 255;
       }
+      if (n == 8) p.kinds.push_back(clear ? 0 : (solid ? 1 : 2));
       if (clear) continue;
       // A short group at the end of a row is blended pixel by pixel.
       if (solid && n == 8 && !p.runs.empty() && p.runs.back().copy && p.start.back() < p.runs.size() &&
@@ -81,15 +85,15 @@ Plan planOf(const uint32_t *px, int side) {
 }
 
 #ifdef CEILING_AVX2
-__attribute__((target("avx2"))) inline __m256i mul255x8(__m256i a, __m256i b) {
+__attribute__((target("avx2"), always_inline)) inline __m256i mul255x8(__m256i a, __m256i b) {
   __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
 // Eight pixels: the source part, worked out beforehand, plus the target
 // times the inverse alpha, rounded, with saturation.
-__attribute__((target("avx2"))) inline void blendEight(uint32_t *dst, const uint32_t *premultiplied,
-                                                       const uint32_t *inverse) {
+__attribute__((target("avx2"), always_inline)) inline void blendEight(uint32_t *dst, const uint32_t *premultiplied,
+                                                                      const uint32_t *inverse) {
   const __m256i low = _mm256_set1_epi16(0x00FF);
   __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst));
   __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(inverse));
@@ -99,19 +103,26 @@ __attribute__((target("avx2"))) inline void blendEight(uint32_t *dst, const uint
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), _mm256_adds_epu8(sp, dp));
 }
 
-__attribute__((target("avx2"))) void drawRow(uint32_t *dst, const uint32_t *src, const uint32_t *premultiplied,
-                                             const uint32_t *inverse, const Run *run, const Run *end) {
-  for (; run != end; ++run) {
-    int x = run->x;
-    if (run->count < 0) {
-      for (int i = 0; i < -run->count; ++i) dst[x + i] = blendPixel(src[x + i], dst[x + i]);
-    } else if (run->copy) {
-      for (int i = 0; i < run->count; ++i)
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x + 8 * i),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + x + 8 * i)));
-    } else {
-      blendEight(dst + x, premultiplied + x, inverse + x);
+// The rows [y0, y1) of one sprite at (x, y): every call carries the whole
+// sprite, so that the constants stay in registers from row to row. A row's
+// groups come in order, each skipped, copied or blended by its kind.
+__attribute__((target("avx2"))) void drawSprite(uint32_t *buffer, int width, int x, int y, int y0, int y1,
+                                                const uint32_t *picture, const Plan &plan, int side) {
+  const int groups = side / 8;
+  for (int r = y0; r < y1; ++r) {
+    size_t py = static_cast<size_t>(r - y), row = py * static_cast<size_t>(side);
+    uint32_t *dst = buffer + static_cast<size_t>(r) * width + x;
+    const uint8_t *kind = plan.kinds.data() + py * static_cast<size_t>(groups);
+    for (int g = 0; g < groups; ++g) {
+      size_t at = row + static_cast<size_t>(g) * 8;
+      uint32_t *out = dst + g * 8;
+      if (kind[g] == 1)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(picture + at)));
+      else if (kind[g] == 2)
+        blendEight(out, plan.premultiplied.data() + at, plan.inverse.data() + at);
     }
+    for (int i = groups * 8; i < side; ++i) dst[i] = blendPixel(picture[row + static_cast<size_t>(i)], dst[i]);
   }
 }
 
@@ -141,20 +152,16 @@ double drawBand(const CeilingLoad &load, const Plan *plans, uint32_t *buffer, in
       int y0 = std::max(y, top), y1 = std::min(y + side, bottom);
       const Plan &plan = plans[i & 1];
       const uint32_t *picture = load.pictures[i & 1];
-      for (int r = y0; r < y1; ++r) {
-        int py = r - y;
-        const Run *first = plan.runs.data() + plan.start[static_cast<size_t>(py)];
-        const Run *end = plan.runs.data() + plan.start[static_cast<size_t>(py) + 1];
-        uint32_t *dst = buffer + static_cast<size_t>(r) * w + x;
-        size_t row = static_cast<size_t>(py) * side;
-        const uint32_t *src = picture + row;
 #ifdef CEILING_AVX2
-        if (s_avx2) {
-          drawRow(dst, src, plan.premultiplied.data() + row, plan.inverse.data() + row, first, end);
-          continue;
-        }
+      if (s_avx2) {
+        drawSprite(buffer, w, x, y, y0, y1, picture, plan, side);
+        continue;
+      }
 #endif
-        drawRowPlain(dst, src, first, end);
+      for (int r = y0; r < y1; ++r) {
+        size_t py = static_cast<size_t>(r - y);
+        drawRowPlain(buffer + static_cast<size_t>(r) * w + x, picture + py * static_cast<size_t>(side),
+                     plan.runs.data() + plan.start[py], plan.runs.data() + plan.start[py + 1]);
       }
     }
     ++frames;

@@ -3,8 +3,8 @@
 // source alpha, each product rounded as the software device rounds it) into
 // a bare buffer, cleared each frame, by a plain loop: every row of a sprite
 // cut beforehand into groups of eight pixels to skip (transparent), to copy
-// (opaque) or to blend, the copies of neighbouring groups merged, and the
-// source's part of each blend worked out beforehand; each thread draws the
+// (opaque) or to blend, the source's part of each blend worked out
+// beforehand, each sprite's rows drawn in one call; each thread draws the
 // sprites' parts in its own rows. Nothing is recorded,
 // checked or set up per sprite: no renderer can blend these sprites faster
 // this way, which makes it the ceiling the software device is measured

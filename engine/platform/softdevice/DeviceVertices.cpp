@@ -33,7 +33,8 @@ void Device::beginTransform() {
 }
 
 void Device::project(double cx, double cy, double cz, double cw, ScreenVertex &s) const {
-  double rw = 1.0 / cw;
+  // Affine transforms (the pictures') leave w at 1: no division needed.
+  double rw = cw == 1.0 ? 1.0 : 1.0 / cw;
   // Positions snap to 1/256 pixel, the fixed-point precision of hardware
   // rasterisers: a position that single-precision matrices put a hair off
   // a pixel centre counts as on it.
