@@ -89,6 +89,12 @@ bool playEvents(World &world, KWindowEvent *event) {
       if (event->button == 1) world.pressTime = world.clock();
       break;
     case K_EVENT_KEYDOWN:
+      if (world.gameState == GAME_PAUSED) {
+        // The paused screen's two choices, chosen as a menu's rows.
+        int key = drivingKey(event->key);
+        if (key == K_KEY_W) world.leaveChosen = false;
+        if (key == K_KEY_S) world.leaveChosen = true;
+      }
       switch (drivingKey(event->key)) {
         case K_KEY_A:
           world.player.dirX = 1;
@@ -112,10 +118,15 @@ bool playEvents(World &world, KWindowEvent *event) {
           world.gameState = GAME_FRONT;
           break;
         case K_KEY_P:
-          if (world.gameState == GAME_PLAYING)
+          if (world.gameState == GAME_PLAYING) {
             world.gameState = GAME_PAUSED;
-          else if (world.gameState == GAME_PAUSED)
+            world.leaveChosen = false;
+          } else if (world.gameState == GAME_PAUSED) {
             world.gameState = GAME_PLAYING;
+          }
+          break;
+        case K_KEY_RETURN:
+          if (world.gameState == GAME_PAUSED) world.gameState = world.leaveChosen ? GAME_FRONT : GAME_PLAYING;
           break;
         case K_KEY_M:
           toggleMute(world);

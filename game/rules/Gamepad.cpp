@@ -111,7 +111,12 @@ void applyGamepad(World &world, const PadState &now) {
       if (world.padX != 0 && !(world.player.dirX * static_cast<float>(-world.padX) > 0)) world.padX = 0;
       if (world.padY != 0 && !(world.player.dirY * static_cast<float>(-world.padY) > 0)) world.padY = 0;
       drive(world, x, y);
-      if (now.fire != before.fire) mouse(world, now.fire ? K_EVENT_MOUSEDOWN : K_EVENT_MOUSEUP);
+      if (now.fire != before.fire) {
+        // Paused, the button takes the chosen row (go on, or leave the level).
+        bool choosing = world.gameState == GAME_PAUSED;
+        mouse(world, now.fire ? K_EVENT_MOUSEDOWN : K_EVENT_MOUSEUP);
+        if (choosing && !now.fire) send(world, K_EVENT_KEYUP, K_KEY_RETURN);
+      }
       // Start goes on from the ready screen as a click does, and pauses in play.
       if (before.start && !now.start) {
         if (world.gameState == GAME_READY)

@@ -3,7 +3,8 @@
 // so every screen's handler takes it as it takes them: the stick drives in
 // 8 directions and chooses in the menus, a face button held and let go
 // throws a grenade ahead of the harvester (and starts a level, and a game),
-// Start pauses and goes on.
+// Start pauses and goes on; paused, the stick and a button choose between
+// going on and leaving the level.
 #pragma once
 
 #include <cstdint>

@@ -156,6 +156,9 @@ struct World {
   PadState pad;
   int32_t padX = 0, padY = 0;
   float facingX = 1, facingY = 0;
+  // On the paused screen: whether "Leave the level" is chosen rather than
+  // "Go on" (up and down choose, Return or a pad's button takes it).
+  bool leaveChosen = false;
 
   // CUE_* bits raised by the rules since the sounds last looked.
   uint32_t cues = 0;

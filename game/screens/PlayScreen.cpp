@@ -126,8 +126,19 @@ static bool drawFrame(World &world, Stage &stage) {
     dimFrame(picturePlace(world, PLACE_BACK));
     rimmedText(stage, "Paused", 200, 600, 300);
     if (stage.smallFont && world.gameState == GAME_PAUSED) {
+      // The two choices, the chosen one marked and in yellow.
+      const char *rows[2] = {"Go on", "Leave the level"};
+      for (int i = 0; i < 2; i++) {
+        bool chosen = (i == 1) == world.leaveChosen;
+        snprintf(text, sizeof(text), chosen ? "> %s <" : "%s", rows[i]);
+        if (chosen)
+          stage.smallFont->setColor(1, 0.85f, 0.2f, 1);
+        else
+          stage.smallFont->setColor(1, 1, 1, 1);
+        stage.smallFont->drawTextCentered(text, 200, 600, 410 + 34 * i, 0);
+      }
       stage.smallFont->setColor(1, 1, 1, 1);
-      stage.smallFont->drawTextCentered("P or Start: go on      Esc: leave", 200, 600, 430, 0);
+      stage.smallFont->drawTextCentered("P or Start: go on      Esc: leave", 100, 700, 500, 0);
     }
     return true;
   }

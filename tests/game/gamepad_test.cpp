@@ -1,7 +1,8 @@
 // The gamepad as the game takes it: a frame's stick, face button and Start
 // become the events of the keys and the mouse for the screen in front: it
 // drives in 8 directions, throws ahead of the harvester with a real hold,
-// starts and pauses a level, and chooses in the front screen's menu.
+// starts and pauses a level, chooses on the paused screen and in the
+// front screen's menu.
 #include "Gamepad.h"
 
 #include "GameFixture.h"
@@ -125,6 +126,27 @@ TEST_F(GamepadTest, StartBeginsPausesAndGoesOn) {
   pad(0, 0, true);
   pad(0, 0, false);
   EXPECT_EQ(world.gameState, GAME_PLAYING);
+  // Paused, the button takes the row the stick chose: on "Go on" it goes
+  // on, on "Leave the level" it leaves; nothing is thrown either way.
+  world.grenades = 3;
+  const struct {
+    float stickY;
+    int state;
+  } choices[] = {{0, GAME_PLAYING}, {1, GAME_FRONT}};
+  for (const auto &c : choices) {
+    world.gameState = GAME_PLAYING;
+    pad(0, 0, false, true);
+    pad(0, 0);
+    ASSERT_EQ(world.gameState, GAME_PAUSED);
+    pad(0, c.stickY);
+    pad(0, 0);
+    pad(0, 0, true);
+    m_now += 1500;  // held long enough to throw, were it not paused
+    pad(0, 0, false);
+    EXPECT_EQ(world.gameState, c.state) << c.stickY;
+  }
+  EXPECT_EQ(world.grenades, 3);
+  EXPECT_TRUE(world.sounds.empty());
 }
 
 TEST_F(GamepadTest, TheMenusTakeTheStickAndTheButtons) {

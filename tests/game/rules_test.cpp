@@ -486,9 +486,24 @@ TEST_F(GrenadeTest, PauseFreezesAndKeepsNothingThrown) {
     int type, key, button;
     int state;  // after the event
   } steps[] = {
-      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PAUSED}, {K_EVENT_MOUSEDOWN, 100, 1, GAME_PAUSED},
-      {K_EVENT_MOUSEUP, 100, 1, GAME_PAUSED},   {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PLAYING},
-      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PAUSED}, {K_EVENT_KEYUP, K_KEY_ESCAPE, 0, GAME_FRONT},
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PAUSED},
+      {K_EVENT_MOUSEDOWN, 100, 1, GAME_PAUSED},
+      {K_EVENT_MOUSEUP, 100, 1, GAME_PAUSED},
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PLAYING},
+      // Paused, up and down choose between going on and leaving; Return takes it.
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PAUSED},
+      {K_EVENT_KEYDOWN, K_KEY_DOWN, 0, GAME_PAUSED},
+      {K_EVENT_KEYDOWN, K_KEY_UP, 0, GAME_PAUSED},
+      {K_EVENT_KEYUP, K_KEY_RETURN, 0, GAME_PLAYING},
+      // A pause starts on "Go on", whatever was chosen the time before.
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PAUSED},
+      {K_EVENT_KEYDOWN, K_KEY_S, 0, GAME_PAUSED},
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PLAYING},
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PAUSED},
+      {K_EVENT_KEYUP, K_KEY_RETURN, 0, GAME_PLAYING},
+      {K_EVENT_KEYUP, K_KEY_RETURN, 0, GAME_PLAYING},
+      {K_EVENT_KEYUP, K_KEY_P, 0, GAME_PAUSED},
+      {K_EVENT_KEYUP, K_KEY_ESCAPE, 0, GAME_FRONT},
       {K_EVENT_KEYUP, K_KEY_P, 0, GAME_FRONT},
   };
   world.grenades = 3;
