@@ -330,8 +330,11 @@ struct SDLRenderer : Renderer {
     SDL_Surface *ws = SDL_GetWindowSurface(window);
     if (!ws) return -1;
     // The median, as for the software device's present.
+    // Each present shows a frame unlike the one before, as the software
+    // device's do; the change is made outside the time.
     std::vector<double> times;
     for (int i = 0; i < 31; ++i) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, static_cast<Uint8>(i * 8), 64, 128));
       double t0 = now();
       SDL_BlitSurface(surface, nullptr, ws, nullptr);
       SDL_UpdateWindowSurface(window);
@@ -548,7 +551,13 @@ void measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer, Figu
     EngineRenderer r;
     r.name = "software device (DX)";
     r.make = [] { return new KGraphicDX(); };
-    r.clearFn = [&] { device->clear(0, nullptr, sd::CLEAR_TARGET, 0xFF000000u, 1.0f, 0); };
+    // The clear's colour changes from frame to frame (a shade no eye sees),
+    // so that no frame repeats the one before: a repeat is not drawn.
+    uint32_t shade = 0;
+    r.clearFn = [&] {
+      shade = (shade + 1) & 0xFFu;
+      device->clear(0, nullptr, sd::CLEAR_TARGET, 0xFF000000u | shade, 1.0f, 0);
+    };
     r.finishFn = [&] {
       uint8_t *bits = nullptr;
       int pitch = 0;
@@ -562,6 +571,7 @@ void measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer, Figu
         kengine::dxview::apply(device, back, kWidth, kHeight, -x, y, 0, 1, false, false, 0);
     };
     r.build();
+    uint64_t undrawn = device->undrawnCycleCount();
     for (int round = 0; round < kRounds; ++round) {
       device->setThreadsEnabled(false);
       *dx1 = best(*dx1, run(r, n));
@@ -576,6 +586,12 @@ void measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer, Figu
         static_cast<unsigned long long>(device->triangleCount()),
         static_cast<unsigned long long>(2 * device->pairCount()), kRounds);
     printRotatedStages(r, device, n);
+    // Every timed frame is drawn: frames the device left undrawn as unchanged
+    // would make these figures meaningless.
+    undrawn = device->undrawnCycleCount() - undrawn;
+    if (undrawn > 0)
+      std::printf("  (warning: the device left %llu cycles of timed frames undrawn; the figures are not real)\n",
+                  static_cast<unsigned long long>(undrawn));
   }
   KGraphicDX::Shared::setDirectXDevice(nullptr, nullptr, nullptr, 0, 0);
   delete device;
@@ -584,22 +600,42 @@ void measureSoftwareDevice(int n, SDLRenderer *peerRenderer, Figures *peer, Figu
 
 // The software device's present through a DirectX window, when one opens:
 // the copy into the window, timed apart from the 60 Hz vertical-blank wait,
-// at 1x and scaled to 1920 x 1080.
+// at 1x and scaled to 1920 x 1080. Each present shows a frame unlike the
+// one before (a clear to another colour, drawn before the present and
+// outside its time): an unchanged frame is not sent again, and would time
+// nothing. A present that sent nothing all the same leaves no figure.
 void measureSoftwarePresents(Figures *dx, Figures *dxN) {
   std::unique_ptr<KGameWindow> w(newGameWindow(K_DIRECTX, false));
   if (!w || !w->openWindow(kWidth, kHeight, 32, true, "bench DX")) return;
-  KGameWindowDX *dxw = static_cast<KGameWindowDX *>(w.get());
+  const KGameWindowDX::Devices &devices = static_cast<KGameWindowDX *>(w.get())->devices();
+  uint32_t shade = 0;
+  auto changeFrame = [&] {
+    shade = (shade + 0x010305u) & 0xFFFFFFu;
+    devices.device->clear(0, nullptr, sd::CLEAR_TARGET, 0xFF000000u | shade, 1.0f, 0);
+    uint8_t *bits = nullptr;
+    int pitch = 0;
+    if (devices.backBuffer->lock(&bits, &pitch) == sd::RESULT_OK) devices.backBuffer->unlock();
+  };
   // The median of the frames, as the other loads take the best round: other
   // processes on the machine only ever make a present slower. The mean is
-  // printed beside it.
+  // printed beside it. -1 when a present sent nothing.
   auto presents = [&](double *paced, double *mean) {
     std::vector<double> times;
+    const int frames = 60;
+    uint64_t sent = devices.directDraw->framesSent();
     double t0 = now();
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < frames; ++i) {
+      changeFrame();
       w->presentFrame(false, true);
-      times.push_back(dxw->devices().directDraw->getLastPresentMicros() / 1000.0);
+      times.push_back(devices.directDraw->getLastPresentMicros() / 1000.0);
     }
     *paced = (now() - t0) * 1000.0 / static_cast<double>(times.size());
+    uint64_t unsent = frames - (devices.directDraw->framesSent() - sent);
+    if (unsent > 0) {
+      std::printf("  (DX present: %llu of %d frames were not sent; no figure)\n",
+                  static_cast<unsigned long long>(unsent), frames);
+      return -1.0;
+    }
     double sum = 0;
     for (double t : times) sum += t;
     *mean = sum / static_cast<double>(times.size());
@@ -608,12 +644,16 @@ void measureSoftwarePresents(Figures *dx, Figures *dxN) {
   };
   double paced = 0, mean = 0;
   dx->present = dxN->present = presents(&paced, &mean);
-  std::printf("  (DX present: %.3f ms median, %.3f ms mean, through %s; %.2f ms per frame paced to 60 Hz)\n",
-              dx->present, mean, presentPathName(), paced);
+  if (dx->present >= 0)
+    std::printf(
+        "  (DX present of a changed frame: %.3f ms median, %.3f ms mean, through %s; %.2f ms per frame paced to "
+        "60 Hz)\n",
+        dx->present, mean, presentPathName(), paced);
   if (scaleTo1080(w.get())) {
     dx->presentScaled = dxN->presentScaled = presents(&paced, &mean);
-    std::printf("  (DX present scaled to 1920 x 1080: %.3f ms median, %.3f ms mean, smooth 1.8 times)\n",
-                dx->presentScaled, mean);
+    if (dx->presentScaled >= 0)
+      std::printf("  (DX present scaled to 1920 x 1080: %.3f ms median, %.3f ms mean, smooth 1.8 times)\n",
+                  dx->presentScaled, mean);
   }
 }
 

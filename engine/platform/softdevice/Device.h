@@ -110,6 +110,9 @@ class Device {
   uint64_t fastRectCount();
   uint64_t triangleCount();
   uint64_t pairCount();
+  // Cycles of recorded draws not drawn because they would have drawn the
+  // pixels the target held already (FrameMemo.h).
+  uint64_t undrawnCycleCount() const { return m_undrawnCycles; }
   // Draws recorded and waiting for a flush.
   size_t recordedCount();
   // The first rows of the bands the pool last drew in, and the end (tests).
@@ -243,6 +246,7 @@ class Device {
   // cycle drawn last.
   bool m_cycleOpen = false;
   FrameMemo m_memo;
+  uint64_t m_undrawnCycles = 0;
 };
 
 }  // namespace kengine::softdevice

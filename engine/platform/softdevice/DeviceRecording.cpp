@@ -281,6 +281,7 @@ void Device::flushPending() {
   m_cycleOpen = false;
   if (m_batch && m_memo.matchesToEnd(*m_batch)) {
     // The target holds these very pixels: nothing is drawn, nothing changes.
+    ++m_undrawnCycles;
     for (Batch *b : m_memo.matched()) m_pool->giveBack(b);
     m_batch->clear();
     m_pool->finish();

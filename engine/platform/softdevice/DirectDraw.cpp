@@ -134,8 +134,10 @@ Result DirectDraw::show(Surface *front) {
   int64_t t0 = monotonicMicros();
   int w = front->getWidth(), h = front->getHeight();
   bool shown = front == m_shown && front->version() == m_shownVersion && windowStillShows(m_window, w, h);
-  if (m_window && w > 0 && h > 0 && !shown)
+  if (m_window && w > 0 && h > 0 && !shown) {
     presentToWindow(m_window, static_cast<const Surface *>(front)->bits(), w, h, front->getPitch(), front->getFormat());
+    ++m_framesSent;
+  }
   m_shown = front;
   m_shownVersion = front->version();
   int64_t t1 = monotonicMicros();

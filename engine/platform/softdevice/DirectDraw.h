@@ -66,6 +66,9 @@ class DirectDraw {
   Result waitForVerticalBlank();
   // Time spent in the last presentation to the window, in microseconds.
   int64_t getLastPresentMicros() const { return m_lastPresentMicros; }
+  // Presents that sent a frame to the window; one whose frame was shown
+  // already, unchanged, sends nothing and is not counted.
+  uint64_t framesSent() const { return m_framesSent; }
 
   // The display is unavailable while a full-screen window is minimised, or
   // when a test says so; drawing is then skipped.
@@ -90,6 +93,7 @@ class DirectDraw {
   std::vector<Surface *> m_surfaces;
   int64_t m_tickOrigin = 0;
   int64_t m_lastPresentMicros = 0;
+  uint64_t m_framesSent = 0;
   // The tick the last wait was for (0: none since the last present), and
   // where presents are logged: the file named by KENGINE_FRAME_LOG, one line
   // per present with the tick and the present's start and end on the

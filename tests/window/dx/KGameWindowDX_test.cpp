@@ -174,6 +174,23 @@ TEST_F(DXWindow, PresentsThroughXSharedMemory) {
                              [&] { win->presentFrame(false, true); }));
 }
 
+TEST_F(DXWindow, OnlyChangedFramesAreSent) {
+  auto win = open(64, 48);
+  kengine::softdevice::DirectDraw *dd = win->devices().directDraw;
+  // Each frame cleared to a colour, the first two alike.
+  uint64_t sent[3];
+  const float reds[3] = {0, 0, 1};
+  for (int i = 0; i < 3; ++i) {
+    win->setClearColor(reds[i], 0, 1 - reds[i], 1);
+    win->setView(0, 0, 0, 1, true);
+    win->presentFrame(false, true);
+    sent[i] = dd->framesSent();
+  }
+  EXPECT_EQ(sent[1], sent[0]);
+  EXPECT_EQ(sent[2], sent[1] + 1);
+  EXPECT_EQ(pixelOf(win->devices().primarySurface, 10, 10), 0xFF0000u);
+}
+
 TEST_F(DXWindow, AnUnchangedFrameIsShownAgainWhereTheWindowLostIt) {
   // Presents of a frame that did not change send nothing, until the window
   // loses what it showed: covered by another window and uncovered, it shows
