@@ -53,8 +53,11 @@ struct Remembered {
 
 float dist(float ax, float ay, float bx, float by) { return vecLength(ax - bx, ay - by); }
 
-// MIRZAN_BOT_TRACE=1 prints what the bot does (with --threads 1).
+// MIRZAN_BOT_TRACE=1 prints what the bot does (with --threads 1): every 10
+// frames while a worm is near, and with MIRZAN_BOT_TRACE_ALL=1 also once a
+// second when none is.
 const bool kTrace = getenv("MIRZAN_BOT_TRACE") != nullptr;
+const bool kTraceAll = getenv("MIRZAN_BOT_TRACE_ALL") != nullptr;
 
 class Player {
  public:
@@ -143,9 +146,11 @@ class Player {
       m_stuck = 0;
     m_lastObservedX = o.playerX;
     m_lastObservedY = o.playerY;
-    // Where it is now: what it saw plus what it has pressed since.
+    // Where it is now: what it saw plus what it has pressed since; while it
+    // sees the harvester held by an object, the keys pressed since did nothing.
     float px = o.playerX, py = o.playerY;
     for (const Move &m : m_moves) {
+      if (m_stuck > 0) break;
       float mx = m.dx, my = m.dy;
       vecNormalize(mx, my, kPlayerStep);
       px += mx;
@@ -212,7 +217,7 @@ class Player {
       m_replan = 15;
       if (m_stuck > 20) m_stuck = 0;
     }
-    if (kTrace && (m_frame % 10 == 0) && nearest < 400) {
+    if (kTrace && ((m_frame % 10 == 0 && nearest < 400) || (kTraceAll && m_frame % 60 == 0))) {
       float trueNearest = 1e30f;
       int trueIndex = -1;
       for (size_t k = 0; k < m_world.worms.size(); k++) {
@@ -225,16 +230,18 @@ class Player {
       printf(
           "  %5d at (%.0f, %.0f) true (%.0f, %.0f): nearest %.0f (true %.0f, worm %d at %.0f %.0f), threat %.0f%s%s, "
           "%s%s, "
-          "grenades %d, goal (%.0f, %.0f)\n",
+          "grenades %d, goal (%.0f, %.0f), path %zu, keys %d %d, stuck %d\n",
           m_frame, m_px, m_py, m_world.player.x, m_world.player.y, nearest, trueNearest, trueIndex,
           m_world.worms[static_cast<size_t>(trueIndex)].x, m_world.worms[static_cast<size_t>(trueIndex)].y,
           threat ? threatDistance : -1.0f, threat ? (threat->moving ? " moving" : " still") : "",
           threat && lured(*threat) ? " (lured)" : "", m_waiting ? "waiting" : "going",
-          m_holding >= 0 ? ", holding" : "", o.grenades, m_goalX, m_goalY);
+          m_holding >= 0 ? ", holding" : "", o.grenades, m_goalX, m_goalY, m_path.size(), m_keyX, m_keyY, m_stuck);
     }
     if (m_waiting && m_goalIsPlate && dist(m_goalX, m_goalY, m_px, m_py) < 40) {
       steerTowards(m_goalX, m_goalY, 3);  // on the plate: stand still, well inside it
-    } else if (threat && !m_waiting && !lured(*threat)) {
+    } else if (threat && !m_waiting && (!lured(*threat) || threatDistance < 150)) {
+      // A lured worm whose way to its grenade runs past the harvester is
+      // fled from as any other.
       flee(*threat);
     } else {
       followPath();
@@ -607,7 +614,42 @@ class Player {
     }
     int kx = std::fabs(dx) > 0.38f * len ? (dx > 0 ? 1 : -1) : 0;
     int ky = std::fabs(dy) > 0.38f * len ? (dy > 0 ? 1 : -1) : 0;
+    if (bumps(kx, ky)) {
+      // Along the object it would bump into, as a driver slides past a rock:
+      // the nearest of the other directions that is free.
+      int bestX = kx, bestY = ky;
+      float best = -2;
+      for (int jy = -1; jy <= 1; jy++)
+        for (int jx = -1; jx <= 1; jx++) {
+          if ((!jx && !jy) || bumps(jx, jy)) continue;
+          float ux = static_cast<float>(jx), uy = static_cast<float>(jy);
+          vecNormalize(ux, uy, 1);
+          float score = (ux * dx + uy * dy) / len;
+          if (score > best && score > 0) {
+            best = score;
+            bestX = jx;
+            bestY = jy;
+          }
+        }
+      kx = bestX;
+      ky = bestY;
+    }
     setKeys(kx, ky);
+  }
+
+  // Whether driving (kx, ky) for the next few frames runs into a blocking
+  // object it has seen.
+  bool bumps(int kx, int ky) const {
+    float ux = static_cast<float>(kx), uy = static_cast<float>(ky);
+    vecNormalize(ux, uy, 3 * kPlayerStep);
+    float nx = m_px + ux, ny = m_py + uy;
+    for (const Known &k : m_objects) {
+      const pStatic &s = k.object;
+      if (k.seen && !s.walkable && s.drop != DROP_GROUND && std::fabs(s.x - nx) < 0.6f * s.width &&
+          std::fabs(s.y - ny) < 0.6f * s.height)
+        return true;
+    }
+    return false;
   }
 
   // Holds the keys of a direction: kx -1 left (A), 1 right (D); ky -1 up (W), 1 down (S).
