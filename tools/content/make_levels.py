@@ -48,7 +48,18 @@ def default_knobs(n):
 # picked by tools/content/tune_levels.py so that the human-like bot of the
 # game's tests wins every level on nearly every worm placement and its
 # effort rises from level 1 to 10.
-LAYOUTS = {n: (v, default_knobs(n)) for n, v in enumerate([3, 16, 14, 1, 13, 5, 4, 23, 2, 10], 1)}
+LAYOUTS = {
+    1: (1, {'groups': (2,), 'grenades': 6, 'plates': 16, 'crates': 2, 'clear': 610}),
+    2: (7, {'groups': (2, 2), 'grenades': 3, 'plates': 9, 'crates': 0, 'clear': 534}),
+    3: (1, {'groups': (2, 2), 'grenades': 5, 'plates': 11, 'crates': 1, 'clear': 578}),
+    4: (2, {'groups': (2, 2), 'grenades': 6, 'plates': 10, 'crates': 1, 'clear': 562}),
+    5: (4, {'groups': (3, 3, 2), 'grenades': 4, 'plates': 6, 'crates': 2, 'clear': 486}),
+    6: (3, {'groups': (3, 2, 2), 'grenades': 7, 'plates': 11, 'crates': 4, 'clear': 530}),
+    7: (6, {'groups': (2, 2, 2), 'grenades': 9, 'plates': 10, 'crates': 5, 'clear': 574}),
+    8: (5, {'groups': (2, 2, 2, 2), 'grenades': 13, 'plates': 12, 'crates': 7, 'clear': 618}),
+    9: (5, {'groups': (3, 2, 2, 2), 'grenades': 11, 'plates': 11, 'crates': 7, 'clear': 542}),
+    10: (6, {'groups': (2, 2, 2, 2), 'grenades': 14, 'plates': 11, 'crates': 8, 'clear': 586}),
+}
 
 
 class Level:

@@ -1,23 +1,26 @@
 #!/usr/bin/env python3
 """Tunes the ten levels for a person's play.
 
-For each level in turn it writes candidate layouts (the level maker's
-variants, with more or fewer grenades, pickups and plates, and the worm
-groups nearer or farther from the plants), lets the human-like bot of the
-game's tests play each on the tuning placements (mirzan_level_table --set
-tuning), and keeps a layout that the bot wins in at least 97 % of them
-whose effort (seconds to clear plus 5 s a close call, a typical win) lies
-nearest a curve rising from level 1 to 10, and above the level before. It
-prints the LAYOUTS table for make_levels.py. The held-out placements, on
+The human-like bot of the game's tests (mirzan_level_table --set tuning)
+plays candidate layouts of every level: each of the level maker's variants
+with a rising amount of help (HELP: more grenades, more room between the
+worm groups and the plants and the ship, more hard plates, more grenade
+pickups, fewer worms in the bigger groups). A first look at a few placements
+weeds out what the bot loses; a layout is kept when it wins at least WIN of
+CHECK tuning placements. Then for each level, from 1 to 10, the layout with
+the least help is chosen whose effort (seconds to clear plus 5 s a close
+call, a typical win) is at least RISE times the effort of the level before,
+so that the levels get harder one after another while every one stays fair.
+It prints the LAYOUTS table for make_levels.py. The held-out placements, on
 which the test command checks the levels, are never played here.
 
-    python3 tools/content/tune_levels.py BUILD_DIR [levels] [placements]
+    python3 tools/content/tune_levels.py BUILD_DIR [levels] [jobs]
 
-levels is a range such as 1-10 (the default) or 7; placements is how many
-tuning placements each candidate is played on (default 100).
+levels is a range such as 1-10 (the default) or 7; jobs how many plays run
+at once (default: the CPUs this process may use).
 """
 
-import itertools
+import concurrent.futures
 import os
 import re
 import shutil
@@ -32,35 +35,88 @@ ROOT = make_levels.ROOT
 DATA = os.path.join(ROOT, "game", "data")
 ROW = re.compile(r"^\s+(\d+)\s+(\d+)%\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+(\d+)\s+(\d+)\s+([\d.]+)")
 
-# The effort aimed at: from 8 s at level 1 to 75 s at level 10, geometrically.
-LOW, HIGH = 8.0, 75.0
-WIN = 97  # per cent of the tuning placements
+VARIANTS = 8    # of the level maker's seeded layouts, per level
+SCREEN = 40     # placements of the first look; a layout that loses more than one is dropped
+CHECK = 300     # placements a kept layout is played on
+WIN = 0.99      # share of CHECK it must win
+RISE = 1.1      # effort over the level before
+
+# The help a level may get, least first: extra grenades, extra room (pixels)
+# between the worm groups and the plants and the ship, extra plates near the
+# plants, extra grenade pickups, worms fewer in every group of three or more.
+HELP = [
+    (0, 0, 0, 0, 0),
+    (1, 60, 0, 0, 0),
+    (2, 120, 0, 0, 0),
+    (3, 120, 3, 1, 0),
+    (4, 180, 3, 1, 1),
+    (5, 180, 6, 2, 1),
+    (6, 240, 6, 2, 2),
+    (8, 240, 9, 3, 2),
+    (10, 300, 9, 4, 3),
+]
 
 
-def play(program, folder, n, placements):
-    out = subprocess.run([program, "--data", folder, "--set", "tuning", "--levels", str(n), "--placements",
-                          str(placements)], capture_output=True, text=True).stdout
-    for line in out.splitlines():
-        m = ROW.match(line)
-        if m and int(m.group(1)) == n:
-            return int(m.group(2)), float(m.group(9))
-    raise SystemExit("no result for level %d:\n%s" % (n, out))
+def knobs_for(n, help_step):
+    grenades, room, plates, crates, fewer = HELP[help_step]
+    k = make_levels.default_knobs(n)
+    k["grenades"] += grenades
+    k["clear"] += room
+    k["plates"] += plates
+    k["crates"] += crates
+    k["groups"] = tuple(max(2, c - fewer) if c >= 3 else c for c in k["groups"])
+    return k
 
 
-def candidates(n):
-    """The layouts tried for level n: the base layout's knobs, then more help
-    (grenades, pickups, plates, room around the plants), each with a few variants."""
-    base = make_levels.default_knobs(n)
-    for extra_grenades, extra_plates, extra_crates, room, fewer in itertools.product(
-            (0, 1, 2, 3, 4), (0, 3, 6, 9), (0, 1, 2, 3), (0, 60, 120), (0, 1, 2)):
-        knobs = dict(base)
-        knobs["grenades"] = base["grenades"] + extra_grenades
-        knobs["plates"] = base["plates"] + extra_plates
-        knobs["crates"] = base["crates"] + extra_crates
-        knobs["clear"] = base["clear"] + room
-        # A worm (or two) fewer in every group of three or more, each weighing as two other changes.
-        knobs["groups"] = tuple(max(2, c - fewer) if c >= 3 else c for c in base["groups"])
-        yield extra_grenades + extra_plates // 3 + extra_crates + room // 60 + 2 * fewer, knobs
+def play(program, n, variant, knobs, placements):
+    """(won share, effort) of one layout on the first `placements` tuning placements; None when it cannot be made."""
+    folder = tempfile.mkdtemp(prefix="mirzan-level%d-" % n)
+    try:
+        for name in os.listdir(DATA):
+            if name.endswith(".png"):
+                os.symlink(os.path.join(DATA, name), os.path.join(folder, name))
+        try:
+            make_levels.write_level(folder, n, variant, knobs)
+        except SystemExit:
+            return None
+        out = subprocess.run([program, "--data", folder, "--set", "tuning", "--levels", str(n), "--placements",
+                              str(placements), "--threads", "1"], capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            m = ROW.match(line)
+            if m and int(m.group(1)) == n:
+                # The percentage printed is rounded down: count the losses instead.
+                lost = int(m.group(7)) + int(m.group(8))
+                return int(m.group(2)), float(m.group(9)), lost
+        raise RuntimeError("no result for level %d:\n%s" % (n, out))
+    finally:
+        shutil.rmtree(folder)
+
+
+def chain(candidates, previous):
+    """One layout a level, each with an effort at least RISE times the one
+    before (the first above `previous`), with the least help in all; the
+    levels that have no such layout are left out (and said so)."""
+    # best[i][k]: (help of levels 0..i, layout k of level i, layout chosen for level i - 1)
+    best = []
+    for i, level in enumerate(candidates):
+        row = []
+        for k, c in enumerate(level):
+            if i == 0:
+                row.append((c[0], None) if c[3] > previous else None)
+                continue
+            options = [(best[i - 1][j][0] + c[0], j) for j, p in enumerate(candidates[i - 1])
+                       if best[i - 1][j] is not None and c[3] >= RISE * p[3]]
+            row.append(min(options) if options else None)
+        if not any(row):
+            print("level index %d: no layout the bot wins that is harder than the level before" % i, flush=True)
+            return []
+        best.append(row)
+    k = min(range(len(best[-1])), key=lambda k: best[-1][k][0] if best[-1][k] else 1e9)
+    picked = []
+    for i in range(len(best) - 1, -1, -1):
+        picked.append((i, candidates[i][k]))
+        k = best[i][k][1]
+    return reversed(picked)
 
 
 def main():
@@ -68,59 +124,47 @@ def main():
     span = sys.argv[2] if len(sys.argv) > 2 else "1-10"
     first, _, last = span.partition("-")
     first, last = int(first), int(last or first)
-    placements = int(sys.argv[3]) if len(sys.argv) > 3 else 100
-    folder = tempfile.mkdtemp(prefix="mirzan-levels-")
-    for name in os.listdir(DATA):
-        if name.endswith(".png"):
-            os.symlink(os.path.join(DATA, name), os.path.join(folder, name))
+    jobs = int(sys.argv[3]) if len(sys.argv) > 3 else len(os.sched_getaffinity(0))
+    levels = range(first, last + 1)
+
+    def log(text):
+        print(text, file=sys.stderr, flush=True)
+
+    kept = {n: [] for n in levels}  # (help, variant, knobs, effort)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        def look(n, h, v):
+            knobs = knobs_for(n, h)
+            first_look = play(program, n, v, knobs, SCREEN)
+            if first_look is None or first_look[0] * SCREEN < (SCREEN - 1) * 100:
+                return None
+            won, effort, _ = play(program, n, v, knobs, CHECK)
+            if won < WIN * 100:
+                log("level %d help %d variant %d: won %d%% of %d" % (n, h, v, won, CHECK))
+                return None
+            log("level %d help %d variant %d: won %d%% of %d, effort %.1f" % (n, h, v, won, CHECK, effort))
+            return n, h, v, knobs, effort
+
+        # The big levels take longest: they go first.
+        futures = [pool.submit(look, n, h, v) for n in reversed(levels) for h in range(len(HELP))
+                   for v in range(VARIANTS)]
+        for future in concurrent.futures.as_completed(futures):
+            result = future.result()
+            if result:
+                n, h, v, knobs, effort = result
+                kept[n].append((h, v, knobs, effort))
+
     chosen = dict(make_levels.LAYOUTS)
     previous = 0.0
     if first > 1:
-        make_levels.write_level(folder, first - 1, *chosen[first - 1])
-        previous = play(program, folder, first - 1, placements)[1]
-    try:
-        for n in range(first, last + 1):
-            target = LOW * (HIGH / LOW) ** ((n - 1) / 9.0)
-            # The fewest changes that fit: every candidate of the least cost
-            # that has one that fits, the one nearest the target kept.
-            by_cost = {}
-            for cost, knobs in candidates(n):
-                by_cost.setdefault(cost, []).append(knobs)
-            best = None
-            for cost in sorted(by_cost):
-                for knobs in by_cost[cost]:
-                    for variant in range(6):
-                        try:
-                            make_levels.write_level(folder, n, variant, knobs)
-                        except SystemExit:
-                            continue
-                        # A first look at a third of the placements weeds out what cannot fit.
-                        won, effort = play(program, folder, n, max(10, placements // 3))
-                        if won < WIN - 6 or effort <= previous:
-                            continue
-                        won, effort = play(program, folder, n, placements)
-                        if won < WIN or effort <= previous * 1.08:
-                            continue
-                        if best is None or abs(effort - target) < abs(best[3] - target):
-                            best = (variant, knobs, won, effort)
-                    # Near enough the curve: no need to try the rest of this cost.
-                    if best is not None and abs(best[3] - target) < 0.1 * target:
-                        break
-                if best is not None:
-                    break
-            if best is None:
-                raise SystemExit("level %d: no layout fits" % n)
-            variant, knobs, won, effort = best
-            print("level %2d: variant %d %s: won %d%%, effort %.1f (target %.1f)" % (n, variant, knobs, won, effort,
-                                                                                  target), flush=True)
-            chosen[n] = (variant, knobs)
-            previous = effort
-    finally:
-        shutil.rmtree(folder)
+        v, knobs = chosen[first - 1]
+        previous = play(program, first - 1, v, knobs, CHECK)[1]
+    for n, (h, v, knobs, effort) in chain([kept[n] for n in levels], previous):
+        print("level %2d: variant %d, help %d %s: effort %.1f" % (n + first, v, h, knobs, effort), flush=True)
+        chosen[n + first] = (v, knobs)
     print("LAYOUTS = {")
     for n in sorted(chosen):
-        variant, knobs = chosen[n]
-        print("    %d: (%d, %r)," % (n, variant, knobs))
+        v, knobs = chosen[n]
+        print("    %d: (%d, %r)," % (n, v, knobs))
     print("}")
 
 
