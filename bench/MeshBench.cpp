@@ -205,6 +205,13 @@ int main(int argc, char **argv) {
   std::unique_ptr<KGraphicDX> dxPicture(new KGraphicDX());
   dxPicture->createFromPixels(tex.data(), 256, 256, true);
   auto clear = [&] { device->clear(0, nullptr, sd::CLEAR_TARGET, 0xFF000000u, 1.0f, 0); };
+  // Each frame ends drawn, as a present ends it (the back buffer is touched,
+  // which draws what the device recorded), and as glFinish ends OpenGL's.
+  auto finish = [&] {
+    uint8_t *bits = nullptr;
+    int pitch = 0;
+    if (back->lock(&bits, &pitch) == sd::RESULT_OK) back->unlock();
+  };
   std::unique_ptr<KMesh3DDX> dxMesh[2];
   for (int i = 0; i < 2; ++i) {
     Load &l = loads[i];
@@ -249,6 +256,7 @@ int main(int argc, char **argv) {
   // Rounds taking turns, so that both renderers meet the same machine.
   Timing dx[2], gl[2], clears[2], vertices[2], setup[2];
   int f = 0;
+  uint64_t undrawn = device->undrawnCycleCount();
   for (int round = 0; round < kRounds; ++round)
     for (int i = 0; i < 2; ++i) {
       KMesh3DDX &mesh = *dxMesh[i];
@@ -258,7 +266,7 @@ int main(int argc, char **argv) {
             mesh.begin3D(true, false);
             mesh.end3D();
           },
-          [] {}));
+          finish));
       for (sd::Device::Stage stage : {sd::Device::STAGE_VERTICES, sd::Device::STAGE_SETUP, sd::Device::STAGE_PIXELS}) {
         device->setLastStage(stage);
         Timing t = measure(
@@ -266,7 +274,7 @@ int main(int argc, char **argv) {
               clear();
               drawFrame(mesh, loads[i], f++);
             },
-            [] {});
+            finish);
         (stage == sd::Device::STAGE_VERTICES ? vertices[i]
          : stage == sd::Device::STAGE_SETUP  ? setup[i]
                                              : dx[i])
@@ -283,6 +291,12 @@ int main(int argc, char **argv) {
       }
     }
 
+  // Every timed frame is drawn: frames the device left undrawn as unchanged
+  // would make the figures meaningless.
+  undrawn = device->undrawnCycleCount() - undrawn;
+  if (undrawn > 0)
+    std::printf("warning: the device left %llu timed frames undrawn; the figures are not real\n",
+                static_cast<unsigned long long>(undrawn));
   std::printf("OpenGL renderer: %s\n\n", renderer.c_str());
   std::printf("%-22s %9s %-16s %12s %10s %8s %13s\n", "mesh", "coverage", "renderer", "triangles/s", "ms/frame",
               "ratio", "CPU ms/frame");

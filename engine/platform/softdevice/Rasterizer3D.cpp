@@ -194,7 +194,7 @@ struct Rasterizer::Span3D {
     }
   }
 
-  void skip() {
+  __attribute__((always_inline)) void skip() {
     q = _mm_add_ps(q, dq);
     uq = _mm_add_ps(uq, duq);
     vq = _mm_add_ps(vq, dvq);
@@ -210,7 +210,7 @@ struct Rasterizer::Span3D {
   }
 
   // The next four pixels.
-  __m128i next() {
+  __attribute__((always_inline)) __m128i next() {
     const __m128i zero = _mm_setzero_si128();
     // 1 / q: the reciprocal estimate and one Newton step. Inside the triangle
     // q is positive; at an edge rounding may take it to 0.
@@ -284,7 +284,7 @@ struct Rasterizer::DepthSpan {
   // Tests the next m (1 to 4) pixels at row, those of the lanes in cover;
   // writes the depth of those that pass when depth writes are on. Bit k of
   // the result: pixel k passes.
-  int test(uint16_t *row, int m, __m128i cover) {
+  __attribute__((always_inline)) int test(uint16_t *row, int m, __m128i cover) {
     const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
     alignas(16) uint16_t stored[8] = {};
     __m128i old;
@@ -429,23 +429,27 @@ bool Rasterizer::drawSmall3D(const Triangle &t, const ScreenVertex &a, const Scr
   Surface *target = setup.target;
   Surface *zb = setup.zbuffer;
   const int groups = (t.xMax - t.xMin) / 4 + 1;  // at most 17
+  // The last group's lanes inside the box.
+  const int lastLanes = kLanes[t.xMax - (t.xMin + 4 * (groups - 1)) + 1];
   int covered[17];
   for (int y = t.y0; y <= t.y1; ++y) {
-    // The row's coverage first, group by group; shading starts at the first covered group.
+    // The row's coverage first, group by group, without a branch: which
+    // groups it reaches (bit g of reached), the first and the last of them.
     __m128i ex[3] = {e[0], e[1], e[2]};
     for (int k = 0; k < 3; ++k) e[k] = _mm_add_epi32(e[k], stepY[k]);
-    int first = -1, last = -1;
+    uint32_t reached = 0;
     for (int g = 0; g < groups; ++g) {
       __m128i cover = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(ex[0], above[0]), _mm_cmpgt_epi32(ex[1], above[1])),
                                     _mm_cmpgt_epi32(ex[2], above[2]));
       for (int k = 0; k < 3; ++k) ex[k] = _mm_add_epi32(ex[k], stepX[k]);
-      covered[g] = _mm_movemask_ps(_mm_castsi128_ps(cover)) & kLanes[std::min(4, t.xMax - (t.xMin + 4 * g) + 1)];
-      if (covered[g]) {
-        if (first < 0) first = g;
-        last = g;
-      }
+      int lanes = _mm_movemask_ps(_mm_castsi128_ps(cover));
+      covered[g] = lanes;
+      reached |= static_cast<uint32_t>(lanes != 0) << g;
     }
-    if (first < 0) continue;
+    covered[groups - 1] &= lastLanes;
+    if (!covered[groups - 1]) reached &= ~(1u << (groups - 1));
+    if (!reached) continue;
+    const int first = __builtin_ctz(reached), last = 31 - __builtin_clz(reached);
     int x0 = t.xMin + 4 * first;
     uint32_t *dst = reinterpret_cast<uint32_t *>(target->drawBits() + static_cast<size_t>(y) * target->getPitch());
     uint16_t *zrow =
@@ -456,13 +460,9 @@ bool Rasterizer::drawSmall3D(const Triangle &t, const ScreenVertex &a, const Scr
     if (t.depth) depth.emplace(setup, t, start);
     for (int g = first; g <= last; ++g) {
       int x = t.xMin + 4 * g, m = std::min(4, t.xMax - x + 1);
+      // Every group from the first to the last is covered (a row's pixels are one run).
       int bits = covered[g];
-      if (depth) {
-        if (bits)
-          bits = depth->test(zrow + x, m, kLaneMasks[bits]);
-        else
-          depth->z = _mm_add_ps(depth->z, depth->dz);
-      }
+      if (depth) bits = depth->test(zrow + x, m, kLaneMasks[bits]);
       if (!bits) {
         span.skip();
         continue;
@@ -470,6 +470,12 @@ bool Rasterizer::drawSmall3D(const Triangle &t, const ScreenVertex &a, const Scr
       __m128i pixels = span.next();
       if (bits == 15) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x), pixels);
+        continue;
+      }
+      // Four pixels of the box, all in the row: those not drawn written back as they were.
+      if (m == 4) {
+        __m128i keep = kLaneMasks[bits], *at = reinterpret_cast<__m128i *>(dst + x);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, pixels), _mm_andnot_si128(keep, _mm_loadu_si128(at))));
         continue;
       }
       alignas(16) uint32_t px[4];
