@@ -1,11 +1,17 @@
 #include "platform/softdevice/BandPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <new>
+
+#include "KLogger.h"
+#include "KSysTools.h"
 
 namespace kengine::softdevice {
 
@@ -42,7 +48,28 @@ struct BandPool::Band {
 BandPool::BandPool(int threads) : m_threads(std::max(threads, 1)) {
   int bands = std::clamp(m_threads * kBandsPerThread, 1, kMaxBands);
   for (int i = 0; i < bands; ++i) m_bands.emplace_back(new Band());
-  for (int i = 1; i < m_threads; ++i) m_workers.emplace_back([this, i] { run(i); });
+  // A thread the system will not start (a limit on processes, no memory)
+  // leaves the drawing to those it did, down to the caller alone: the
+  // pixels do not depend on how many draw. Said once in the log.
+  const int wanted = m_threads;
+  m_workers.reserve(static_cast<size_t>(wanted - 1));
+  for (int i = 1; i < wanted; ++i) {
+    try {
+      m_workers.emplace_back([this, i] { run(i); });
+    } catch (const std::exception &e) {
+      static std::atomic<bool> s_told{false};
+      if (!s_told.exchange(true)) {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "software device: %d of %d drawing threads could not be started (%s); drawing on %d", wanted - i,
+                      wanted, e.what(), i);
+        KSysTools::log(K_LOG_ERROR, line);
+      }
+      break;
+    }
+  }
+  // The workers started read nothing of this: only the caller does.
+  m_threads = 1 + static_cast<int>(m_workers.size());
 }
 
 BandPool::~BandPool() {

@@ -41,7 +41,8 @@ class BandPool {
  public:
   static constexpr int kMaxBands = 32;
 
-  // threads counts the caller: threads - 1 workers are started.
+  // threads counts the caller: threads - 1 workers are started, or as
+  // many as the system allows (threads() then says how many drew).
   explicit BandPool(int threads);
   ~BandPool();
   BandPool(const BandPool &) = delete;
@@ -83,7 +84,7 @@ class BandPool {
   double drawPiece(int b, Lock &lock);
   void recycle();
 
-  const int m_threads;
+  int m_threads;  // the caller and the workers started
   std::mutex m_mutex;
   std::condition_variable m_work, m_done;
   std::vector<std::unique_ptr<Band>> m_bands;

@@ -1,11 +1,18 @@
 // The device's recorded draws, drawn in bands of rows by several threads at
 // a flush: whatever the program sees of the pixels, mid-frame and at the
 // end, is what drawing each draw at once on one thread gives.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "SoftFixture.h"
@@ -124,6 +131,57 @@ TEST(DeviceBands, ThreadsDrawWhatOneThreadDraws) {
       EXPECT_EQ(seenOne, seenMany) << "format " << format << ", " << threads << " threads";
       EXPECT_TRUE(one.snapshot() == many.snapshot()) << "format " << format << ", " << threads << " threads";
     }
+  }
+}
+
+TEST(DeviceBands, ThreadsTheSystemRefusesLeaveTheOthersToDraw) {
+  // In a child process held to a real limit on its user's processes
+  // (threads count), the pools can start one worker or none: the frames
+  // are drawn all the same, with the pixels of one thread, and the log
+  // says so once however many pools fall short. As root the limit binds
+  // only once the child has given up root for a user of no other process.
+  const uid_t kLoneUser = 54321;
+  const int kSkip = 77;
+  for (rlim_t limit : {1, 2}) {
+    std::string folder = testing::TempDir() + "bands_limitXXXXXX";
+    ASSERT_NE(mkdtemp(&folder[0]), nullptr);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit r{limit, limit};
+      if (chdir(folder.c_str()) != 0 || setrlimit(RLIMIT_NPROC, &r) != 0) _exit(kSkip);
+      if (geteuid() == 0 &&
+          (setresgid(kLoneUser, kLoneUser, kLoneUser) != 0 || setresuid(kLoneUser, kLoneUser, kLoneUser) != 0))
+        _exit(kSkip);
+      // Only this child's own end: nothing may leave it for the test runner.
+      try {
+        SoftFixture one(96, 96);
+        std::vector<uint32_t> seenOne = drawFrame(one, 1);
+        bool same = true;
+        for (int threads : {4, Device::kMaxThreads}) {
+          SoftFixture many(96, 96);
+          same = same && drawFrame(many, threads) == seenOne && many.snapshot() == one.snapshot();
+        }
+        _exit(same && !testing::Test::HasFailure() ? 0 : 1);
+      } catch (...) {
+        _exit(2);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "limit " << limit << ": the child ended by signal " << WTERMSIG(status);
+    std::string log = folder + "/errors.log";
+    std::ifstream in(log);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) lines += line.find("threads could not be started") != line.npos;
+    std::remove(log.c_str());
+    rmdir(folder.c_str());
+    if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no way to limit the threads of a process here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "limit " << limit
+                                      << (WEXITSTATUS(status) == 2 ? ": the device threw"
+                                                                   : ": not one thread's pixels");
+    EXPECT_EQ(lines, 1) << "limit " << limit;
   }
 }
 
