@@ -1,7 +1,8 @@
-// What the rasteriser's two files share about one triangle: edges and their
+// What the rasteriser's files share about one triangle: edges and their
 // functions, the record a triangle's rows read, the walk of its rows, and
 // small numeric helpers. Engine-internal: Rasterizer.cpp (2D and general
-// rows) and Rasterizer3D.cpp (3D rows, four pixels at a time).
+// rows), Rasterizer3D.cpp (3D rows, four pixels at a time) and
+// RasterizerPrimitives.cpp (rectangles, lines, points).
 #pragma once
 
 #include <algorithm>

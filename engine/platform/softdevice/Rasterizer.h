@@ -32,7 +32,7 @@
 // Rasterizer3D.cpp, four pixels at a time, covering exactly the same pixels.
 //
 // An axis-aligned rectangle drawn one texel per pixel (a sprite blit) takes a
-// fast path that copies texture rows. It is taken only when the general
+// fast path that copies texture rows (RasterizerPrimitives.cpp). It is taken only when the general
 // rules provably give the same pixels: either the quad maps exactly one
 // texel to a pixel (then every sample point is exact), or every sample point
 // lies at least 1/1000 of a texel away from a texel boundary, so that the

@@ -486,6 +486,30 @@ bool Rasterizer::drawSmall3D(const Triangle &t, const ScreenVertex &a, const Scr
   }
   return true;
 }
+
+#else
+
+// Without SSE2 the depth test goes pixel by pixel.
+int Rasterizer::depthRow(const Triangle &t, int y, int xl, int n, uint8_t *pass) const {
+  Surface *zb = setup.zbuffer;
+  uint16_t *row = reinterpret_cast<uint16_t *>(zb->drawBits() + static_cast<size_t>(y) * zb->getPitch()) + xl;
+  double ox = xl - static_cast<double>(t.p0->x), oy = y - static_cast<double>(t.p0->y);
+  double z = (t.z0 + ox * t.dzx + oy * t.dzy) * 65535.0, dz = t.dzx * 65535.0;
+  uint32_t func = setup.zFunc;
+  bool write = setup.zWrite;
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    double zz = z + i * dz;
+    uint32_t q = zz > 0 ? (zz < 65535.0 ? static_cast<uint32_t>(zz + 0.5) : 65535u) : 0u;
+    bool ok = depthPasses(func, q, row[i]);
+    pass[i] = ok;
+    if (ok) {
+      ++count;
+      if (write) row[i] = static_cast<uint16_t>(q);
+    }
+  }
+  return count;
+}
 #endif
 
 }  // namespace kengine::softdevice
