@@ -46,19 +46,19 @@ def default_knobs(n):
 
 # The layout of each level: a variant of the seeded generator and its knobs,
 # picked by tools/content/tune_levels.py so that the human-like bot of the
-# game's tests wins every level on nearly every worm placement and its
-# effort rises from level 1 to 10.
+# game's tests wins every level on nearly every worm placement, and its
+# effort and the worms rise from level 1 to 10.
 LAYOUTS = {
-    1: (1, {'groups': (2,), 'grenades': 6, 'plates': 16, 'crates': 2, 'clear': 610}),
+    1: (10, {'groups': (2,), 'grenades': 5, 'plates': 13, 'crates': 1, 'clear': 610}),
     2: (7, {'groups': (2, 2), 'grenades': 3, 'plates': 9, 'crates': 0, 'clear': 534}),
     3: (1, {'groups': (2, 2), 'grenades': 5, 'plates': 11, 'crates': 1, 'clear': 578}),
-    4: (2, {'groups': (2, 2), 'grenades': 6, 'plates': 10, 'crates': 1, 'clear': 562}),
+    4: (2, {'groups': (3, 3), 'grenades': 6, 'plates': 10, 'crates': 1, 'clear': 562}),
     5: (4, {'groups': (3, 3, 2), 'grenades': 4, 'plates': 6, 'crates': 2, 'clear': 486}),
-    6: (3, {'groups': (3, 2, 2), 'grenades': 7, 'plates': 11, 'crates': 4, 'clear': 530}),
-    7: (6, {'groups': (2, 2, 2), 'grenades': 9, 'plates': 10, 'crates': 5, 'clear': 574}),
-    8: (5, {'groups': (2, 2, 2, 2), 'grenades': 13, 'plates': 12, 'crates': 7, 'clear': 618}),
-    9: (5, {'groups': (3, 2, 2, 2), 'grenades': 11, 'plates': 11, 'crates': 7, 'clear': 542}),
-    10: (6, {'groups': (2, 2, 2, 2), 'grenades': 14, 'plates': 11, 'crates': 8, 'clear': 586}),
+    6: (3, {'groups': (4, 3, 3), 'grenades': 8, 'plates': 11, 'crates': 4, 'clear': 590}),
+    7: (10, {'groups': (4, 4, 3), 'grenades': 11, 'plates': 13, 'crates': 6, 'clear': 634}),
+    8: (11, {'groups': (4, 4, 4, 2), 'grenades': 9, 'plates': 9, 'crates': 5, 'clear': 558}),
+    9: (8, {'groups': (5, 4, 4, 3), 'grenades': 11, 'plates': 11, 'crates': 7, 'clear': 602}),
+    10: (10, {'groups': (5, 5, 4, 4), 'grenades': 12, 'plates': 11, 'crates': 7, 'clear': 586}),
 }
 
 

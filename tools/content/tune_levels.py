@@ -7,10 +7,11 @@ with a rising amount of help (HELP: more grenades, more room between the
 worm groups and the plants and the ship, more hard plates, more grenade
 pickups, fewer worms in the bigger groups). A first look at a few placements
 weeds out what the bot loses; a layout is kept when it wins at least WIN of
-CHECK tuning placements. Then for each level, from 1 to 10, the layout with
-the least help is chosen whose effort (seconds to clear plus 5 s a close
-call, a typical win) is at least RISE times the effort of the level before,
-so that the levels get harder one after another while every one stays fair.
+CHECK tuning placements. Then one kept layout is chosen for every level, all
+ten together: each with an effort (seconds to clear plus 5 s a close call, a
+typical win) at least RISE times the effort of the level before and no fewer
+worms, and the least help over all levels, so that the levels get harder one
+after another while every one stays fair.
 It prints the LAYOUTS table for make_levels.py. The held-out placements, on
 which the test command checks the levels, are never played here.
 
@@ -35,7 +36,7 @@ ROOT = make_levels.ROOT
 DATA = os.path.join(ROOT, "game", "data")
 ROW = re.compile(r"^\s+(\d+)\s+(\d+)%\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+(\d+)\s+(\d+)\s+([\d.]+)")
 
-VARIANTS = 8    # of the level maker's seeded layouts, per level
+VARIANTS = 12   # of the level maker's seeded layouts, per level
 SCREEN = 40     # placements of the first look; a layout that loses more than one is dropped
 CHECK = 300     # placements a kept layout is played on
 WIN = 0.99      # share of CHECK it must win
@@ -49,10 +50,16 @@ HELP = [
     (1, 60, 0, 0, 0),
     (2, 120, 0, 0, 0),
     (3, 120, 3, 1, 0),
+    (4, 180, 3, 1, 0),
     (4, 180, 3, 1, 1),
+    (6, 240, 6, 2, 0),
     (5, 180, 6, 2, 1),
+    (8, 300, 9, 3, 0),
     (6, 240, 6, 2, 2),
+    (8, 240, 9, 3, 1),
     (8, 240, 9, 3, 2),
+    (10, 300, 9, 4, 2),
+    (12, 360, 12, 4, 1),
     (10, 300, 9, 4, 3),
 ]
 
@@ -92,10 +99,14 @@ def play(program, n, variant, knobs, placements):
         shutil.rmtree(folder)
 
 
+def worms(candidate):
+    return sum(candidate[2]["groups"])
+
+
 def chain(candidates, previous):
     """One layout a level, each with an effort at least RISE times the one
-    before (the first above `previous`), with the least help in all; the
-    levels that have no such layout are left out (and said so)."""
+    before (the first above `previous`) and no fewer worms, with the least
+    help in all; empty when there is no such chain (and said so)."""
     # best[i][k]: (help of levels 0..i, layout k of level i, layout chosen for level i - 1)
     best = []
     for i, level in enumerate(candidates):
@@ -105,7 +116,7 @@ def chain(candidates, previous):
                 row.append((c[0], None) if c[3] > previous else None)
                 continue
             options = [(best[i - 1][j][0] + c[0], j) for j, p in enumerate(candidates[i - 1])
-                       if best[i - 1][j] is not None and c[3] >= RISE * p[3]]
+                       if best[i - 1][j] is not None and c[3] >= RISE * p[3] and worms(c) >= worms(p)]
             row.append(min(options) if options else None)
         if not any(row):
             print("level index %d: no layout the bot wins that is harder than the level before" % i, flush=True)
