@@ -29,6 +29,8 @@
 #include "KGameWindowBase.h"
 #include "KGraphic.h"
 #include "KGraphicDX.h"
+#include "RendererLoads.h"
+#include "SDLRenderer.h"
 #include "graphics/dx/DXPictureShared.h"
 #include "platform/Platform.h"
 #include "platform/softdevice/Device.h"
@@ -38,75 +40,11 @@
 #include "window/dx/DXWindowDevices.h"
 
 namespace sd = kengine::softdevice;
+using namespace bench;
 
 namespace {
 
-const int kWidth = 800, kHeight = 600;
 double g_seconds = 0.5;
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-// Pixel words with bytes red, green, blue, alpha in memory.
-uint32_t word(int r, int g, int b, int a) {
-  return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
-         static_cast<uint32_t>(a) << 24;
-}
-
-// A round sprite: opaque inside, soft edge, transparent corners.
-std::vector<uint32_t> spritePixels(int side, int hue) {
-  std::vector<uint32_t> px(static_cast<size_t>(side) * side);
-  double c = (side - 1) / 2.0, radius = side / 2.0;
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
-      double d = std::hypot(x - c, y - c);
-      double a = std::clamp((radius - d) / 3.0, 0.0, 1.0);
-      px[static_cast<size_t>(y) * side + x] =
-          word((x * 8 + hue) & 255, (y * 8) & 255, (hue * 3) & 255, static_cast<int>(a * 255));
-    }
-  return px;
-}
-
-std::vector<uint32_t> backgroundPixels() {
-  std::vector<uint32_t> px(static_cast<size_t>(kWidth) * kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      px[static_cast<size_t>(y) * kWidth + x] = word(200 + (x % 40), 160 + (y % 50), 100, 255);
-  return px;
-}
-
-// The HUD overlay: opaque bands at the top and bottom, a soft edge, clear middle.
-std::vector<uint32_t> overlayPixels() {
-  std::vector<uint32_t> px(static_cast<size_t>(kWidth) * kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      int band = std::min(y, kHeight - 1 - y) < 60 ? 255 : 0;
-      int edge = std::min(x, kWidth - 1 - x) < 8 ? 160 : 0;
-      px[static_cast<size_t>(y) * kWidth + x] = word(90, 70, 40, std::max(band, edge));
-    }
-  return px;
-}
-
-// Glyph-like atlas: white with coverage in alpha.
-std::vector<uint32_t> atlasPixels(int w, int h) {
-  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = word(255, 255, 255, ((x * 37 + y * 11) % 5) * 63);
-  return px;
-}
-
-struct Pos {
-  short x, y;
-};
-std::vector<Pos> positions(int n, int side, unsigned seed) {
-  std::vector<Pos> p(static_cast<size_t>(n));
-  for (auto &q : p) {
-    seed = seed * 1103515245u + 12345u;
-    q.x = static_cast<short>((seed >> 8) % (kWidth - side));
-    seed = seed * 1103515245u + 12345u;
-    q.y = static_cast<short>((seed >> 8) % (kHeight - side));
-  }
-  return p;
-}
 
 // Runs frame() repeatedly for about g_seconds; returns frames per second.
 double measure(const std::function<void()> &frame, const std::function<void()> &finish) {
@@ -125,25 +63,6 @@ double measure(const std::function<void()> &frame, const std::function<void()> &
   finish();
   return frames / (now() - t0);
 }
-
-// The drawing calls every renderer implements.
-struct Renderer {
-  std::string name;
-  virtual ~Renderer() {}
-  virtual void clear() = 0;
-  virtual void sprite(int which, int x, int y, bool blended, bool modulated) = 0;
-  // Blended and turned by angle degrees about its centre (the general rasteriser).
-  virtual void rotated(int which, int x, int y, float angle) = 0;
-  virtual void background() = 0;
-  virtual void glyph(int index, int x, int y) = 0;
-  // The 800 x 600 overlay, blended: a frame round a transparent middle.
-  virtual void overlay() = 0;
-  // The camera of the play screen (world point (x, y) at the top-left);
-  // (0, 0) is the screen view.
-  virtual void camera(float x, float y) = 0;
-  virtual void finish() {}
-  virtual double present() { return -1; }  // milliseconds per present, -1 when none
-};
 
 // Pictures through the engine's KGraphic interface (DX or GL).
 struct EngineRenderer : Renderer {
@@ -210,156 +129,11 @@ struct EngineRenderer : Renderer {
   }
 };
 
-// SDL2's own software renderer drawing into an 800 x 600 ARGB surface.
-struct SDLRenderer : Renderer {
-  SDL_Surface *surface = nullptr;
-  SDL_Renderer *renderer = nullptr;
-  std::vector<SDL_Texture *> sprites;
-  SDL_Texture *bg = nullptr, *atlas = nullptr, *over = nullptr;
-  int camX = 0, camY = 0;
-  SDL_Window *window = nullptr;
-  bool openGL = false;
-  SDL_Renderer *windowRenderer = nullptr;
-  SDL_Texture *windowTexture = nullptr;
-
-  SDL_Texture *texture(const std::vector<uint32_t> &px, int w, int h) {
-    SDL_Texture *t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    return t;
-  }
-  bool init() {
-    name = "SDL2 software renderer";
-    surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface) return false;
-    renderer = SDL_CreateSoftwareRenderer(surface);
-    if (!renderer) return false;
-    return makeTextures();
-  }
-  // SDL's own OpenGL renderer in a window of its own, batching on: the peer
-  // of the OpenGL window. False when SDL gives another driver.
-  bool initOpenGL() {
-    name = "SDL2 OpenGL renderer";
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    window = SDL_CreateWindow("bench SDL GL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-                              SDL_WINDOW_OPENGL);
-    if (!window) return false;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    SDL_RendererInfo info;
-    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name) != "opengl") return false;
-    openGL = true;
-    return makeTextures();
-  }
-  bool makeTextures() {
-    sprites.push_back(texture(spritePixels(32, 10), 32, 32));
-    sprites.push_back(texture(spritePixels(32, 90), 32, 32));
-    sprites.push_back(texture(spritePixels(64, 170), 64, 64));
-    bg = texture(backgroundPixels(), kWidth, kHeight);
-    SDL_SetTextureBlendMode(bg, SDL_BLENDMODE_NONE);
-    atlas = texture(atlasPixels(256, 64), 256, 64);
-    SDL_SetTextureColorMod(atlas, 255, 229, 51);
-    over = texture(overlayPixels(), kWidth, kHeight);
-    return true;
-  }
-  ~SDLRenderer() override {
-    for (SDL_Texture *t : sprites) SDL_DestroyTexture(t);
-    if (bg) SDL_DestroyTexture(bg);
-    if (atlas) SDL_DestroyTexture(atlas);
-    if (over) SDL_DestroyTexture(over);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (surface) SDL_FreeSurface(surface);
-    if (windowTexture) SDL_DestroyTexture(windowTexture);
-    if (windowRenderer) SDL_DestroyRenderer(windowRenderer);
-    if (window) SDL_DestroyWindow(window);
-  }
-  void clear() override {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-  }
-  void sprite(int which, int x, int y, bool blended, bool modulated) override {
-    SDL_Texture *t = sprites[static_cast<size_t>(which)];
-    int side = which == 2 ? 64 : 32;
-    SDL_SetTextureBlendMode(t, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    if (modulated) {
-      SDL_SetTextureColorMod(t, 255, 191, 127);
-      SDL_SetTextureAlphaMod(t, 204);
-    } else {
-      SDL_SetTextureColorMod(t, 255, 255, 255);
-      SDL_SetTextureAlphaMod(t, 255);
-    }
-    SDL_Rect dst{x - camX, y - camY, side, side};
-    SDL_RenderCopy(renderer, t, nullptr, &dst);
-  }
-  void rotated(int which, int x, int y, float angle) override {
-    SDL_Texture *t = sprites[static_cast<size_t>(which)];
-    int side = which == 2 ? 64 : 32;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(t, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t, 255);
-    SDL_Rect dst{x - camX, y - camY, side, side};
-    // SDL turns clockwise for positive angles; the pictures counter-clockwise.
-    SDL_RenderCopyEx(renderer, t, nullptr, &dst, -angle, nullptr, SDL_FLIP_NONE);
-  }
-  void background() override { SDL_RenderCopy(renderer, bg, nullptr, nullptr); }
-  void overlay() override { SDL_RenderCopy(renderer, over, nullptr, nullptr); }
-  // SDL's renderer has no view transform: positions move by the whole pixels.
-  void camera(float x, float y) override {
-    camX = static_cast<int>(x);
-    camY = static_cast<int>(y);
-  }
-  void glyph(int index, int x, int y) override {
-    SDL_Rect src{(index % 16) * 16, (index / 16 % 4) * 16, 12, 16}, dst{x, y, 12, 16};
-    SDL_RenderCopy(renderer, atlas, &src, &dst);
-  }
-  void finish() override {
-    SDL_RenderFlush(renderer);
-    if (openGL) glFinish();
-  }
-  double present() override {
-    if (openGL) {
-      double t0 = now();
-      for (int i = 0; i < 30; ++i) SDL_RenderPresent(renderer);
-      return (now() - t0) * 1000.0 / 30;
-    }
-    // The peer's present: its surface shown in a window through SDL's own path.
-    if (!window) {
-      window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
-      if (!window) return -1;
-    }
-    SDL_Surface *ws = SDL_GetWindowSurface(window);
-    if (!ws) return -1;
-    // The median, as for the software device's present.
-    // Each present shows a frame unlike the one before, as the software
-    // device's do; the change is made outside the time.
-    std::vector<double> times;
-    for (int i = 0; i < 31; ++i) {
-      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, static_cast<Uint8>(i * 8), 64, 128));
-      double t0 = now();
-      SDL_BlitSurface(surface, nullptr, ws, nullptr);
-      SDL_UpdateWindowSurface(window);
-      times.push_back((now() - t0) * 1000.0);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-  }
-};
-
 struct Figures {
   double opaque = 0, blended = 0, modulated = 0, rotated = 0, frame = 0, present = -1;
   double rotatedOne = 0;      // the turned sprites all of one picture
   double presentScaled = -1;  // the 800 x 600 frame scaled into a 1920 x 1080 client area
   bool ok = false;
-};
-
-// The positions every renderer draws at.
-struct Layout {
-  std::vector<Pos> pos32, pos64, posSmall, posText;
-  explicit Layout(int n)
-      : pos32(positions(n, 32, 7)),
-        pos64(positions(12, 64, 9)),
-        posSmall(positions(40, 32, 11)),
-        posText(positions(120, 16, 13)) {}
 };
 
 // n sprites of 32 x 32 on a cleared target: opaque, blended, or blended and tinted.
