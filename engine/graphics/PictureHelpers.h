@@ -11,9 +11,21 @@
 namespace kengine::graphics {
 
 // Truncation towards zero into 16 or 32 bits; values beyond the range clamp
-// and NaN gives 0.
-short truncShort(float v);
-int truncInt(float v);
+// and NaN gives 0. Inline: every blit truncates its source rectangle.
+inline short truncShort(float v) {
+  if (v != v) return 0;
+  if (v < -32768.0f) return -32768;
+  if (v > 32767.0f) return 32767;
+  return static_cast<short>(v);
+}
+
+inline int truncInt(float v) {
+  if (v != v) return 0;
+  // 2147483520 is the largest float below 2^31.
+  if (v < -2147483520.0f) return -2147483647 - 1;
+  if (v > 2147483520.0f) return 2147483520;
+  return static_cast<int>(v);
+}
 
 // The side of the square power-of-two texture of a width x height picture:
 // the smallest power of two, at least `minimum`, not below the larger side;

@@ -56,20 +56,10 @@ inline LVertex vertex(float x, float y, uint32_t color, float u, float v) {
   return LVertex{x, y, 0.0f, 0u, color, 0u, u, v};
 }
 
-// m followed by a translation by (x, y, 0): the product without the zeros.
-Matrix translated(const Matrix &m, float x, float y) {
-  Matrix r = m;
-  for (int i = 0; i < 4; ++i) {
-    r.m[i][0] += m.m[i][3] * x;
-    r.m[i][1] += m.m[i][3] * y;
-  }
-  return r;
-}
-
-// The world transform that places a quad's frame, W being the one the window set.
+// The world transform that places a turned quad's frame, W being the one
+// the window set.
 Matrix placed(const Matrix &world, const kengine::graphics::Placement &at) {
   using kengine::graphics::Placement;
-  if (at.kind == Placement::MOVED) return translated(world, at.x, at.y);
   // A turn by 0 and a zoom of 1 change nothing the device reads, so they
   // are left out.
   Matrix m = Matrix::translation(at.preX, at.preY, 0.0f);
@@ -77,11 +67,11 @@ Matrix placed(const Matrix &world, const kengine::graphics::Placement &at) {
   if (at.zoom != 1.0f) m = m * Matrix::scaling(at.zoom, at.zoom, 0.0f);
   switch (at.world) {
     case Placement::WORLD_BEFORE_MOVE:
-      return translated(m * world, at.x, at.y);
+      return (m * world).translated(at.x, at.y);
     case Placement::WORLD_AFTER_MOVE:
-      return translated(m, at.x, at.y) * world;
+      return m.translated(at.x, at.y) * world;
     default:
-      return translated(m, at.x, at.y);
+      return m.translated(at.x, at.y);
   }
 }
 
@@ -377,8 +367,9 @@ void KGraphicDX::applyAddressAndFilter() {
 // its corners on the CPU: the quad is drawn from its corners in its frame
 // with the world set, for the time of the draw, to the frame's placement
 // composed with the world W the window holds, and W is restored afterwards.
-// Moved quads are W followed by the move; turned ones the translation by
-// their offset, the turn and the zoom, composed with W as the front end says.
+// Moved quads are W followed by the move (which the device composes for the
+// draw itself); turned ones the translation by their offset, the turn and
+// the zoom, composed with W as the front end says.
 // ---------------------------------------------------------------------------
 
 void KGraphicDX::drawQuad(const Quad &quad) {
@@ -391,28 +382,32 @@ void KGraphicDX::drawQuad(const Quad &quad) {
   setFactors(device, quad.factors, m_blendMode);
   if (!bind()) return;
   uint32_t color = quad.coloured ? argb(quad.colour) : 0xFFFFFFFFu;
+  const kengine::graphics::Corner *c = quad.corner;
+  auto at = [&](int i) { return vertex(c[i].x, c[i].y, color, c[i].u, c[i].v); };
+  // A rectangle as the strip top-left, top-right, bottom-left, bottom-right;
+  // else the triangles 0 1 2 and 0 2 3.
   LVertex v[6];
-  for (int i = 0; i < 4; ++i) {
-    const kengine::graphics::Corner &c = quad.corner[i];
-    v[i] = vertex(c.x, c.y, color, c.u, c.v);
+  uint32_t type = quad.rectangle ? PRIM_TRIANGLESTRIP : PRIM_TRIANGLELIST;
+  int count = quad.rectangle ? 4 : 6;
+  if (quad.rectangle) {
+    v[0] = at(0), v[1] = at(3), v[2] = at(1), v[3] = at(2);
+  } else {
+    v[0] = v[3] = at(0), v[1] = at(1), v[2] = v[4] = at(2), v[5] = at(3);
   }
-  bool moved = quad.at.kind != kengine::graphics::Placement::NONE;
+  bool shown = Shared::directDraw && Shared::directDraw->isDisplayAvailable();
+  if (quad.at.kind == kengine::graphics::Placement::MOVED) {
+    // An upright blit: the device moves the frame for this draw only.
+    if (shown) device->drawPrimitiveMoved(quad.at.x, quad.at.y, type, FVF_LVERTEX, v, count, DRAW_WAIT);
+    return;
+  }
+  bool turned = quad.at.kind == kengine::graphics::Placement::TURNED;
   Matrix world;
-  if (moved) {
+  if (turned) {
     device->getTransform(TRANSFORM_WORLD, &world);
     device->setTransform(TRANSFORM_WORLD, placed(world, quad.at));
   }
-  if (Shared::directDraw && Shared::directDraw->isDisplayAvailable()) {
-    if (quad.rectangle) {
-      // The strip top-left, top-right, bottom-left, bottom-right.
-      LVertex strip[4] = {v[0], v[3], v[1], v[2]};
-      device->drawPrimitive(PRIM_TRIANGLESTRIP, FVF_LVERTEX, strip, 4, DRAW_WAIT);
-    } else {
-      LVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
-      device->drawPrimitive(PRIM_TRIANGLELIST, FVF_LVERTEX, list, 6, DRAW_WAIT);
-    }
-  }
-  if (moved) device->setTransform(TRANSFORM_WORLD, world);
+  if (shown) device->drawPrimitive(type, FVF_LVERTEX, v, count, DRAW_WAIT);
+  if (turned) device->setTransform(TRANSFORM_WORLD, world);
 }
 
 // Shapes draw with texture stage 0 emptied. A filled rectangle draws nothing

@@ -106,25 +106,6 @@ uint64_t Device::pairCount() {
   return m_raster.pairs + (m_pool ? m_pool->pairs() : 0);
 }
 
-Result Device::setRenderState(uint32_t state, uint32_t value) {
-  if (state >= RS_COUNT) return RESULT_INVALID;
-  m_rs[state] = value;
-  return RESULT_OK;
-}
-
-uint32_t Device::getRenderState(uint32_t state) const { return state < RS_COUNT ? m_rs[state] : 0; }
-
-Result Device::setTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
-  if (stage >= 8 || state >= TSS_COUNT) return RESULT_INVALID;
-  m_tss[stage][state] = value;
-  if (state == TSS_ADDRESS) m_tss[stage][TSS_ADDRESSU] = m_tss[stage][TSS_ADDRESSV] = value;
-  return RESULT_OK;
-}
-
-uint32_t Device::getTextureStageState(uint32_t stage, uint32_t state) const {
-  return stage < 8 && state < TSS_COUNT ? m_tss[stage][state] : 0;
-}
-
 Result Device::setTransform(uint32_t type, const Matrix &matrix) {
   switch (type) {
     case TRANSFORM_WORLD:
@@ -374,6 +355,15 @@ Result Device::drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *v
   } catch (const std::bad_alloc &) {
     return RESULT_OUT_OF_MEMORY;
   }
+}
+
+Result Device::drawPrimitiveMoved(float x, float y, uint32_t type, uint32_t vertexFormat, const void *vertices,
+                                  int count, uint32_t flags) {
+  Matrix moved = m_world.translated(x, y);
+  m_drawWorld = &moved;
+  Result result = drawPrimitive(type, vertexFormat, vertices, count, flags);
+  m_drawWorld = &m_world;
+  return result;
 }
 
 Result Device::drawPrepared(uint32_t type, uint32_t vertexFormat, const void *vertices, int count) {

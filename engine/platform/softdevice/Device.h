@@ -63,10 +63,22 @@ class Device {
   Device(const Device &) = delete;
   Device &operator=(const Device &) = delete;
 
-  Result setRenderState(uint32_t state, uint32_t value);
-  uint32_t getRenderState(uint32_t state) const;
-  Result setTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
-  uint32_t getTextureStageState(uint32_t stage, uint32_t state) const;
+  // Inline: a picture's blit sets a handful of states each time.
+  Result setRenderState(uint32_t state, uint32_t value) {
+    if (state >= RS_COUNT) return RESULT_INVALID;
+    m_rs[state] = value;
+    return RESULT_OK;
+  }
+  uint32_t getRenderState(uint32_t state) const { return state < RS_COUNT ? m_rs[state] : 0; }
+  Result setTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
+    if (stage >= 8 || state >= TSS_COUNT) return RESULT_INVALID;
+    m_tss[stage][state] = value;
+    if (state == TSS_ADDRESS) m_tss[stage][TSS_ADDRESSU] = m_tss[stage][TSS_ADDRESSV] = value;
+    return RESULT_OK;
+  }
+  uint32_t getTextureStageState(uint32_t stage, uint32_t state) const {
+    return stage < 8 && state < TSS_COUNT ? m_tss[stage][state] : 0;
+  }
 
   Result setTransform(uint32_t type, const Matrix &matrix);
   Result getTransform(uint32_t type, Matrix *matrix) const;
@@ -99,6 +111,11 @@ class Device {
   // Vertex formats: FVF_XYZ with any of FVF_NORMAL or FVF_RESERVED1,
   // FVF_DIFFUSE, FVF_SPECULAR and up to eight texture pairs.
   Result drawPrimitive(uint32_t type, uint32_t vertexFormat, const void *vertices, int count, uint32_t flags);
+  // drawPrimitive with the world transform followed, for this draw only, by
+  // a move of (x, y): the world W.translated(x, y), which a picture's upright
+  // blit draws with. The world transform stays as it was set.
+  Result drawPrimitiveMoved(float x, float y, uint32_t type, uint32_t vertexFormat, const void *vertices, int count,
+                            uint32_t flags);
   // drawPrimitive past its checks; throws std::bad_alloc when memory runs out.
   Result drawPrepared(uint32_t type, uint32_t vertexFormat, const void *vertices, int count);
 
@@ -205,6 +222,8 @@ class Device {
   uint32_t m_rs[RS_COUNT];
   uint32_t m_tss[8][TSS_COUNT];
   Matrix m_world, m_view, m_projection;
+  // The world the draw being drawn transforms with: m_world, or a moved copy.
+  const Matrix *m_drawWorld = &m_world;
   Matrix m_viewProjection;
   bool m_viewProjectionDirty = true;
   Viewport m_viewport;
@@ -217,9 +236,12 @@ class Device {
   bool m_flatShading = false;
   Stage m_lastStage = STAGE_PIXELS;
 
-  // Per draw: world x view x projection and the viewport mapping.
-  double m_wvp[4][4];
-  double m_halfW = 0, m_halfH = 0, m_depthRange = 1;
+  // Per draw: world x view x projection, its rows' first and last two
+  // columns, and the viewport mapping: its origin, half its size, its depth.
+  typedef double Pair __attribute__((vector_size(16)));
+  Pair m_wvpXY[4], m_wvpZW[4];
+  Pair m_viewOrigin = {0, 0}, m_halfSize = {0, 0};
+  double m_depthRange = 1;
   // Per vertex: screen position and attributes, clip-space position, and
   // which planes it lies outside of (0 for none).
   struct ClipPosition {

@@ -10,25 +10,43 @@
 
 namespace kengine::softdevice {
 
-// v rounded to the nearest 1/256 (ties to even). Adding and taking away
-// 1.5 x 2^52 leaves the nearest integer; values this far out need no snap.
-static inline double snap(double v) {
+namespace {
+
+// Two doubles at once (SSE2 on x86-64): each lane is rounded exactly as the
+// same operations on one double.
+typedef double Pair __attribute__((vector_size(16)));
+
+// Adding and taking away 1.5 x 2^52 leaves the nearest integer (ties to even).
+const double kMagic = 6755399441055744.0;
+
+// v rounded to the nearest 1/256 (ties to even); values this far out need no snap.
+inline double snap(double v) {
   double t = v * 256.0;
   if (!(t > -4e15 && t < 4e15)) return v;
-  const double magic = 6755399441055744.0;
-  return ((t + magic) - magic) / 256.0;
+  return ((t + kMagic) - kMagic) / 256.0;
 }
+
+// snap of both lanes.
+inline Pair snap(Pair v) {
+  Pair t = v * 256.0;
+  if (!(t[0] > -4e15 && t[0] < 4e15 && t[1] > -4e15 && t[1] < 4e15)) return Pair{snap(v[0]), snap(v[1])};
+  return ((t + kMagic) - kMagic) / 256.0;
+}
+
+}  // namespace
 
 void Device::beginTransform() {
   if (m_viewProjectionDirty) {
     m_viewProjection = m_view * m_projection;
     m_viewProjectionDirty = false;
   }
-  Matrix wvp = m_world * m_viewProjection;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) m_wvp[i][j] = wvp.m[i][j];
-  m_halfW = m_viewport.width * 0.5;
-  m_halfH = m_viewport.height * 0.5;
+  Matrix wvp = *m_drawWorld * m_viewProjection;
+  for (int i = 0; i < 4; ++i) {
+    m_wvpXY[i] = Pair{wvp.m[i][0], wvp.m[i][1]};
+    m_wvpZW[i] = Pair{wvp.m[i][2], wvp.m[i][3]};
+  }
+  m_viewOrigin = Pair{static_cast<double>(m_viewport.x), static_cast<double>(m_viewport.y)};
+  m_halfSize = Pair{m_viewport.width * 0.5, m_viewport.height * 0.5};
   m_depthRange = static_cast<double>(m_viewport.maxZ) - m_viewport.minZ;
 }
 
@@ -37,19 +55,20 @@ void Device::project(double cx, double cy, double cz, double cw, ScreenVertex &s
   double rw = cw == 1.0 ? 1.0 : 1.0 / cw;
   // Positions snap to 1/256 pixel, the fixed-point precision of hardware
   // rasterisers: a position that single-precision matrices put a hair off
-  // a pixel centre counts as on it.
-  s.x = static_cast<float>(snap(m_viewport.x + (cx * rw + 1.0) * m_halfW));
-  s.y = static_cast<float>(snap(m_viewport.y + (1.0 - cy * rw) * m_halfH));
+  // a pixel centre counts as on it. x is x0 + (cx rw + 1) w / 2 and y is
+  // y0 + (1 - cy rw) h / 2, the latter as (-cy rw + 1), the same value.
+  Pair p = snap(m_viewOrigin + (Pair{cx, -cy} * rw + 1.0) * m_halfSize);
+  s.x = static_cast<float>(p[0]);
+  s.y = static_cast<float>(p[1]);
   s.z = static_cast<float>(m_viewport.minZ + cz * rw * m_depthRange);
   s.rhw = static_cast<float>(rw);
 }
 
 inline void Device::toClip(size_t i, double x, double y, double z) {
-  const double(*m)[4] = m_wvp;
-  double cx = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
-  double cy = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
-  double cz = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
-  double cw = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+  // (cx, cy) and (cz, cw), each x m0 + y m1 + z m2 + m3 in that order.
+  Pair xy = x * m_wvpXY[0] + y * m_wvpXY[1] + z * m_wvpXY[2] + m_wvpXY[3];
+  Pair zw = x * m_wvpZW[0] + y * m_wvpZW[1] + z * m_wvpZW[2] + m_wvpZW[3];
+  double cx = xy[0], cy = xy[1], cz = zw[0], cw = zw[1];
   m_clip[i] = ClipPosition{cx, cy, cz, cw};
   uint8_t out = (cz >= 0 ? 0 : OUT_NEAR) | (cz <= cw ? 0 : OUT_FAR) | (cw >= kMinW ? 0 : OUT_W);
   m_outside[i] = out;

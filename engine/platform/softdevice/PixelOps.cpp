@@ -529,6 +529,40 @@ void blendRow32(uint32_t *dst, const uint32_t *src, int n, bool blend, uint32_t 
   for (; i < n; ++i) dst[i] = blendPixel(src[i], dst[i], srcFactor, dstFactor, targetAlpha);
 }
 
+namespace {
+
+// Rows this short (a sprite's) are copied in place: a call of memmove per
+// row costs more than the copy.
+const int kShortRow = 64;
+
+// Whether the w x h pixels at dst and at src (rows pitch words apart, either
+// way) share no word: then a copy in any order is memmove's.
+bool apart(const uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff_t srcPitch, int w, int h) {
+  auto span = [w, h](const uint32_t *p, ptrdiff_t pitch, uintptr_t *lo, uintptr_t *hi) {
+    const uint32_t *last = p + static_cast<ptrdiff_t>(h - 1) * pitch;
+    *lo = reinterpret_cast<uintptr_t>(std::min(p, last));
+    *hi = reinterpret_cast<uintptr_t>(std::max(p, last) + w);
+  };
+  uintptr_t dLo, dHi, sLo, sHi;
+  span(dst, dstPitch, &dLo, &dHi);
+  span(src, srcPitch, &sLo, &sHi);
+  return dHi <= sLo || sHi <= dLo;
+}
+
+void copyShortRows(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff_t srcPitch, int w, int h) {
+  for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
+    int i = 0;
+#ifdef SOFTDEVICE_SSE2
+    for (; i + 4 <= w; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)));
+#endif
+    for (; i < w; ++i) dst[i] = src[i];
+  }
+}
+
+}  // namespace
+
 void blendRect32(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff_t srcPitch, int w, int h,
                  uint32_t color, bool colorToo, bool alphaToo, bool blend, uint32_t srcFactor, uint32_t dstFactor,
                  bool targetAlpha) {
@@ -544,6 +578,10 @@ void blendRect32(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdiff
   }
 #endif
   if (!modulated) {
+    if (copy && w <= kShortRow && apart(dst, dstPitch, src, srcPitch, w, h)) {
+      copyShortRows(dst, dstPitch, src, srcPitch, w, h);
+      return;
+    }
     for (int y = 0; y < h; ++y)
       blendRow32(dst + y * dstPitch, src + y * srcPitch, w, blend, srcFactor, dstFactor, targetAlpha);
     return;

@@ -1,6 +1,7 @@
 #include "platform/softdevice/SoftTypes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace kengine::softdevice {
 
@@ -37,10 +38,16 @@ Matrix Matrix::rotationZ(float radians) {
 }
 
 Matrix Matrix::operator*(const Matrix &o) const {
-  Matrix r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r.m[i][j] = m[i][0] * o.m[0][j] + m[i][1] * o.m[1][j] + m[i][2] * o.m[2][j] + m[i][3] * o.m[3][j];
+  // A row at a time, four columns at once: each element is still
+  // ((a0 b0 + a1 b1) + a2 b2) + a3 b3, rounded in that order.
+  typedef float Row __attribute__((vector_size(16)));
+  Row b[4];
+  std::memcpy(b, o.m, sizeof b);
+  Matrix r;
+  for (int i = 0; i < 4; ++i) {
+    Row v = m[i][0] * b[0] + m[i][1] * b[1] + m[i][2] * b[2] + m[i][3] * b[3];
+    std::memcpy(r.m[i], &v, sizeof v);
+  }
   return r;
 }
 

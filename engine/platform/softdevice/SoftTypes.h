@@ -231,6 +231,15 @@ struct Matrix {
   static Matrix scaling(float x, float y, float z);
   static Matrix rotationZ(float radians);
   Matrix operator*(const Matrix &o) const;
+  // This matrix followed by a translation by (x, y, 0): the product without the zeros.
+  Matrix translated(float x, float y) const {
+    Matrix r = *this;
+    for (int i = 0; i < 4; ++i) {
+      r.m[i][0] += m[i][3] * x;
+      r.m[i][1] += m[i][3] * y;
+    }
+    return r;
+  }
 };
 
 struct Viewport {
