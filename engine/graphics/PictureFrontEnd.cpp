@@ -1,5 +1,6 @@
 #include "graphics/PictureFrontEnd.h"
 
+#include <cstring>
 #include <utility>
 
 #include "graphics/PictureHelpers.h"
@@ -15,10 +16,33 @@ Rgba KGraphic::FrontEnd::blendColour(const KGraphic &picture, float alpha) {
   return Rgba{picture.m_colorR, picture.m_colorG, picture.m_colorB, alpha * picture.m_colorA};
 }
 
+namespace {
+
+// 1 / t when t is a power of two (then v * (1 / t) is v / t, rounded the
+// same, whatever v), else 0.
+float exactInverse(float t) {
+  uint32_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  uint32_t exponent = bits >> 23;  // the sign bit with it: positive only
+  if ((bits & 0x7FFFFFu) != 0 || exponent < 1 || exponent > 253) return 0.0f;
+  uint32_t inverse = (254u - exponent) << 23;
+  float r;
+  std::memcpy(&r, &inverse, sizeof r);
+  return r;
+}
+
+// v / t, by a product when t is a power of two: a division waits for its
+// result several times longer, and a blit has four of them.
+inline float over(float v, float t, float inverseT) { return inverseT != 0.0f ? v * inverseT : v / t; }
+
+}  // namespace
+
 void KGraphic::FrontEnd::mapRectangle(const KGraphic &picture, Quad &quad, float x1, float y1, float x2, float y2,
                                       float sx1, float sy1, float sx2, float sy2, bool flipX, bool flipY) {
-  float u1 = sx1 / picture.m_texWidth, v1 = sy1 / picture.m_texHeight;
-  float u2 = sx2 / picture.m_texWidth, v2 = sy2 / picture.m_texHeight;
+  float tw = picture.m_texWidth, th = picture.m_texHeight;
+  float iw = exactInverse(tw), ih = exactInverse(th);
+  float u1 = over(sx1, tw, iw), v1 = over(sy1, th, ih);
+  float u2 = over(sx2, tw, iw), v2 = over(sy2, th, ih);
   if (flipX) std::swap(u1, u2);
   if (flipY) std::swap(v1, v2);
   quad.corner[0] = {x1, y1, u1, v1};

@@ -75,7 +75,11 @@ Matrix placed(const Matrix &world, const kengine::graphics::Placement &at) {
   }
 }
 
-uint32_t argb(const kengine::graphics::Rgba &c) { return argb(c.a, c.r, c.g, c.b); }
+uint32_t argb(const kengine::graphics::Rgba &c) {
+  // White, the colour of most blits, without the four conversions.
+  if (c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f) return 0xFFFFFFFFu;
+  return argb(c.a, c.r, c.g, c.b);
+}
 
 void setFactors(Device *device, kengine::graphics::Factors factors, int blendMode) {
   if (factors == kengine::graphics::Factors::UNCHANGED) return;

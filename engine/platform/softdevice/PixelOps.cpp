@@ -553,9 +553,17 @@ void copyShortRows(uint32_t *dst, ptrdiff_t dstPitch, const uint32_t *src, ptrdi
   for (int y = 0; y < h; ++y, dst += dstPitch, src += srcPitch) {
     int i = 0;
 #ifdef SOFTDEVICE_SSE2
-    for (; i + 4 <= w; i += 4)
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)));
+    auto move = [dst, src](int at) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + at)));
+    };
+    for (; i + 16 <= w; i += 16) {
+      move(i);
+      move(i + 4);
+      move(i + 8);
+      move(i + 12);
+    }
+    for (; i + 4 <= w; i += 4) move(i);
 #endif
     for (; i < w; ++i) dst[i] = src[i];
   }

@@ -54,7 +54,8 @@ bool Rasterizer::planRectangle(const ScreenVertex &d0, const ScreenVertex &d1, c
     if (std::fabs(sv - stepY) * (Y1 - Y0 + 1) > kMargin * 0.1) return false;
     // Filtering as the general path would choose it for this footprint.
     bool linear = s.magFilter == FILTER_LINEAR;
-    auto axis = [&](double first, double last, double slope, int count, int step, int size, int &index) {
+    auto axis = [&](double first, double last, double slope, int count, int step, int size, int &index)
+        __attribute__((always_inline)) {
       // Away from texel boundaries rounding cannot change a texel choice;
       // with a slope of exactly one texel per pixel every sample point is
       // exact, boundaries included.
