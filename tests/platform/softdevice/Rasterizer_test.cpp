@@ -1,6 +1,7 @@
 #include "platform/softdevice/Rasterizer.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "SoftFixture.h"
@@ -243,6 +244,35 @@ TEST(Rasterizer, VectorRectanglesMatchThePixelReference) {
             }
         }
     }
+  }
+}
+
+TEST(Rasterizer, CopiesWithinOneSurfaceAreThoseOfMemmove) {
+  // A texture that is its own target (drawn at once, one thread): an
+  // unblended copy whose rows overlap its source, read down or up, moves
+  // each row as memmove does, in row order; one that does not overlap is
+  // copied in place.
+  const int pitch = 48, rows = 12, w = 37, h = 5;
+  struct Case {
+    int dstX, dstY, srcX, srcY;
+    bool upwards;
+  };
+  const Case cases[] = {{1, 0, 0, 0, false}, {0, 0, 3, 0, false}, {2, 1, 0, 0, false},
+                        {0, 1, 0, 0, true},  {5, 6, 0, 0, false}, {1, 2, 0, 4, true}};
+  std::mt19937 rng(5);
+  for (const Case &c : cases) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(pitch * rows));
+    for (uint32_t &p : pixels) p = rng();
+    std::vector<uint32_t> want = pixels;
+    ptrdiff_t srcPitch = c.upwards ? -pitch : pitch;
+    size_t srcFirst = static_cast<size_t>((c.srcY + (c.upwards ? h - 1 : 0)) * pitch + c.srcX);
+    size_t dstFirst = static_cast<size_t>(c.dstY * pitch + c.dstX);
+    for (int y = 0; y < h; ++y)
+      std::memmove(want.data() + dstFirst + static_cast<size_t>(y * pitch),
+                   want.data() + static_cast<ptrdiff_t>(srcFirst) + y * srcPitch, w * 4);
+    blendRect32(pixels.data() + dstFirst, pitch, pixels.data() + srcFirst, srcPitch, w, h, 0xFFFFFFFFu, false, false,
+                false, BLEND_ONE, BLEND_ZERO, true);
+    EXPECT_EQ(pixels, want) << "to " << c.dstX << "," << c.dstY << " from " << c.srcX << "," << c.srcY;
   }
 }
 
