@@ -268,6 +268,8 @@ bool readJoystick(int index, JoystickState *state);
 // ---------------------------------------------------------------------------
 // Why loadSound gave no sound.
 enum SoundFailure { SOUND_LOADED, SOUND_NO_DEVICE, SOUND_UNDECODABLE, SOUND_NO_MEMORY };
+// The reason in words, for the log ("" for SOUND_LOADED).
+const char *soundFailureText(SoundFailure failure);
 // Decodes WAV or OGG bytes into a sound ready to play; null when they cannot
 // be decoded or no audio device opens, with the reason in *failure.
 KPlatformSound *loadSound(const void *data, size_t size, SoundFailure *failure = nullptr);

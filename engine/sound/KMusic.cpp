@@ -40,11 +40,7 @@ bool KMusic::loadFromMemory(const void *data, int size) {
 bool KMusic::decode(const char *name, const void *data, size_t size) {
   platform::SoundFailure failure = platform::SOUND_LOADED;
   m_music = platform::loadMusic(data, size, &failure);
-  if (!m_music)
-    kengine::core::logRefusedLoad("music", name,
-                                  failure == platform::SOUND_NO_DEVICE   ? "no audio device"
-                                  : failure == platform::SOUND_NO_MEMORY ? "no memory"
-                                                                         : "format not recognised or damaged");
+  if (!m_music) kengine::core::logRefusedLoad("music", name, platform::soundFailureText(failure));
   return m_music != nullptr;
 }
 

@@ -40,11 +40,7 @@ bool KSound::loadFromMemory(const void *data, int size) {
 bool KSound::decode(const char *name, const void *data, size_t size) {
   platform::SoundFailure failure = platform::SOUND_LOADED;
   m_sound = platform::loadSound(data, size, &failure);
-  if (!m_sound)
-    kengine::core::logRefusedLoad("sound", name,
-                                  failure == platform::SOUND_NO_DEVICE   ? "no audio device"
-                                  : failure == platform::SOUND_NO_MEMORY ? "no memory"
-                                                                         : "format not recognised or damaged");
+  if (!m_sound) kengine::core::logRefusedLoad("sound", name, platform::soundFailureText(failure));
   return m_sound != nullptr;
 }
 

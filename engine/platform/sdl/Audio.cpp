@@ -131,6 +131,20 @@ bool playsOn(int channel, const KPlatformSound *sound) {
 
 }  // namespace
 
+const char *soundFailureText(SoundFailure failure) {
+  switch (failure) {
+    case SOUND_LOADED:
+      return "";
+    case SOUND_NO_DEVICE:
+      return "no audio device";
+    case SOUND_NO_MEMORY:
+      return "no memory";
+    case SOUND_UNDECODABLE:
+      break;
+  }
+  return "format not recognised or damaged";
+}
+
 KPlatformSound *loadSound(const void *data, size_t size, SoundFailure *failure) {
   SoundFailure why = SOUND_UNDECODABLE;
   KPlatformSound *sound = nullptr;
